@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up, builds the optimised programming package in build/ and starts it.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/setup.sh"
+cmake -S "$top" -B "$top/build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMZ_BUILD_TESTS=OFF >/dev/null
+cmake --build "$top/build" -j"$(nproc)"
+if [ -x "$top/build/bin/mz462win" ]; then
+  exec "$top/build/bin/mz462win" "$@"
+fi
+echo "Built in $top/build; the main window (build/bin/mz462win) is not part of this build yet."
