@@ -1,0 +1,90 @@
+#include "netlib/NetBlock.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace netlib {
+
+uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t getU32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void putU16(uint8_t* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); }
+void putU32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
+}
+
+void encodeBlock(const NET_CTL_BLOCK& b, uint8_t o[NET_CTL_BLOCK_SIZE]) {
+  std::memset(o, 0, NET_CTL_BLOCK_SIZE);
+  putU16(o + 0, b.reserved0);
+  o[2] = b.flags;
+  o[3] = b.reserved3;
+  putU16(o + 4, uint16_t(b.socket));
+  putU16(o + 6, b.mode);
+  putU16(o + 8, uint16_t(b.status));
+  putU16(o + 10, b.error);
+  putU32(o + 12, b.reserved12);
+  putU16(o + 16, b.rcvLength);
+  putU16(o + 18, b.sndLength);
+  putU32(o + 20, b.rcvBuffer);
+  putU32(o + 24, b.reserved24);
+  putU32(o + 28, b.sndBuffer);
+  putU32(o + 32, b.reserved32);
+  putU32(o + 36, b.timeout);
+  putU32(o + 40, b.reserved40);
+  putU16(o + 44, b.flushType);
+  putU16(o + 46, b.attachOption);
+  putU32(o + 48, b.pendingRef);
+  putU32(o + 52, b.target);
+  putU32(o + 56, b.message);
+  putU16(o + 60, b.wParam);
+  putU32(o + 62, b.lParam);
+  putU32(o + 66, b.clientPid);
+  putU32(o + 70, uint32_t(b.handle));
+  putU32(o + 74, b.thread);
+  std::memcpy(o + 78, b.overlapped, sizeof b.overlapped);
+}
+
+void decodeBlock(const uint8_t in[NET_CTL_BLOCK_SIZE], NET_CTL_BLOCK& b) {
+  b.reserved0 = getU16(in + 0);
+  b.flags = in[2];
+  b.reserved3 = in[3];
+  b.socket = int16_t(getU16(in + 4));
+  b.mode = getU16(in + 6);
+  b.status = int16_t(getU16(in + 8));
+  b.error = getU16(in + 10);
+  b.reserved12 = getU32(in + 12);
+  b.rcvLength = getU16(in + 16);
+  b.sndLength = getU16(in + 18);
+  b.rcvBuffer = getU32(in + 20);
+  b.reserved24 = getU32(in + 24);
+  b.sndBuffer = getU32(in + 28);
+  b.reserved32 = getU32(in + 32);
+  b.timeout = getU32(in + 36);
+  b.reserved40 = getU32(in + 40);
+  b.flushType = getU16(in + 44);
+  b.attachOption = getU16(in + 46);
+  b.pendingRef = getU32(in + 48);
+  b.target = getU32(in + 52);
+  b.message = getU32(in + 56);
+  b.wParam = getU16(in + 60);
+  b.lParam = getU32(in + 62);
+  b.clientPid = getU32(in + 66);
+  b.handle = int32_t(getU32(in + 70));
+  b.thread = getU32(in + 74);
+  std::memcpy(b.overlapped, in + 78, sizeof b.overlapped);
+}
+
+void publishStatus(NET_CTL_BLOCK* ctl, int16_t status) {
+  std::atomic_thread_fence(std::memory_order_release);
+  static_cast<volatile NET_CTL_BLOCK*>(ctl)->status = status;
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+int16_t readStatus(const NET_CTL_BLOCK* ctl) {
+  int16_t s = static_cast<const volatile NET_CTL_BLOCK*>(ctl)->status;
+  std::atomic_thread_fence(std::memory_order_acquire);
+  return s;
+}
+
+}  // namespace netlib

@@ -1,0 +1,36 @@
+// What the library and an outside driver process share for the names "QUB00" to "QUB09".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+namespace netlib {
+
+constexpr std::size_t kProcPidAt = 0;
+constexpr std::size_t kProcCodeAt = 4;
+constexpr std::size_t kProcBlockAt = 8;
+constexpr std::size_t kProcDataAt = 106;
+constexpr std::size_t kProcAsyncBlockAt = 2154;
+constexpr std::size_t kProcAsyncDataAt = 2252;
+constexpr std::size_t kProcMappingSize = 2252 + 2048;
+constexpr uint32_t kProcOpen = 0;
+constexpr uint32_t kProcClose = 1;
+
+// Object names of index n ("QUB_MUTEX_0" + n, ...). The prefix is empty in use; tests set
+// MZ_QUB_PREFIX so that test processes running side by side never share objects.
+inline std::string procPrefix() {
+  const char* p = std::getenv("MZ_QUB_PREFIX");
+  return p ? std::string(p) : std::string();
+}
+inline std::string procObjectName(const char* base, int index) {
+  return "/" + procPrefix() + base + std::to_string(index);
+}
+// A queued request's completion semaphore: the client creates it, the driver process opens it
+// by the client's process id and the token in the first word of `overlapped`, and posts it.
+inline std::string procDoneName(uint32_t pid, uint32_t token) {
+  return "/" + procPrefix() + "QUB_DONE_" + std::to_string(pid) + "_" + std::to_string(token);
+}
+
+}  // namespace netlib
