@@ -1,0 +1,232 @@
+#include "driver/daemon/DfrrlkServer.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "platform/kernel/DeviceProtocol.h"
+
+namespace dfrrlk {
+
+namespace {
+
+bool readAll(int fd, uint8_t* p, std::size_t n) {
+  while (n) {
+    ssize_t r = ::read(fd, p, n);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= std::size_t(r);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const uint8_t* p, std::size_t n) {
+  while (n) {
+    ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    p += r;
+    n -= std::size_t(r);
+  }
+  return true;
+}
+
+using Frame = std::vector<uint8_t>;
+
+Frame replyFrame(uint32_t id, uint32_t result, uint32_t bytes, const uint8_t* block) {
+  Frame f(devproto::kHeaderSize + devproto::kBlockSize);
+  devproto::encodeHeader(devproto::Header{devproto::kReplyMagic, id, result, bytes}, f.data());
+  std::memcpy(f.data() + devproto::kHeaderSize, block, devproto::kBlockSize);
+  return f;
+}
+
+}  // namespace
+
+// One client connection: the client file of the device.
+class DfrrlkConnection : public DfrrlkFile {
+ public:
+  DfrrlkConnection(DfrrlkExtension& dev, int fd) : dev_(dev), fd_(fd) {
+    writer_ = std::thread([this] { writeLoop(); });
+    reader_ = std::thread([this] { readLoop(); });
+  }
+  ~DfrrlkConnection() override {
+    close();
+    if (reader_.joinable()) reader_.join();
+    if (writer_.joinable()) writer_.join();
+    ::close(fd_);
+  }
+
+  // Wakes the reader (the connection then ends and is cleaned up).
+  void close() { ::shutdown(fd_, SHUT_RDWR); }
+  bool finished() const { return finished_.load(); }
+
+  void requestCompleted(const DfrrlkRequest& req) override {
+    push(replyFrame(req.id, STATUS_SUCCESS, 0, req.block.bytes()));
+  }
+
+ private:
+  void push(Frame f) {
+    { std::lock_guard<std::mutex> g(m_); out_.push_back(std::move(f)); }
+    cv_.notify_one();
+  }
+
+  void readLoop() {
+    uint8_t head[devproto::kHeaderSize];
+    while (readAll(fd_, head, sizeof head)) {
+      const devproto::Header h = devproto::decodeHeader(head);
+      // A frame that cannot be framed ends the connection: there is no way to resynchronise.
+      if (h.magic != devproto::kRequestMagic || h.c > devproto::kBlockSize) break;
+      IoctlBlock block;
+      if (!readAll(fd_, block.bytes(), h.c)) break;
+      if (h.c != devproto::kBlockSize) {
+        push(replyFrame(h.b, STATUS_INVALID_BUFFER_SIZE, 0, block.bytes()));
+        continue;
+      }
+      const IoctlResult r = dev_.deviceControl(*this, h.a, h.b, block);
+      if (!r.pending) push(replyFrame(h.b, r.status, r.bytesReturned, block.bytes()));
+    }
+    // However the client went (closed, killed), its sockets and requests go with it.
+    dev_.cleanup(*this);
+    {
+      std::lock_guard<std::mutex> g(m_);
+      readerDone_ = true;
+    }
+    cv_.notify_one();
+    ::shutdown(fd_, SHUT_RDWR);
+  }
+
+  void writeLoop() {
+    for (;;) {
+      Frame f;
+      {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [this] { return !out_.empty() || readerDone_; });
+        if (out_.empty()) break;
+        f = std::move(out_.front());
+        out_.pop_front();
+      }
+      if (!broken_ && !writeAll(fd_, f.data(), f.size())) {
+        broken_ = true;
+        ::shutdown(fd_, SHUT_RDWR);  // the reader ends and cleans up
+      }
+    }
+    finished_.store(true);
+  }
+
+  DfrrlkExtension& dev_;
+  int fd_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::deque<Frame> out_;
+  bool readerDone_ = false;
+  bool broken_ = false;
+  std::atomic<bool> finished_{false};
+  std::thread writer_;
+  std::thread reader_;
+};
+
+DfrrlkServer::DfrrlkServer(DfrrlkExtension& dev) : dev_(dev) {
+  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe_[0] = wakePipe_[1] = -1;
+}
+
+DfrrlkServer::~DfrrlkServer() {
+  for (int fd : listeners_) ::close(fd);
+  for (const auto& p : paths_) ::unlink(p.c_str());
+  reap(true);
+  for (int fd : wakePipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+bool DfrrlkServer::listen(const std::string& dir, const std::vector<std::string>& names,
+                          std::string* why) {
+  for (const std::string& name : names) {
+    if (!isValidOpenName(name)) {
+      if (why) *why = "bad device name " + name;
+      return false;
+    }
+    const std::string path = dir + "/" + name;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) {
+      if (why) *why = "device path too long: " + path;
+      return false;
+    }
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+      if (why) *why = std::string("socket: ") + std::strerror(errno);
+      return false;
+    }
+    // We hold the pid lock, so a socket file left here is a dead daemon's.
+    ::unlink(path.c_str());
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+      if (why) *why = "cannot listen on " + path + ": " + std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    listeners_.push_back(fd);
+    paths_.push_back(path);
+  }
+  return true;
+}
+
+void DfrrlkServer::serve() {
+  std::vector<pollfd> fds;
+  for (int fd : listeners_) fds.push_back(pollfd{fd, POLLIN, 0});
+  fds.push_back(pollfd{wakePipe_[0], POLLIN, 0});
+  while (!stopping_) {
+    for (auto& p : fds) p.revents = 0;
+    int n = ::poll(fds.data(), fds.size(), 1000);
+    if (n < 0 && errno != EINTR) break;
+    if (stopping_) break;
+    for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      int c = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (c < 0) continue;
+      std::lock_guard<std::mutex> g(connLock_);
+      connections_.push_back(std::make_unique<DfrrlkConnection>(dev_, c));
+    }
+    reap(false);
+  }
+  for (int fd : listeners_) ::close(fd);
+  listeners_.clear();
+  for (const auto& p : paths_) ::unlink(p.c_str());
+  paths_.clear();
+  reap(true);
+}
+
+void DfrrlkServer::reap(bool all) {
+  std::list<std::unique_ptr<DfrrlkConnection>> done;
+  {
+    std::lock_guard<std::mutex> g(connLock_);
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      if (all || (*it)->finished()) {
+        done.push_back(std::move(*it));
+        it = connections_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : done) c->close();
+  done.clear();  // joins each connection's threads
+}
+
+void DfrrlkServer::stop() {
+  if (stopping_.exchange(true)) return;
+  if (wakePipe_[1] >= 0) {
+    const char b = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakePipe_[1], &b, 1);
+  }
+}
+
+}  // namespace dfrrlk
