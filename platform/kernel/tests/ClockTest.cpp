@@ -1,0 +1,318 @@
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/KernelObjects.h"
+#include "platform/kernel/SpinLock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace kern;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Runs f in a thread and hands back its result.
+template <class F>
+auto inThread(F f) {
+  return std::async(std::launch::async, std::move(f));
+}
+
+bool finishes(std::future<NTSTATUS>& f, std::chrono::milliseconds limit = 2000ms) {
+  return f.wait_for(limit) == std::future_status::ready;
+}
+
+bool stillWaiting(std::future<NTSTATUS>& f) {
+  return f.wait_for(20ms) == std::future_status::timeout;
+}
+
+TEST(EventTest, NotificationStaysSetAndReleasesEveryWaiter) {
+  Event ev(EventType::Notification);
+  EXPECT_EQ(waitFor(ev, 0ns), STATUS_TIMEOUT);
+  auto a = inThread([&] { return ev.wait(); });
+  auto b = inThread([&] { return ev.wait(); });
+  EXPECT_FALSE(ev.set());
+  EXPECT_TRUE(ev.set());
+  ASSERT_TRUE(finishes(a));
+  ASSERT_TRUE(finishes(b));
+  EXPECT_EQ(a.get(), STATUS_SUCCESS);
+  EXPECT_EQ(b.get(), STATUS_SUCCESS);
+  EXPECT_TRUE(ev.readState());
+  EXPECT_EQ(waitFor(ev, 0ns), STATUS_SUCCESS);
+  EXPECT_TRUE(ev.reset());
+  EXPECT_FALSE(ev.readState());
+}
+
+TEST(EventTest, SynchronizationReleasesOneWaiterAndResets) {
+  ManualClockScope clock;
+  Event ev(EventType::Synchronization);
+  std::atomic<int> released{0};
+  auto waiter = [&] {
+    NTSTATUS s = ev.wait(10s);
+    if (s == STATUS_SUCCESS) ++released;
+    return s;
+  };
+  auto a = inThread(waiter);
+  auto b = inThread(waiter);
+  ASSERT_TRUE(clock->waitForWaiters(2));
+  ev.set();
+  ASSERT_TRUE(clock->waitForWaiters(1));
+  std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(released.load(), 1);
+  EXPECT_FALSE(ev.readState());
+  clock->advance(10s);  // the other one times out
+  ASSERT_TRUE(finishes(a));
+  ASSERT_TRUE(finishes(b));
+  EXPECT_EQ(released.load(), 1);
+  EXPECT_NE(a.get(), b.get());
+}
+
+TEST(ManualClockTest, TimedWaitEndsOnlyWhenTheClockPassesItsDeadline) {
+  ManualClockScope clock;
+  Event ev;
+  auto w = inThread([&] { return ev.wait(1s); });
+  ASSERT_TRUE(clock->waitForWaiters(1));
+  clock->advance(999ms);
+  EXPECT_TRUE(stillWaiting(w));
+  clock->advance(1ms);
+  ASSERT_TRUE(finishes(w));
+  EXPECT_EQ(w.get(), STATUS_TIMEOUT);
+
+  // A signal before the deadline wins.
+  auto s = inThread([&] { return ev.wait(1s); });
+  ASSERT_TRUE(clock->waitForWaiters(1));
+  ev.set();
+  ASSERT_TRUE(finishes(s));
+  EXPECT_EQ(s.get(), STATUS_SUCCESS);
+}
+
+TEST(ManualClockTest, SleepAndNow) {
+  ManualClockScope clock(TimePoint(5s));
+  EXPECT_EQ(now(), TimePoint(5s));
+  auto s = inThread([] {
+    sleep(1500ms);
+    return now() >= TimePoint(6500ms) ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
+  });
+  ASSERT_TRUE(clock->waitForWaiters(1));
+  clock->advance(1s);
+  EXPECT_TRUE(stillWaiting(s));
+  clock->advanceTo(TimePoint(7s));
+  ASSERT_TRUE(finishes(s));
+  EXPECT_EQ(s.get(), STATUS_SUCCESS);
+  clock->advanceTo(TimePoint(1s));  // time never runs back
+  EXPECT_EQ(now(), TimePoint(7s));
+  EXPECT_FALSE(clock->waitForWaiters(1, true, 10ms));
+}
+
+TEST(ManualClockTest, ScopeRestoresTheSteadyClock) {
+  {
+    ManualClockScope clock;
+    EXPECT_TRUE(currentClock()->isManual());
+  }
+  EXPECT_FALSE(currentClock()->isManual());
+}
+
+TEST(TimerTest, FiresAtItsDueTimeAndStaysSignalled) {
+  ManualClockScope clock;
+  Timer t;
+  EXPECT_FALSE(t.setDueTime(-10'000'000));  // one second, relative
+  EXPECT_FALSE(t.readState());
+  clock->advance(999ms);
+  EXPECT_FALSE(t.readState());
+  clock->advance(1ms);
+  EXPECT_TRUE(t.readState());
+  EXPECT_EQ(t.wait(0ns), STATUS_SUCCESS);
+  EXPECT_TRUE(t.readState());  // a notification timer stays signalled
+
+  EXPECT_FALSE(t.set(1s));
+  EXPECT_FALSE(t.readState());
+  EXPECT_TRUE(t.set(2s));  // replaces the pending setting
+  clock->advance(1s);
+  EXPECT_FALSE(t.readState());
+  EXPECT_TRUE(t.cancel());
+  EXPECT_FALSE(t.cancel());
+  clock->advance(5s);
+  EXPECT_FALSE(t.readState());
+
+  Timer sync(TimerType::Synchronization);
+  sync.set(1ms);
+  clock->advance(1ms);
+  EXPECT_EQ(sync.wait(0ns), STATUS_SUCCESS);
+  EXPECT_EQ(sync.wait(0ns), STATUS_TIMEOUT);  // taken by the wait
+
+  Timer absolute;
+  absolute.setDueTime((now() + 3s).count() / 100);
+  clock->advance(2s);
+  EXPECT_FALSE(absolute.readState());
+  clock->advance(1s);
+  EXPECT_TRUE(absolute.readState());
+}
+
+TEST(TimerTest, CallbacksRunInDueOrderAtTheirOwnTime) {
+  ManualClockScope clock;
+  std::vector<std::pair<int, TimePoint>> log;
+  Timer a, b, c, chained;
+  a.set(3s, [&] { log.push_back({3, now()}); });
+  b.set(1s, [&] {
+    log.push_back({1, now()});
+    chained.set(500ms, [&] { log.push_back({15, now()}); });
+  });
+  c.set(2s, [&] { log.push_back({2, now()}); });
+  clock->advance(10s);
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(log[0], std::make_pair(1, TimePoint(1s)));
+  EXPECT_EQ(log[1], std::make_pair(15, TimePoint(1500ms)));
+  EXPECT_EQ(log[2], std::make_pair(2, TimePoint(2s)));
+  EXPECT_EQ(log[3], std::make_pair(3, TimePoint(3s)));
+  EXPECT_EQ(now(), TimePoint(10s));
+  clock->advance(10s);
+  EXPECT_EQ(log.size(), 4u);  // each fired once
+
+  Timer cancelled;
+  bool ran = false;
+  cancelled.set(1s, [&] { ran = true; });
+  cancelled.cancel();
+  clock->advance(2s);
+  EXPECT_FALSE(ran);
+}
+
+TEST(TimerTest, TimerDestroyedInItsOwnCallback) {
+  ManualClockScope clock;
+  auto t = std::make_unique<Timer>();
+  bool ran = false;
+  t->set(1s, [&] {
+    ran = true;
+    t.reset();
+  });
+  clock->advance(1s);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(t, nullptr);
+}
+
+TEST(TimerTest, CallbackOnTheSteadyClock) {
+  Event done;
+  Timer t;
+  auto start = std::chrono::steady_clock::now();
+  t.set(20ms, [&] { done.set(); });
+  EXPECT_EQ(done.wait(2s), STATUS_SUCCESS);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
+  EXPECT_TRUE(t.readState());
+}
+
+TEST(WaitTest, SteadyClockTimeOut) {
+  Event ev;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ev.wait(30ms), STATUS_TIMEOUT);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 30ms);
+}
+
+TEST(WaitTest, WaitAnyGivesTheLowestSignalledIndex) {
+  ManualClockScope clock;
+  Event a, b(EventType::Synchronization, true), c(EventType::Notification, true);
+  EXPECT_EQ(waitAny({&a, &b, &c}, 0ns), STATUS_WAIT_0 + 1);
+  EXPECT_EQ(waitAny({&a, &b, &c}, 0ns), STATUS_WAIT_0 + 2);  // b was taken
+  c.reset();
+  EXPECT_EQ(waitAny({&a, &b, &c}, 0ns), STATUS_TIMEOUT);
+
+  // A timer among the objects ends a wait without limit when it falls due.
+  Timer trial;
+  Event stop;
+  trial.set(2s);
+  auto w = inThread([&] { return waitAny({&stop, &trial}, kInfinite); });
+  ASSERT_TRUE(clock->waitForWaiters(1, false));
+  clock->advance(1s);
+  EXPECT_TRUE(stillWaiting(w));
+  clock->advance(1s);
+  ASSERT_TRUE(finishes(w));
+  EXPECT_EQ(w.get(), STATUS_WAIT_0 + 1);
+}
+
+TEST(SemaphoreTest, BinarySemaphore) {
+  ManualClockScope clock;
+  Semaphore sem(1, 1);
+  EXPECT_EQ(sem.wait(0ns), STATUS_SUCCESS);
+  EXPECT_EQ(sem.readState(), 0);
+  EXPECT_EQ(sem.wait(0ns), STATUS_TIMEOUT);
+  auto w = inThread([&] { return sem.wait(5s); });
+  ASSERT_TRUE(clock->waitForWaiters(1));
+  EXPECT_EQ(sem.release(), 0);
+  ASSERT_TRUE(finishes(w));
+  EXPECT_EQ(w.get(), STATUS_SUCCESS);
+  EXPECT_EQ(sem.release(), 0);
+  EXPECT_EQ(sem.release(), -1);  // past its limit
+  EXPECT_EQ(sem.readState(), 1);
+  EXPECT_EQ(sem.release(0), -1);
+
+  Semaphore counting(0, 3);
+  EXPECT_EQ(counting.release(2), 0);
+  EXPECT_EQ(counting.release(2), -1);
+  EXPECT_EQ(counting.readState(), 2);
+}
+
+TEST(SystemThreadTest, StartEndAndJoin) {
+  ManualClockScope clock;
+  Event stop;
+  std::atomic<int> steps{0};
+  SystemThread t;
+  ASSERT_EQ(t.start(
+                [&] {
+                  while (stop.wait(1s) == STATUS_TIMEOUT) ++steps;
+                },
+                "link"),
+            STATUS_SUCCESS);
+  EXPECT_EQ(t.start([] {}), STATUS_UNSUCCESSFUL);
+  t.setPriority(31);
+  EXPECT_EQ(t.priority(), 31);
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(clock->waitForWaiters(1));
+    clock->advance(1s);
+    while (steps.load() < i) std::this_thread::yield();
+  }
+  EXPECT_FALSE(t.ended());
+  EXPECT_EQ(waitFor(t, 0ns), STATUS_TIMEOUT);
+  stop.set();
+  EXPECT_EQ(waitFor(t, 10s), STATUS_SUCCESS);
+  EXPECT_TRUE(t.ended());
+  t.join();
+  EXPECT_EQ(steps.load(), 3);
+  EXPECT_EQ(t.start([] {}), STATUS_SUCCESS);  // the object runs a new thread once joined
+  t.join();
+}
+
+TEST(ManualClockTest, AutoAdvanceEndsABusyWait) {
+  ManualClockScope clock;
+  clock->setAutoAdvance(1ms);
+  Timer guard;
+  guard.set(1s);
+  int polls = 0;
+  while (!guard.readState()) ++polls;
+  EXPECT_GE(polls, 990);
+  EXPECT_LE(polls, 1000);
+  clock->setAutoAdvance(0ns);
+  TimePoint t = now();
+  EXPECT_EQ(now(), t);
+}
+
+TEST(SpinLockTest, GuardsAndTries) {
+  SpinLock lock;
+  int counter = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      for (int j = 0; j < 1000; ++j) {
+        SpinLockGuard g(lock);
+        ++counter;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(counter, 4000);
+  lock.acquire();
+  EXPECT_FALSE(std::async(std::launch::async, [&] { return lock.try_lock(); }).get());
+  lock.release();
+  EXPECT_TRUE(lock.try_lock());
+  lock.unlock();
+}
+
+}  // namespace
