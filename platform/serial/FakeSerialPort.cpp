@@ -142,9 +142,10 @@ std::size_t FakeSerialPort::readLine(uint8_t* buf, std::size_t n) {
       return 0;
     }
     int64_t left = deadline - clock_.nowNs();
-    if (left <= 0) return 0;
-    // A starving hook is asked again now and then; plain feeds wake the wait at once.
-    auto wait = std::chrono::nanoseconds(starveHook_ ? std::min<int64_t>(left, 2000000) : left);
+    if (left <= 0 || aborted()) return 0;
+    // A starving hook is asked again now and then, the abort check too; feeds wake the
+    // wait at once.
+    auto wait = std::chrono::nanoseconds(std::min<int64_t>(left, starveHook_ ? 2000000 : 20000000));
     cv_.wait_for(lk, wait, [&] { return rx_.size() >= n; });
   }
   for (std::size_t i = 0; i < n; ++i) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace serial {
@@ -79,6 +80,16 @@ class SerialPort {
   // True once every written byte has left the transmitter (a port that cannot tell says so
   // after its output queue has drained).
   virtual bool transmitterEmpty() = 0;
+
+  // A blocked read gives up (returns 0) soon after this says true: the link's stop must not
+  // wait out a read time-out of several seconds.
+  void setAbortCheck(std::function<bool()> check) { abort_ = std::move(check); }
+
+ protected:
+  bool aborted() const { return abort_ && abort_(); }
+
+ private:
+  std::function<bool()> abort_;
 };
 
 // The device path of port index n ("PortName"): the driver's "PortDevice" when set, else

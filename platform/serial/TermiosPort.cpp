@@ -146,9 +146,9 @@ std::size_t TermiosPort::readLine(uint8_t* buf, std::size_t n) {
   const int64_t deadline = monoMs() + int64_t(readTimeoutMs(n, queued(), timeouts_));
   while (rx_.size() < n) {
     int64_t left = deadline - monoMs();
-    if (left <= 0) return 0;
+    if (left <= 0 || aborted()) return 0;
     pollfd p{fd_, POLLIN, 0};
-    int r = ::poll(&p, 1, int(left > 1000 ? 1000 : left));
+    int r = ::poll(&p, 1, int(left > 50 ? 50 : left));
     if (r < 0 && errno != EINTR) return 0;
     if (r > 0 && (p.revents & POLLIN)) {
       if (drainDevice()) continue;
