@@ -68,7 +68,7 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
     if (!format) return out;
     const vqStatusArg* next = args.begin();
     const vqStatusArg* end = args.end();
-    static const vqStatusArg none(0);
+    static const vqStatusArg none(static_cast<const char*>(nullptr));   // formats as "" or 0
     auto take = [&]() -> const vqStatusArg& { return next != end ? *next++ : none; };
 
     const char* p = format;

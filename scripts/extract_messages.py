@@ -25,6 +25,21 @@ MANUAL = {
     # "the texts of messages 3592 to 3598" followed by seven texts in order
     3592: "FI 一", 3593: "FI -二", 3594: "FI -三", 3595: "FI -四", 3596: "FI -五",
     3597: "FI -六", 3598: "FI -日             |\\n",
+    # "messages 3504 to 3515, shown as" the twelve month names
+    **{3504 + i: "FI " + m for i, m in enumerate(
+        ["一月", "二月", "三月", "四月", "五月", "六月", "七月", "八月", "九月", "十月", "十一月", "十二月"])},
+    # "The texts of messages 2270 to 2277"
+    **{2270 + i: "FI " + t for i, t in enumerate(
+        ["基础 PLC (0)", "I/O 扩展 (1)", "未定义 (2)", "未定义 (3)", "未定义 (4)",
+         "同级 PLC 2 (5)", "同级 PLC 3 (6)", "同级 PLC 4 (7)"])},
+    # Shown by the configuration window with its own buttons and icon; quoted after the description.
+    2410: "FI 正在关闭配置编辑器。配置数据已发生了改变，您是否希望接受这些更改？按“是”以接受更改，或按“否”以放弃更改。按“取消”返回配置编辑器而不进行任何操作。",
+    2411: "FI 您要求放弃对配置数据所做的全部修改并退出配置编辑器。是否确实希望放弃所有更改？按“是”放弃，按“取消”返回配置编辑器而不进行任何操作。",
+    2414: "FI 操作确认。按“确定”以接受更改并退出配置编辑器，按“取消”以返回配置编辑器而不进行任何操作。",
+    # "messages 5086, 5087, 5311, 5340 and 5339, taken at construction" and their texts in order
+    5086: "FI <错误>", 5087: "FI <执行警告>", 5311: "FI <可逆性警告>", 5340: "FI 梯级", 5339: "FI 行",
+    # A technical message: it always shows as message 5 with its id, so only its prefix counts.
+    2259: "TE ",
 }
 
 # Some places quote a message as it shows, without its two-letter prefix. Those texts are
@@ -33,7 +48,8 @@ MANUAL = {
 BARE_ERRORS = {1530, 1531, 2102, 2104, 2110, 2113, 2114, 2261, 2352, 2353, 2505, 2506,
                2517, 2518, 2519, 3752, 5338}
 ANY_QUOTE = re.compile(r'"([^"]*)"')
-BARE_MESSAGE = re.compile(r'message (\d{1,4})\s*[(:]?\s*$')
+# "message N (", "message N: ", "message N, ", "message N with the symbol: ", "message N is appended: "
+BARE_MESSAGE = re.compile(r'[Mm]essage (\d{1,4})(?:\s+(?!\()(?:[^;."]|"[^"]{0,6}"){0,120}?[:,]|\s*[(:,])?\s*$')
 BARE_ID = re.compile(r'(?<![\d#x.%])(\d{1,4})\s*[(:|]?\s*$')
 CJK = re.compile(r'[\u4e00-\u9fff]')
 
