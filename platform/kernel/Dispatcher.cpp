@@ -62,7 +62,7 @@ struct Dispatcher {
     return *d;
   }
 
-  // Fires what is due and takes the callbacks to run; their cores are marked running.
+  // Fires what is due and takes the callbacks to run, in due order.
   std::vector<std::shared_ptr<TimerCore>> takeDueLocked(TimePoint now) {
     std::vector<std::shared_ptr<TimerCore>> out;
     for (const auto& t : timers) {
@@ -70,24 +70,24 @@ struct Dispatcher {
       if (t->queued) out.push_back(t);
     }
     std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->due < b->due; });
-    for (const auto& t : out) {
-      t->queued = false;
-      ++t->running;
-      t->runner = std::this_thread::get_id();
-    }
+    for (const auto& t : out) t->queued = false;
     if (!out.empty()) cv.notify_all();
     return out;
   }
 
-  // Runs taken callbacks outside the lock, then releases them.
-  void run(std::vector<std::shared_ptr<TimerCore>>& due) {
+  // Runs taken callbacks outside the lock. A timer destroyed meanwhile is skipped; one
+  // destroyed while its callback runs waits for it (Timer::~Timer).
+  void run(const std::vector<std::shared_ptr<TimerCore>>& due) {
     for (const auto& t : due) {
       std::function<void()> cb;
       {
         std::lock_guard<std::mutex> g(mu);
-        if (t->alive) cb = t->callback;
+        if (!t->alive || !t->callback) continue;
+        cb = t->callback;
+        ++t->running;
+        t->runner = std::this_thread::get_id();
       }
-      if (cb) cb();
+      cb();
       std::lock_guard<std::mutex> g(mu);
       --t->running;
       cv.notify_all();

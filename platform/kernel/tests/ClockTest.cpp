@@ -58,10 +58,11 @@ TEST(EventTest, SynchronizationReleasesOneWaiterAndResets) {
   auto b = inThread(waiter);
   ASSERT_TRUE(clock->waitForWaiters(2));
   ev.set();
-  ASSERT_TRUE(clock->waitForWaiters(1));
-  std::this_thread::sleep_for(20ms);
+  for (int i = 0; i < 2000 && released.load() == 0; ++i) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(released.load(), 1);
   EXPECT_FALSE(ev.readState());
+  ASSERT_TRUE(clock->waitForWaiters(1));
+  EXPECT_EQ(clock->waiters(), 1u);
   clock->advance(10s);  // the other one times out
   ASSERT_TRUE(finishes(a));
   ASSERT_TRUE(finishes(b));
