@@ -48,7 +48,7 @@ bool hasNul(std::string_view s) { return s.find('\0') != std::string_view::npos;
 // bytes they were (code page 936 text is not UTF-8).
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) : db_(db) {
+  Stmt(sqlite3* db, const char* sql) {
     rc_ = sqlite3_prepare_v2(db, sql, -1, &st_, nullptr);
   }
   ~Stmt() { sqlite3_finalize(st_); }
@@ -87,7 +87,6 @@ class Stmt {
   }
 
  private:
-  sqlite3* db_;
   sqlite3_stmt* st_ = nullptr;
   int rc_ = SQLITE_OK;
 };

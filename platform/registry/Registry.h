@@ -95,7 +95,8 @@ class Key {
   LONG openKey(std::string_view subKey, uint32_t access, Key& out) const;
   LONG createKey(std::string_view subKey, uint32_t access, Key& out, bool* created = nullptr) const;
   // deleteKey removes a key without subkeys (ERROR_ACCESS_DENIED otherwise);
-  // deleteTree removes it with everything below it.
+  // deleteTree removes it with everything below it. An empty subKey names this key itself;
+  // a root is never removed. Handles of removed keys answer ERROR_KEY_DELETED.
   LONG deleteKey(std::string_view subKey) const;
   LONG deleteTree(std::string_view subKey) const;
 

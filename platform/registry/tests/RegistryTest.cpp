@@ -102,6 +102,9 @@ TEST_F(RegistryTest, TypedValuesRoundTrip) {
   std::vector<std::string> list;
   EXPECT_EQ(k.queryMultiString("List", list), ERROR_SUCCESS);
   EXPECT_EQ(list, (std::vector<std::string>{"COM1", "COM2"}));
+  ASSERT_EQ(k.setMultiString("Empty", {}), ERROR_SUCCESS);
+  EXPECT_EQ(k.queryMultiString("Empty", list), ERROR_SUCCESS);
+  EXPECT_TRUE(list.empty());
   std::vector<uint8_t> blob;
   EXPECT_EQ(k.queryBinary("Blob", blob), ERROR_SUCCESS);
   EXPECT_EQ(blob, (std::vector<uint8_t>{0, 1, 0, 255}));
@@ -250,6 +253,15 @@ TEST_F(RegistryTest, DeleteKeyAndTree) {
             ERROR_SUCCESS);
   EXPECT_EQ(again.queryString("Class", s), ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(deep.setDword("x", 1), ERROR_KEY_DELETED);
+
+  // Another connection sees the deletion too.
+  Registry other(path_);
+  Key seen;
+  ASSERT_EQ(other.openKey(HKEY_LOCAL_MACHINE, "Enum\\Root\\FRRLKDevice\\0000", KEY_ALL_ACCESS,
+                          seen),
+            ERROR_SUCCESS);
+  EXPECT_EQ(again.deleteKey(""), ERROR_SUCCESS);
+  EXPECT_EQ(seen.setDword("x", 1), ERROR_KEY_DELETED);
 
   // No value survives its key in the file.
   Key root;
