@@ -130,7 +130,7 @@ class SystemThread : public Waitable {
   ~SystemThread() override;
 
   // STATUS_INSUFFICIENT_RESOURCES when the thread cannot be made, STATUS_UNSUCCESSFUL when
-  // this object already runs one.
+  // this object holds a thread not yet joined.
   NTSTATUS start(std::function<void()> body, std::string name = {});
   void join();
   bool joinable() const { return thread_.joinable(); }

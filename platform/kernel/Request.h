@@ -88,7 +88,8 @@ class Request : public std::enable_shared_from_this<Request> {
   bool isCompleted() const;
   NTSTATUS status() const;
   uint32_t information() const;  // bytes returned
-  // The buffer as it was when the request completed (empty before).
+  // The buffer as it was when the request completed; read it once isCompleted() (or in the
+  // sink), as complete() writes it.
   const std::vector<uint8_t>& reply() const;
 
   // The system's cancel. True when it ran the cancel routine.
