@@ -683,15 +683,25 @@ uint32_t DfrrlkExtension::failureCount(const InFlightLock&, int socket) const {
   return inFlight_[socket].failures;
 }
 
-bool DfrrlkExtension::deliverFrame(const InFlightLock&, int socket, const uint8_t* header,
+bool DfrrlkExtension::deliverFrame(const InFlightLock& l, int socket, const uint8_t* header,
                                    std::size_t headerLen, const uint8_t* data,
                                    std::size_t dataLen) {
+  return deliverFrameTo(l, socket, nullptr, header, headerLen, data, dataLen);
+}
+
+bool DfrrlkExtension::deliverFrameTo(const InFlightLock&, int socket,
+                                     const std::function<bool(const DfrrlkRequest&)>& accepts,
+                                     const uint8_t* header, std::size_t headerLen,
+                                     const uint8_t* data, std::size_t dataLen) {
   if (socket < 0 || socket >= kSocketCount) return false;
   std::lock_guard<std::mutex> g(tableLock_);
   auto& q = sockets_[socket].receiveQueue;
-  if (q.empty()) return false;
-  RequestPtr r = q.front();
-  q.pop_front();
+  auto it = accepts ? std::find_if(q.begin(), q.end(),
+                                   [&](const RequestPtr& r) { return accepts(*r); })
+                    : q.begin();
+  if (it == q.end()) return false;
+  RequestPtr r = *it;
+  q.erase(it);
   const std::size_t total = headerLen + dataLen;
   // The reply goes no further than the receive capacity the client gave.
   if (total > r->block.rcvLength() || total > kDataSize) {

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -171,6 +172,12 @@ class DfrrlkExtension {
   // A reply longer than that request's receive capacity completes it with 9.
   bool deliverFrame(const InFlightLock&, int socket, const uint8_t* header, std::size_t headerLen,
                     const uint8_t* data, std::size_t dataLen);
+  // The same, to the first receive request for which accepts(request) holds (a send-and-
+  // receive expecting an answer from a given station, say).
+  bool deliverFrameTo(const InFlightLock&, int socket,
+                      const std::function<bool(const DfrrlkRequest&)>& accepts,
+                      const uint8_t* header, std::size_t headerLen, const uint8_t* data,
+                      std::size_t dataLen);
 
   // ---- state, for tests and the host ----
   uint32_t attachCount() const;
