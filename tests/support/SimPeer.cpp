@@ -185,6 +185,11 @@ void SimSlaveStation::onSpeedSelected(std::function<void(int)> f) {
   std::lock_guard<std::mutex> g(m_);
   onSpeed_ = std::move(f);
 }
+void SimSlaveStation::setMute(bool mute) {
+  std::lock_guard<std::mutex> g(m_);
+  mute_ = mute;
+}
+
 void SimSlaveStation::corruptIdentification(int n) {
   std::lock_guard<std::mutex> g(m_);
   corruptIdent_ = n;
@@ -253,6 +258,10 @@ Bytes SimSlaveStation::onBytes(const Bytes& in) {
           st_ = St::Idle;
           {
             const Bytes& d = reader_.data();
+            if (mute_) {
+              frames_.push_back(ReceivedFrame{0, d, reader_.checksumOk()});
+              break;
+            }
             if (!reader_.checksumOk() || nak_ > 0) {
               if (reader_.checksumOk()) --nak_;
               out.push_back(NAK);

@@ -129,6 +129,8 @@ class SimSlaveStation : public SimPeer {
   void onSpeedSelected(std::function<void(int)> f);
   // The identification reply is sent with a damaged checksum this many times first.
   void corruptIdentification(int n);
+  // While mute, the PC's frames are read but neither acknowledged nor refused.
+  void setMute(bool mute);
 
   Bytes onBytes(const Bytes& fromPc) override;
   Bytes onIdle() override { return {}; }
@@ -151,6 +153,7 @@ class SimSlaveStation : public SimPeer {
   std::function<void(int)> onSpeed_;
   int nak_ = 0;
   int corruptIdent_ = 0;
+  bool mute_ = false;
   bool identAsked_ = false;   // the ident request came: the next poll gets our identification
   bool identSent_ = false;
   bool identified_ = false;
