@@ -18,6 +18,37 @@ bool isIdentStart(int c)
 }
 bool isIdentPart(int c) { return isIdentStart(c) || isDigit(c); }
 
+// Whether a rule's match can begin with c: spares trying every rule at every token.
+bool mayStart(int rule, int c)
+{
+    using R = vqILScanner;
+    switch (rule) {
+    case R::R_WHITE: return isWhite(c);
+    case R::R_LABEL: case R::R_OBJECT_WORD: return c == '%';
+    case R::R_SUBROUTINE: return c == 'S';
+    case R::R_COMMENT_CLOSED: case R::R_COMMENT_OPEN: case R::R_LPAREN: return c == '(';
+    case R::R_IDENTIFIER: return isIdentStart(c);
+    case R::R_DOT_EXT: return c == '.';
+    case R::R_COLON_EXT: case R::R_COLON: case R::R_ASSIGN: return c == ':';
+    case R::R_STEP: case R::R_MINUS: return c == '-';
+    case R::R_INITIAL_STEP: case R::R_POST: case R::R_EQUAL: return c == '=';
+    case R::R_HASH: case R::R_HASH_D: case R::R_HASH_NUMBER: return c == '#';
+    case R::R_BIT_STRING: return c == '2';
+    case R::R_HEX16: return c == '1';
+    case R::R_DECIMAL: return isDigit(c);
+    case R::R_COMMA: return c == ',';
+    case R::R_STAR: return c == '*';
+    case R::R_SLASH: return c == '/';
+    case R::R_LBRACKET: return c == '[';
+    case R::R_RBRACKET: return c == ']';
+    case R::R_LESS: case R::R_NOT_EQUAL: case R::R_LESS_EQUAL: return c == '<';
+    case R::R_GREATER: case R::R_GREATER_EQUAL: return c == '>';
+    case R::R_RPAREN: return c == ')';
+    case R::R_PLUS: return c == '+';
+    default: return true;
+    }
+}
+
 } // namespace
 
 vqILScanner::vqILScanner(int tokenBufferSize) : bufferSize(tokenBufferSize > 0 ? tokenBufferSize : 1)
@@ -87,6 +118,8 @@ void vqILScanner::echo()
 
 int vqILScanner::peek(int i)
 {
+    if (i < buffered)
+        return static_cast<unsigned char>(text[i]);
     while (buffered <= i) {
         if (atEnd)
             return -1;
@@ -252,6 +285,8 @@ int vqILScanner::lex()
         }
         int best = 0, bestRule = -1;
         for (int rule = R_WHITE; rule < R_COUNT; ++rule) {
+            if (!mayStart(rule, c0))
+                continue;
             int n = matchLength(rule);
             if (n > best) {
                 best = n;

@@ -3,6 +3,7 @@
 // token from the scanner to the parser. The numbers are the parser's terminal codes.
 
 #include <cstdint>
+#include <cstring>
 
 namespace vqIL {
 
@@ -65,6 +66,23 @@ struct Value {
     int32_t code = 0;
     int32_t kind = 0;
     char text[kTextSize] = {};
+
+    Value() = default;
+    Value(const Value& o) { *this = o; }
+    // Values are copied at every shift and reduction: the text only up to its terminator.
+    Value& operator=(const Value& o)
+    {
+        if (this != &o) {
+            code = o.code;
+            kind = o.kind;
+            size_t n = std::strlen(o.text);
+            if (n >= sizeof text)
+                n = sizeof text - 1;
+            std::memcpy(text, o.text, n + 1);
+            text[n] = 0;
+        }
+        return *this;
+    }
 };
 
 } // namespace vqIL
