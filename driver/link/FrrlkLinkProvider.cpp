@@ -72,10 +72,14 @@ class DeviceHost : public frrlk::LinkHost {
   bool sendNotAcknowledged(int socket) override { return dev_.transmitFailed(*lock_, socket); }
   bool deliver(int socket, const frrlk::Sender& from,
                const std::vector<uint8_t>& data) override {
-    // TODO(driver core): pick the first receive request whose expectedSender() (FrrlkSend.h)
-    // accepts `from`, instead of the first of the queue; until then any sender is taken.
-    (void)from;
-    return dev_.deliverFrame(*lock_, socket, nullptr, 0, data.data(), data.size());
+    // A send-and-receive waits for the station it asked; its own data (still at the start
+    // of its block, the frame being built from offset 510) says which.
+    auto accepts = [&from](const DfrrlkRequest& r) {
+      if (!r.isSendReceive()) return true;
+      return frrlk::senderAccepted(
+          frrlk::expectedSender(r.block.data(), r.block.sndLength()), from);
+    };
+    return dev_.deliverFrameTo(*lock_, socket, accepts, nullptr, 0, data.data(), data.size());
   }
   // The device drops what the link left in flight once run() has returned.
   void purgePending() override {}

@@ -165,3 +165,25 @@ TEST(E2eMasterLink, FlushDropsTheRequestInFlight) {
   ASSERT_TRUE(r) << "the flush must not leave the request to its retries";
   EXPECT_EQ(BlockView::error(r->block), 26);
 }
+
+TEST(E2eSlaveLink, ReplyGoesToTheRequestThatAskedItsSender) {
+  SimLinkMaster plc({1});
+  Road road(0);
+  road.start(plc);
+  ASSERT_EQ(road.client.attach(1), 101);
+  const uint32_t to5 = road.client.submit(DeviceClient::kSendRcv,
+                                          makeBlock(101, request(5, {0x05}), 512, 5000));
+  const uint32_t to7 = road.client.submit(DeviceClient::kSendRcv,
+                                          makeBlock(101, request(7, {0x07}), 512, 5000));
+  ASSERT_TRUE(PtyPeerRunner::waitFor([&] { return plc.frames().size() >= 2; }, 3000));
+  // Station 7 answers first: its reply must not end the request waiting for station 5.
+  plc.queueFrame(1, {0x20, 0x00, 0x07, 0x00, 0x00, 0x00, 0x77});
+  plc.queueFrame(1, {0x20, 0x00, 0x05, 0x00, 0x00, 0x00, 0x55});
+  auto r5 = road.client.wait(to5, 5000);
+  auto r7 = road.client.wait(to7, 5000);
+  ASSERT_TRUE(r5 && r7);
+  ASSERT_EQ(BlockView::status(r5->block), 0);
+  ASSERT_EQ(BlockView::status(r7->block), 0);
+  EXPECT_EQ(BlockView::data(r5->block, BlockView::rcvLength(r5->block)).back(), 0x55);
+  EXPECT_EQ(BlockView::data(r7->block, BlockView::rcvLength(r7->block)).back(), 0x77);
+}
