@@ -102,6 +102,21 @@ TEST_F(DeviceTest, ParametersAreReadAndOddValuesKeepTheirDefaults) {
   EXPECT_EQ(r.params.AutoSpeed, 10);
 }
 
+TEST_F(DeviceTest, ModemTextsAreNeverTraced) {
+  const std::string secret = "S3CRET-" + std::string(70, 'x');  // too long: refused, traced
+  const std::string number = std::string(70, '7');
+  registry_.setText("ModemPass", secret);
+  registry_.setText("ModemNumber", number);
+  registry_.setNumber("AdrBase", 300);
+  ::testing::internal::CaptureStderr();
+  ParametersRead r = driver_.readParameters();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(r.params.ModemPass.empty());
+  EXPECT_NE(err.find("ModemPass"), std::string::npos) << "the refusal is traced by name";
+  EXPECT_EQ(err.find("S3CRET"), std::string::npos);
+  EXPECT_EQ(err.find("7777"), std::string::npos);
+}
+
 TEST_F(DeviceTest, MaxTimeoutOutsideItsRangeCountsAs5000) {
   const struct { int32_t set, used; } cases[] = {
       {500, 5000}, {20000, 5000}, {999, 5000}, {1000, 1000}, {10000, 10000}, {10001, 5000}};
