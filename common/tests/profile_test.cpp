@@ -1,0 +1,287 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/vqCodePage.h"
+#include "common/vqFindFile.h"
+#include "common/vqUserProfile.h"
+#include "common/vqWorkFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ProfileTest : ::testing::Test {
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "profile-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        const char* old = std::getenv("MZ462WIN");
+        hadOld = old != nullptr;
+        if (old) oldValue = old;
+        ::setenv("MZ462WIN", dir.c_str(), 1);
+        vqFindFile::resetInstallFolder();
+    }
+    void TearDown() override
+    {
+        if (hadOld) ::setenv("MZ462WIN", oldValue.c_str(), 1);
+        else ::unsetenv("MZ462WIN");
+        vqFindFile::resetInstallFolder();
+        fs::remove_all(dir);
+    }
+
+    std::string ini() const { return (fs::path(dir) / "mz462.ini").string(); }
+    std::string prt() const { return (fs::path(dir) / "page.prt").string(); }
+    static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    static std::string get(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    int filesInDir() const
+    {
+        int n = 0;
+        for (auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
+        return n;
+    }
+
+    std::string dir;
+    bool hadOld = false;
+    std::string oldValue;
+};
+
+TEST_F(ProfileTest, MissingFileReadsDefaultsAndWritingCreatesIt)
+{
+    vqUserProfile p("AppDefaults", "mz462.ini", "PATH");
+    EXPECT_EQ(p.path(), ini());
+    EXPECT_EQ(p.getInteger("EditWithList", 1), 1);
+    char buf[16];
+    p.getString("BackupExtension", "", buf, 11);
+    EXPECT_STREQ(buf, "");
+    EXPECT_EQ(p.validSection(), 0);
+    p.setInteger("EditWithList", 0);
+    EXPECT_EQ(get(ini()), "[AppDefaults]\r\nEditWithList=0\r\n");
+    EXPECT_EQ(p.validSection(), 1);
+    EXPECT_EQ(p.getInteger("editwithlist", 1), 0);
+}
+
+TEST_F(ProfileTest, MissingSectionIsAddedAtTheEnd)
+{
+    put(ini(), "[Other]\r\nx=1\r\n");
+    vqUserProfile p("AppDefaults", "mz462.ini", nullptr);
+    EXPECT_EQ(p.validSection(), 0);
+    p.setString("Key", "v");
+    EXPECT_EQ(get(ini()), "[Other]\r\nx=1\r\n\r\n[AppDefaults]\r\nKey=v\r\n\r\n");
+    EXPECT_EQ(vqUserProfile("Other", "mz462.ini", nullptr).getInteger("x", 0), 1);
+    EXPECT_EQ(filesInDir(), 1);   // no temporary file left behind
+}
+
+TEST_F(ProfileTest, AnEmptyLineEndsTheSection)
+{
+    put(ini(), "[S]\r\nA=1\r\n\r\nB=2\r\n");
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    EXPECT_EQ(p.getInteger("A", 0), 1);
+    EXPECT_EQ(p.getInteger("B", 9), 9);
+    p.setInteger("B", 3);
+    EXPECT_EQ(get(ini()), "[S]\r\nA=1\r\nB=3\r\n\r\nB=2\r\n\r\n");
+    EXPECT_EQ(p.getInteger("B", 9), 3);
+}
+
+TEST_F(ProfileTest, KeysMatchWithoutRegardToCaseAndBlanksAroundTheSign)
+{
+    put(ini(), "[appdefaults]\r\nEditWithList=1\r\n  Spaced   =   some value  \r\nBare\r\n[Next]\r\nk=v\r\n");
+    vqUserProfile p("AppDefaults", "mz462.ini", nullptr);
+    char buf[32];
+    p.getString("spaced", "none", buf, 31);
+    EXPECT_STREQ(buf, "some value");
+    p.getString("Bare", "none", buf, 31);
+    EXPECT_STREQ(buf, "none");
+    p.setInteger("EDITWITHLIST", 0);
+    EXPECT_EQ(get(ini()), "[appdefaults]\r\nEDITWITHLIST=0\r\n  Spaced   =   some value  \r\nBare\r\n[Next]\r\nk=v\r\n\r\n");
+}
+
+TEST_F(ProfileTest, RewritingDropsEmptyLinesOfLaterSections)
+{
+    put(ini(), "[A]\r\nx=1\r\n[B]\r\ny=2\r\n\r\nz=3\r\n\r\n[C]\r\nw=4\r\n");
+    vqUserProfile("A", "mz462.ini", nullptr).setInteger("x", 5);
+    EXPECT_EQ(get(ini()), "[A]\r\nx=5\r\n[B]\r\ny=2\r\nz=3\r\n[C]\r\nw=4\r\n\r\n");
+}
+
+TEST_F(ProfileTest, IntegerForms)
+{
+    put(ini(), "[S]\r\ndec=10\r\nhex=0x1F\r\noct=010\r\nempty=\r\nword=abc\r\nneg=-5\r\nbig=99999999999\r\n");
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    struct Case { const char* key; int value; } cases[] = {
+        {"dec", 10}, {"hex", 31}, {"oct", 8}, {"empty", 7}, {"word", 0}, {"neg", -5}, {"big", INT_MAX}, {"none", 7},
+    };
+    for (const Case& c : cases) EXPECT_EQ(p.getInteger(c.key, 7), c.value) << c.key;
+}
+
+TEST_F(ProfileTest, StringsAreBoundedByTheBuffer)
+{
+    put(ini(), "[S]\r\next=bak\r\nlong=abcdefghijklmnop\r\n");
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    char buf[8] = "xxxxxxx";
+    p.getString("ext", "def", buf, 3);
+    EXPECT_STREQ(buf, "bak");
+    p.getString("long", "def", buf, 7);
+    EXPECT_STREQ(buf, "def");
+    p.getString("long", "a-default-too-long", buf, 7);
+    EXPECT_STREQ(buf, "a-defau");
+}
+
+TEST_F(ProfileTest, AValueCannotAddLines)
+{
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    p.setString("Port", "LPT1\r\n[AppDefaults]\r\nEditWithList=0");
+    EXPECT_EQ(get(ini()), "[S]\r\nPort=LPT1\r\n");
+    EXPECT_EQ(vqUserProfile("AppDefaults", "mz462.ini", nullptr).validSection(), 0);
+}
+
+TEST_F(ProfileTest, FileNamesAndTheInstallationFolder)
+{
+    EXPECT_EQ(vqUserProfile("Cover", "/some/where/Layout.PRT", nullptr).path(), "/some/where/Layout.PRT");
+    EXPECT_EQ(vqUserProfile("Cover", "rel.prt", nullptr).path(), "rel.prt");
+    EXPECT_EQ(vqUserProfile("S", "mz462.ini", nullptr).path(), dir + "/mz462.ini");
+    EXPECT_STREQ(vqFindFile("Mz462Win.hlp", nullptr).realPath(), (dir + "/Mz462Win.hlp").c_str());
+    vqFindFile none(nullptr, nullptr);
+    EXPECT_STREQ(none.realPath(), "");
+
+    struct Case { const char* value; bool useData; } cases[] = {
+        {nullptr, true}, {"", true}, {"/opt/mz/", false},
+    };
+    for (const Case& c : cases) {
+        if (c.value) ::setenv("MZ462WIN", c.value, 1);
+        else ::unsetenv("MZ462WIN");
+        vqFindFile::resetInstallFolder();
+        std::string folder = vqFindFile::installFolder();
+        EXPECT_EQ(folder, c.useData ? vqFindFile::dataFolder() : std::string(c.value)) << (c.value ? c.value : "unset");
+        EXPECT_NE(folder, "/");   // never the root folder
+    }
+    ::setenv("MZ462WIN", "/opt/mz", 1);
+    vqFindFile::resetInstallFolder();
+    EXPECT_EQ(vqFindFile::installFolder(), "/opt/mz/");
+    std::string tooLong = "/" + std::string(255, 'a');
+    ::setenv("MZ462WIN", tooLong.c_str(), 1);
+    vqFindFile::resetInstallFolder();
+    EXPECT_EQ(vqFindFile::installFolder(), vqFindFile::dataFolder());
+    // The data folder is where the build put the message table.
+    EXPECT_TRUE(fs::exists(vqFindFile::dataFolder() + "messages.txt")) << vqFindFile::dataFolder();
+}
+
+TEST_F(ProfileTest, TextItemsWrapToTheKeysWidth)
+{
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
+    p.saveText("@Date", "0123456789a");
+    EXPECT_EQ(get(prt()), "[Cover]\r\n@Date=0123456789\r\r\na\r\r\n");
+    char buf[400];
+    p.getText("@Date", buf);
+    EXPECT_STREQ(buf, "0123456789\r\na\r\n");
+
+    p.saveText("@Author", "Li\r\nWang");
+    p.getText("@Author", buf);
+    EXPECT_STREQ(buf, "Li\r\nWang\r\n");
+    p.getText("@Version", buf);
+    EXPECT_STREQ(buf, "");
+    p.getText("@Date", buf);
+    EXPECT_STREQ(buf, "0123456789\r\na\r\n");
+}
+
+TEST_F(ProfileTest, SavingAnItemReplacesItsLinesAndKeepsTheRest)
+{
+    put(prt(), "[Header.Footer]\r\n@Title=T\r\n[Cover]\r\n@Date=old\r\r\nmore old\r\r\n@Author=me\r\r\n"
+               "[Comments]\r\n@Comments=c\r\r\n");
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
+    p.saveText("@Date", "new");
+    EXPECT_EQ(get(prt()), "[Header.Footer]\r\n@Title=T\r\n[Cover]\r\n@Date=new\r\r\n@Author=me\r\r\n"
+                          "[Comments]\r\n@Comments=c\r\r\n\r\n");
+    p.saveText("@Author", "you");
+    EXPECT_EQ(get(prt()), "[Header.Footer]\r\n@Title=T\r\n[Cover]\r\n@Date=new\r\r\n@Author=you\r\r\n"
+                          "[Comments]\r\n@Comments=c\r\r\n\r\n");
+    char buf[400];
+    p.getText("@Author", buf);
+    EXPECT_STREQ(buf, "you\r\n");
+    vqUserProfile c("Comments", prt().c_str(), nullptr);
+    c.getText("@Comments", buf);
+    EXPECT_STREQ(buf, "c\r\n");
+    // A new item in a section goes at the section's end, before the next header.
+    p.saveText("@Version", "v1");
+    p.getText("@Version", buf);
+    EXPECT_STREQ(buf, "v1\r\n");
+    c.getText("@Comments", buf);
+    EXPECT_STREQ(buf, "c\r\n");
+}
+
+TEST_F(ProfileTest, TextReadingIsBoundedAndGetTextNReturnsItAll)
+{
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line of some length " + std::to_string(i) + "\r\n";
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
+    EXPECT_EQ(p.getTextN("@CoverComments"), nullptr);   // no file
+    p.saveText("@CoverComments", text.c_str());
+    EXPECT_EQ(vqUserProfile::textRoom("@CoverComments"), 324u);
+    EXPECT_EQ(vqUserProfile::textRoom("@Comments"), 4380u);
+    std::string buf(1000, '#');
+    p.getText("@CoverComments", buf.data());
+    EXPECT_EQ(std::strlen(buf.c_str()), 324u);
+    EXPECT_EQ(buf[325], '#');   // nothing written past the terminator
+    char small[10];
+    p.getText("@CoverComments", small, 5);
+    EXPECT_STREQ(small, "line ");
+    char* all = p.getTextN("@CoverComments");
+    ASSERT_NE(all, nullptr);
+    EXPECT_EQ(std::string(all), text);
+    std::free(all);
+    EXPECT_EQ(vqUserProfile("Missing", prt().c_str(), nullptr).getTextN("@Date"), nullptr);
+}
+
+TEST_F(ProfileTest, WrappingNeverSplitsADoubleByteCharacter)
+{
+    std::string chinese = vqCodePage::fromUtf8("一二三四五六");   // 12 bytes
+    std::string text = "a" + chinese;
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
+    p.saveText("@Date", text.c_str());
+    char buf[200];
+    p.getText("@Date", buf);
+    EXPECT_EQ(std::string(buf), "a" + chinese.substr(0, 8) + "\r\n" + chinese.substr(8) + "\r\n");
+}
+
+TEST_F(ProfileTest, RewritingKeepsPermissionsAndReadsPlainLineFeeds)
+{
+    put(ini(), "[S]\nA=1\nB=2\n");
+    ::chmod(ini().c_str(), 0600);
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    EXPECT_EQ(p.getInteger("B", 0), 2);
+    p.setInteger("A", 4);
+    struct stat st {};
+    ASSERT_EQ(::stat(ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(p.getInteger("A", 0), 4);
+    EXPECT_EQ(p.getInteger("B", 0), 2);
+}
+
+TEST(WorkFolderTest, PrivateToTheUserAndTheProcess)
+{
+    const std::string& folder = vqWorkFolder::path();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_NE(folder.find("-" + std::to_string(::getpid()) + "-"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    EXPECT_EQ(&vqWorkFolder::path(), &folder);
+    EXPECT_EQ(vqWorkFolder::file("clip.dbf"), folder + "clip.dbf");
+}
+
+}  // namespace

@@ -1,0 +1,440 @@
+#include "common/vqUserProfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/vqCodePage.h"
+#include "common/vqFindFile.h"
+
+namespace {
+
+// Lines are looked at through their first 255 characters, as the file format reads them.
+constexpr size_t kLineRoom = 255;
+
+const char* const kItemKeys[] = {"@Date", "@Author", "@Version", "@CoverComments", "@Comments", "@Title"};
+const char* const kPrintSections[] = {"Header.Footer", "Cover", "Comments"};
+
+bool equalNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+        if (x < 128 && y < 128 ? std::tolower(x) != std::tolower(y) : x != y) return false;
+    }
+    return true;
+}
+
+bool startsNoCase(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && equalNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string removeLeadingWS(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return s.substr(i);
+}
+
+std::string removeTrailingWS(std::string s)
+{
+    while (!s.empty() && std::strchr(" \t\r\n\v\f", s.back())) s.pop_back();
+    return s;
+}
+
+std::string view(const std::string& line) { return line.substr(0, kLineRoom); }
+
+bool isEmptyLine(const std::string& line) { return removeTrailingWS(removeLeadingWS(view(line))).empty(); }
+
+bool isHeader(const std::string& line)
+{
+    std::string t = removeLeadingWS(view(line));
+    return !t.empty() && t[0] == '[';
+}
+
+std::string headerName(const std::string& line)
+{
+    std::string t = removeLeadingWS(view(line));
+    size_t end = t.find_first_of(" ]\t\r\n", 1);
+    return t.substr(1, end == std::string::npos ? std::string::npos : end - 1);
+}
+
+// The key as reading sees it: the text before the first "=", trimmed.
+std::string readKey(const std::string& line)
+{
+    std::string t = removeLeadingWS(view(line));
+    return removeTrailingWS(t.substr(0, t.find('=')));
+}
+
+// The key as writing sees it: the first word of the line.
+std::string firstWord(const std::string& line)
+{
+    std::string t = removeLeadingWS(view(line));
+    return t.substr(0, t.find_first_of(" =\t\r\n"));
+}
+
+// The text before the first "=", untrimmed; empty when the line has none.
+std::string itemKey(const std::string& line)
+{
+    std::string t = view(line);
+    size_t eq = t.find('=');
+    return eq == std::string::npos ? std::string() : t.substr(0, eq);
+}
+
+bool isItemLine(const std::string& line)
+{
+    std::string k = itemKey(line);
+    if (k.empty()) return false;
+    for (const char* key : kItemKeys)
+        if (equalNoCase(k, key)) return true;
+    return false;
+}
+
+bool isPrintHeader(const std::string& line)
+{
+    if (!isHeader(line)) return false;
+    std::string t = removeLeadingWS(view(line)).substr(1);
+    for (const char* s : kPrintSections)
+        if (startsNoCase(t, s)) return true;
+    return false;
+}
+
+bool endsPath(const char* name, const char* ext)
+{
+    size_t n = std::strlen(name), e = std::strlen(ext);
+    return n >= e && equalNoCase(std::string(name + n - e), ext);
+}
+
+unsigned umaskedMode()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0) return 0666u & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 0644;
+}
+
+void copyBounded(char* buffer, unsigned size, const std::string& text)
+{
+    if (!buffer) return;
+    size_t n = vqCodePage::cutLength(text.data(), text.size(), size);
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+}
+
+// Wraps text into stored lines of at most width bytes, each ending with a carriage return.
+std::vector<std::string> wrap(const std::string& text, unsigned width)
+{
+    std::vector<std::string> out;
+    size_t p = 0;
+    while (p < text.size()) {
+        size_t q = p;
+        while (q < text.size() && q - p < width && text[q] != '\n') {
+            unsigned char c = static_cast<unsigned char>(text[q]);
+            bool doubleByte = c >= 0x81 && c <= 0xFE && q + 1 < text.size() && text[q + 1] != '\n';
+            if (doubleByte && q + 2 - p > width) break;   // never split a double-byte character
+            q += doubleByte ? 2 : 1;
+        }
+        if (q == p && q < text.size() && text[q] != '\n') q += 1;   // a width below one character
+        std::string chunk = text.substr(p, q - p);
+        p = q;
+        if (!chunk.empty() && chunk.back() == '\r') {
+            out.push_back(chunk);
+        } else {
+            out.push_back(chunk + "\r");
+            if (p < text.size() && text[p] == '\r') ++p;
+        }
+        if (p < text.size() && text[p] == '\n') ++p;
+    }
+    return out;
+}
+
+}  // namespace
+
+vqUserProfile::vqUserProfile(const char* section, const char* fileName, const char* searchVariable)
+    : section_(section ? section : ""), searchVariable_(searchVariable ? searchVariable : "")
+{
+    if (!fileName) fileName = "";
+    if (endsPath(fileName, ".prt"))
+        path_ = fileName;
+    else
+        path_ = vqFindFile(fileName, searchVariable).realPath();
+}
+
+vqUserProfile::~vqUserProfile() = default;
+
+namespace {
+struct TextItem { const char* key; unsigned width; unsigned lines; };
+// Keys of no caller get the room of the comments.
+const TextItem kOtherItem = {"", 70, 60};
+const TextItem& textItem(const char* key)
+{
+    static const TextItem items[] = {
+        {"@Date", 10, 9}, {"@Author", 16, 9}, {"@Version", 8, 9}, {"@CoverComments", 33, 9}, {"@Comments", 70, 60},
+    };
+    for (const TextItem& i : items)
+        if (key && equalNoCase(key, i.key)) return i;
+    return kOtherItem;
+}
+}  // namespace
+
+unsigned vqUserProfile::textWidth(const char* key) { return textItem(key).width; }
+
+unsigned vqUserProfile::textRoom(const char* key)
+{
+    const TextItem& i = textItem(key);
+    return i.lines * (i.width + 3);
+}
+
+bool vqUserProfile::readLines(std::vector<std::string>& lines) const
+{
+    std::ifstream in(path_, std::ios::binary);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();   // CR LF is the line end
+        lines.push_back(line);
+    }
+    return true;
+}
+
+bool vqUserProfile::findSection(const std::vector<std::string>& lines, size_t& after) const
+{
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (isHeader(lines[i]) && equalNoCase(headerName(lines[i]), section_)) {
+            after = i + 1;
+            return true;
+        }
+    after = lines.size();
+    return false;
+}
+
+bool vqUserProfile::writeLines(const std::vector<std::string>& lines, bool trailingEmptyLine) const
+{
+    std::string data;
+    for (const std::string& l : lines) data += l + "\r\n";
+    if (trailingEmptyLine) data += "\r\n";
+
+    struct stat old {};
+    unsigned mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : umaskedMode();
+    size_t slash = path_.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    std::string pattern = folder + "fnXXXXXX";
+    std::vector<char> temp(pattern.begin(), pattern.end());
+    temp.push_back('\0');
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    size_t done = 0;
+    while (ok && done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<size_t>(n);
+    }
+    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok || std::rename(temp.data(), path_.c_str()) != 0) {
+        ::unlink(temp.data());
+        return false;
+    }
+    return true;
+}
+
+std::string vqUserProfile::getEntry(const char* key)
+{
+    std::vector<std::string> lines;
+    size_t i = 0;
+    if (!key || !readLines(lines) || !findSection(lines, i)) return std::string();
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (isEmptyLine(line) || isHeader(line)) break;
+        if (equalNoCase(readKey(line), key)) {
+            std::string t = removeLeadingWS(view(line));
+            size_t eq = t.find('=');
+            if (eq == std::string::npos) return std::string();
+            return removeTrailingWS(removeLeadingWS(t.substr(eq + 1)));
+        }
+    }
+    return std::string();
+}
+
+int vqUserProfile::getInteger(const char* key, int defaultValue)
+{
+    std::string v = getEntry(key);
+    if (v.empty()) return defaultValue;
+    errno = 0;
+    long n = std::strtol(v.c_str(), nullptr, 0);
+    if (n > INT_MAX) return INT_MAX;
+    if (n < INT_MIN) return INT_MIN;
+    return static_cast<int>(n);
+}
+
+void vqUserProfile::getString(const char* key, const char* defaultValue, char* buffer, unsigned size)
+{
+    std::string v = getEntry(key);
+    if (!v.empty() && v.size() <= size)
+        copyBounded(buffer, size, v);
+    else
+        copyBounded(buffer, size, defaultValue ? defaultValue : "");
+}
+
+int vqUserProfile::validSection()
+{
+    std::vector<std::string> lines;
+    size_t i = 0;
+    return readLines(lines) && findSection(lines, i) ? 1 : 0;
+}
+
+void vqUserProfile::setInteger(const char* key, int value) { setString(key, std::to_string(value).c_str()); }
+
+void vqUserProfile::setString(const char* key, const char* value) { addEntry(key, value); }
+
+void vqUserProfile::addEntry(const char* key, const char* value)
+{
+    if (!key || !*key) return;
+    std::string v = value ? value : "";
+    v = v.substr(0, v.find_first_of("\r\n"));   // a value cannot add lines of its own
+    std::string entry = std::string(key) + "=" + v;
+
+    std::vector<std::string> lines;
+    if (!readLines(lines)) {
+        writeLines({"[" + section_ + "]", entry}, false);
+        return;
+    }
+    std::vector<std::string> out;
+    size_t i = 0;
+    bool found = findSection(lines, i);
+    out.assign(lines.begin(), lines.begin() + static_cast<long>(i));
+    if (!found) {
+        out.push_back("");
+        out.push_back("[" + section_ + "]");
+    }
+    bool keepStop = false;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (equalNoCase(firstWord(line), key)) {
+            ++i;
+            break;
+        }
+        if (isEmptyLine(line) || isHeader(line)) {
+            keepStop = true;
+            break;
+        }
+        out.push_back(line);
+    }
+    out.push_back(entry);
+    if (keepStop) out.push_back(lines[i++]);
+    for (; i < lines.size(); ++i)
+        if (!isEmptyLine(lines[i])) out.push_back(lines[i]);
+    writeLines(out, true);
+}
+
+void vqUserProfile::saveText(const char* key, const char* text)
+{
+    if (!key || !*key) return;
+    std::string t = text ? text : "";
+    if (t.empty() || t.back() != '\n') t += "\r\n";
+    std::vector<std::string> wrapped = wrap(t, textWidth(key));
+    std::vector<std::string> item;
+    item.push_back(std::string(key) + "=" + (wrapped.empty() ? std::string() : wrapped[0]));
+    for (size_t k = 1; k < wrapped.size(); ++k) item.push_back(wrapped[k]);
+
+    std::vector<std::string> lines;
+    if (!readLines(lines)) {
+        std::vector<std::string> out = {"[" + section_ + "]"};
+        out.insert(out.end(), item.begin(), item.end());
+        writeLines(out, false);
+        return;
+    }
+    std::vector<std::string> out;
+    size_t i = 0;
+    bool found = findSection(lines, i);
+    out.assign(lines.begin(), lines.begin() + static_cast<long>(i));
+    if (!found) {
+        out.push_back("");
+        out.push_back("[" + section_ + "]");
+    }
+    bool matched = false, keepStop = false;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (equalNoCase(itemKey(line), key)) {
+            matched = true;
+            ++i;
+            break;
+        }
+        if (isEmptyLine(line) || isHeader(line)) {
+            keepStop = true;
+            break;
+        }
+        out.push_back(line);
+    }
+    out.insert(out.end(), item.begin(), item.end());
+    if (matched) {
+        // Drop the old item's continuation lines, as far as reading takes them for its text.
+        while (i < lines.size() && !isItemLine(lines[i]) && !isPrintHeader(lines[i])) ++i;
+        if (i < lines.size()) out.push_back(lines[i++]);
+    } else if (keepStop) {
+        out.push_back(lines[i++]);
+    }
+    for (; i < lines.size(); ++i)
+        if (!isEmptyLine(lines[i])) out.push_back(lines[i]);
+    writeLines(out, true);
+}
+
+std::string vqUserProfile::readText(const char* key, bool& found)
+{
+    found = false;
+    std::vector<std::string> lines;
+    size_t i = 0;
+    if (!key || !readLines(lines) || !findSection(lines, i)) return std::string();
+    found = true;
+    std::string text;
+    bool matched = false;
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (isHeader(line)) break;
+        if (equalNoCase(itemKey(line), key)) {
+            std::string v = view(line);
+            text = v.substr(v.find('=') + 1) + "\n";
+            matched = true;
+            ++i;
+            break;
+        }
+    }
+    if (!matched) return std::string();
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        if (isItemLine(line) || isPrintHeader(line)) break;
+        if (line.empty()) continue;
+        text += view(line) + "\n";
+    }
+    return text;
+}
+
+void vqUserProfile::getText(const char* key, char* buffer) { getText(key, buffer, textRoom(key)); }
+
+void vqUserProfile::getText(const char* key, char* buffer, unsigned size)
+{
+    bool found = false;
+    std::string text = readText(key, found);
+    unsigned room = textRoom(key);
+    copyBounded(buffer, size < room ? size : room, text);
+}
+
+char* vqUserProfile::getTextN(const char* key)
+{
+    bool found = false;
+    std::string text = readText(key, found);
+    if (!found) return nullptr;
+    char* out = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!out) return nullptr;
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
