@@ -6,6 +6,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <poll.h>
+#include <system_error>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -55,7 +56,14 @@ class DfrrlkConnection : public DfrrlkFile {
  public:
   DfrrlkConnection(DfrrlkExtension& dev, int fd) : dev_(dev), fd_(fd) {
     writer_ = std::thread([this] { writeLoop(); });
-    reader_ = std::thread([this] { readLoop(); });
+    try {
+      reader_ = std::thread([this] { readLoop(); });
+    } catch (...) {
+      { std::lock_guard<std::mutex> g(m_); readerDone_ = true; }
+      cv_.notify_one();
+      writer_.join();
+      throw;
+    }
   }
   ~DfrrlkConnection() override {
     close();
@@ -191,9 +199,18 @@ void DfrrlkServer::serve() {
     for (std::size_t i = 0; i + 1 < fds.size(); ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
       int c = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c < 0) continue;
-      std::lock_guard<std::mutex> g(connLock_);
-      connections_.push_back(std::make_unique<DfrrlkConnection>(dev_, c));
+      if (c < 0) {
+        // Out of descriptors: give the others time to close rather than spin.
+        if (errno == EMFILE || errno == ENFILE) ::poll(nullptr, 0, 100);
+        continue;
+      }
+      try {
+        auto conn = std::make_unique<DfrrlkConnection>(dev_, c);
+        std::lock_guard<std::mutex> g(connLock_);
+        connections_.push_back(std::move(conn));
+      } catch (const std::system_error&) {
+        ::close(c);  // no thread for it: the client sees its connection closed
+      }
     }
     reap(false);
   }
