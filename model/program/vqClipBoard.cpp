@@ -10,6 +10,11 @@ vqClipBoard::vqClipBoard(vqTableList*, const char* fileName)
 
 vqClipBoard::~vqClipBoard() = default;
 
+void vqClipBoard::setObjList(vqPLCObjectList* list)
+{
+    line->setObjList(list);
+}
+
 void vqClipBoard::add(vqLine& l)
 {
     *line = l;

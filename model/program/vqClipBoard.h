@@ -10,6 +10,7 @@
 class vqLine;
 class vqTableList;
 class vqApplication;
+class vqPLCObjectList;
 
 class vqClipBoard {
 public:
@@ -27,6 +28,9 @@ public:
     void getNext(vqLine& l);
     int num() const { return count; }
     void flush();
+
+    // The object list through which the held lines show their symbols.
+    void setObjList(vqPLCObjectList* list);
 
     // The application whose program last copied lines into this clipboard.
     vqApplication* getOwner() const { return owner; }

@@ -81,6 +81,9 @@ public:
     void go(int i) { currentPos = i; }
     int current() const { return currentPos; }
     void memoCompress() {}
+    // Forgets which line the bound line holds, so that the next readIn loads from the store
+    // (after a caller compiled into the bound line and stored nothing).
+    void invalidate() { loaded = -1; }
 
     int numLines() const { return count; }
     int capacity() const { return slots; }
