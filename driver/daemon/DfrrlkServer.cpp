@@ -54,6 +54,8 @@ Frame replyFrame(uint32_t id, uint32_t result, uint32_t bytes, const uint8_t* bl
 // One client connection: the client file of the device.
 class DfrrlkConnection : public DfrrlkFile {
  public:
+  static constexpr std::size_t kMaxOutbox = 256;
+
   DfrrlkConnection(DfrrlkExtension& dev, int fd) : dev_(dev), fd_(fd) {
     writer_ = std::thread([this] { writeLoop(); });
     try {
@@ -83,12 +85,19 @@ class DfrrlkConnection : public DfrrlkFile {
  private:
   void push(Frame f) {
     { std::lock_guard<std::mutex> g(m_); out_.push_back(std::move(f)); }
-    cv_.notify_one();
+    cv_.notify_all();
   }
 
   void readLoop() {
     uint8_t head[devproto::kHeaderSize];
-    while (readAll(fd_, head, sizeof head)) {
+    for (;;) {
+      {
+        // A client that does not read its replies is not read from either.
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [this] { return out_.size() < kMaxOutbox || broken_; });
+        if (broken_) break;
+      }
+      if (!readAll(fd_, head, sizeof head)) break;
       const devproto::Header h = devproto::decodeHeader(head);
       // A frame that cannot be framed ends the connection: there is no way to resynchronise.
       if (h.magic != devproto::kRequestMagic || h.c > devproto::kBlockSize) break;
@@ -107,8 +116,13 @@ class DfrrlkConnection : public DfrrlkFile {
       std::lock_guard<std::mutex> g(m_);
       readerDone_ = true;
     }
-    cv_.notify_one();
+    cv_.notify_all();
     ::shutdown(fd_, SHUT_RDWR);
+  }
+
+  bool broken() {
+    std::lock_guard<std::mutex> g(m_);
+    return broken_;
   }
 
   void writeLoop() {
@@ -121,8 +135,10 @@ class DfrrlkConnection : public DfrrlkFile {
         f = std::move(out_.front());
         out_.pop_front();
       }
-      if (!broken_ && !writeAll(fd_, f.data(), f.size())) {
-        broken_ = true;
+      cv_.notify_all();
+      if (!broken() && !writeAll(fd_, f.data(), f.size())) {
+        { std::lock_guard<std::mutex> g(m_); broken_ = true; }
+        cv_.notify_all();
         ::shutdown(fd_, SHUT_RDWR);  // the reader ends and cleans up
       }
     }

@@ -317,6 +317,28 @@ TEST_F(DaemonTest, ABrokenFrameClosesOnlyThatConnection) {
   EXPECT_EQ(good.attach(-1), 103);
 }
 
+TEST_F(DaemonTest, AClientSlowToReadLosesNoReply) {
+  startDaemon();
+  WireClient c(device());
+  constexpr uint32_t kCalls = 2000;  // far more than the daemon keeps waiting for a reader
+  std::thread sender([&] {
+    IoctlBlock b;
+    for (uint32_t id = 1; id <= kCalls; ++id)
+      if (!c.send(NET_IOCTL_QUERY, id, b)) break;
+  });
+  std::this_thread::sleep_for(300ms);
+  uint32_t expected = 1;
+  while (expected <= kCalls) {
+    auto r = c.next();
+    if (!r) break;
+    EXPECT_EQ(r->first, expected);
+    EXPECT_EQ(r->second.block.error(), NET_ERR_NOT_SUPPORTED);
+    ++expected;
+  }
+  sender.join();
+  EXPECT_EQ(expected, kCalls + 1);
+}
+
 TEST_F(DaemonTest, SigtermRemovesTheSocketsAndThePidFile) {
   startDaemon();
   WireClient a(device());
