@@ -435,11 +435,12 @@ void vqLine::print(vqString& out, unsigned char symbolic, unsigned char full, un
             while (rest[k] == ' ')
                 ++k;
             rest.subString(k, -1);
+            out += indent;
+            // The first continuation stands at the indent, later ones three further in.
             if (first) {
                 indent += "   ";
                 first = false;
             }
-            out += indent;
         }
     }
     out += rest;
