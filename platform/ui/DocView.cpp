@@ -1,0 +1,625 @@
+#include "platform/ui/DocView.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QPainter>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "platform/ui/CDC.h"
+
+namespace {
+
+CWinApp* theApp = nullptr;
+int waitDepth = 0;
+
+QKeySequence accelKey(const AccelEntry& a)
+{
+    int key = 0;
+    UINT k = a.key;
+    if (k >= 'A' && k <= 'Z') key = Qt::Key_A + static_cast<int>(k - 'A');
+    else if (k >= '0' && k <= '9') key = Qt::Key_0 + static_cast<int>(k - '0');
+    else if (k >= VK_F1 && k <= VK_F12) key = Qt::Key_F1 + static_cast<int>(k - VK_F1);
+    else switch (k) {
+        case VK_INSERT: key = Qt::Key_Insert; break;
+        case VK_DELETE: key = Qt::Key_Delete; break;
+        case VK_BACK: key = Qt::Key_Backspace; break;
+        case VK_RETURN: key = Qt::Key_Return; break;
+        case VK_ESCAPE: key = Qt::Key_Escape; break;
+        case VK_TAB: key = Qt::Key_Tab; break;
+        default: return QKeySequence();
+        }
+    int mods = 0;
+    if (a.flags & FCONTROL) mods |= Qt::CTRL;
+    if (a.flags & FSHIFT) mods |= Qt::SHIFT;
+    if (a.flags & FALT) mods |= Qt::ALT;
+    return QKeySequence(key | mods);
+}
+
+}  // namespace
+
+// Document ------------------------------------------------------------------
+
+CDocument::~CDocument() = default;
+
+void CDocument::SetTitle(const char* cp936)
+{
+    title_ = cp936 ? cp936 : "";
+    for (CView* v : views_)
+        if (CFrameWnd* f = v->GetParentFrame()) f->SetWindowText(title_.c_str());
+}
+
+void CDocument::UpdateAllViews(CView* sender, LPARAM hint)
+{
+    for (CView* v : std::vector<CView*>(views_))
+        if (v != sender) v->OnUpdate(sender, hint);
+}
+
+void CDocument::addView(CView* v)
+{
+    views_.push_back(v);
+    v->document_ = this;
+}
+
+void CDocument::removeView(CView* v)
+{
+    views_.erase(std::remove(views_.begin(), views_.end(), v), views_.end());
+    v->document_ = nullptr;
+}
+
+void CDocument::OnCloseDocument()
+{
+    if (closing_) return;
+    closing_ = true;
+    // Closing the frames removes the views; the last one deletes the document.
+    CDocTemplate* t = template_;
+    std::vector<CView*> views = views_;
+    if (views.empty()) {
+        if (t) t->viewGone(this);
+        return;
+    }
+    for (CView* v : views)
+        if (CFrameWnd* f = v->GetParentFrame()) f->DestroyWindow();
+}
+
+// View ----------------------------------------------------------------------
+
+CView::~CView()
+{
+    if (document_) {
+        CDocument* d = document_;
+        d->removeView(this);
+        if (d->template_) d->template_->viewGone(d);
+    }
+}
+
+CFrameWnd* CView::GetParentFrame() const
+{
+    for (CWnd* p = GetParent(); p; p = p->GetParent())
+        if (auto* f = dynamic_cast<CFrameWnd*>(p)) return f;
+    return nullptr;
+}
+
+BOOL CView::OnCmdMsg(UINT id, int code, CCmdUI* ui)
+{
+    if (CWnd::OnCmdMsg(id, code, ui)) return TRUE;
+    return document_ ? document_->OnCmdMsg(id, code, ui) : FALSE;
+}
+
+void CView::OnPaint()
+{
+    CPaintDC dc(this);
+    OnDraw(&dc);
+}
+
+void CView::PostNcDestroy() { delete this; }
+
+void CScrollView::SetScrollSizes(CSize total, CSize page, CSize line)
+{
+    total_ = total;
+    page_ = page;
+    line_ = line;
+    updateBars();
+}
+
+void CScrollView::updateBars()
+{
+    CRect c;
+    if (widget()) c = CRect(0, 0, widget()->width(), widget()->height());
+    bool v = total_.cy > c.Height(), h = total_.cx > c.Width();
+    ShowScrollBar(SB_VERT, v);
+    ShowScrollBar(SB_HORZ, h);
+    GetClientRect(&c);
+    SetScrollRange(SB_VERT, 0, std::max(0, total_.cy - c.Height()));
+    SetScrollRange(SB_HORZ, 0, std::max(0, total_.cx - c.Width()));
+    pos_.x = std::clamp(pos_.x, 0, std::max(0, total_.cx - c.Width()));
+    pos_.y = std::clamp(pos_.y, 0, std::max(0, total_.cy - c.Height()));
+    SetScrollPos(SB_HORZ, pos_.x);
+    SetScrollPos(SB_VERT, pos_.y);
+}
+
+void CScrollView::ScrollToPosition(CPoint p)
+{
+    pos_ = p;
+    updateBars();
+    Invalidate();
+}
+
+void CScrollView::scroll(int bar, UINT code, UINT pos)
+{
+    CRect c;
+    GetClientRect(&c);
+    int& v = bar == SB_VERT ? pos_.y : pos_.x;
+    int pageSize = bar == SB_VERT ? (page_.cy ? page_.cy : c.Height()) : (page_.cx ? page_.cx : c.Width());
+    int lineSize = bar == SB_VERT ? (line_.cy ? line_.cy : std::max(1, pageSize / 10)) : (line_.cx ? line_.cx : std::max(1, pageSize / 10));
+    int total = bar == SB_VERT ? total_.cy - c.Height() : total_.cx - c.Width();
+    switch (code) {
+    case SB_LINEUP: v -= lineSize; break;
+    case SB_LINEDOWN: v += lineSize; break;
+    case SB_PAGEUP: v -= pageSize; break;
+    case SB_PAGEDOWN: v += pageSize; break;
+    case SB_TOP: v = 0; break;
+    case SB_BOTTOM: v = total; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: v = static_cast<int>(pos); break;
+    default: return;
+    }
+    v = std::clamp(v, 0, std::max(0, total));
+    SetScrollPos(bar, v);
+    Invalidate();
+}
+
+void CScrollView::OnVScroll(UINT code, UINT pos, void*) { scroll(SB_VERT, code, pos); }
+void CScrollView::OnHScroll(UINT code, UINT pos, void*) { scroll(SB_HORZ, code, pos); }
+void CScrollView::OnSize(UINT, int, int) { updateBars(); }
+
+void CScrollView::OnPaint()
+{
+    CPaintDC dc(this);
+    dc.painter()->translate(-pos_.x, -pos_.y);
+    OnDraw(&dc);
+}
+
+// Status bar ------------------------------------------------------------------
+
+BOOL CStatusBar::Create(CFrameWnd* parent, DWORD style, UINT id)
+{
+    if (!parent || !parent->mainWindow()) return FALSE;
+    bar_ = new QStatusBar(parent->mainWindow());
+    bar_->setSizeGripEnabled(false);
+    parent->mainWindow()->setStatusBar(bar_);
+    nativeInput_ = true;
+    Attach(bar_, false);
+    SetDlgCtrlID(static_cast<int>(id));
+    setStyle(style);
+    bar_->setVisible(style & WS_VISIBLE);
+    parent->setStatusBar(this);
+    return TRUE;
+}
+
+BOOL CStatusBar::SetIndicators(const UINT* ids, int count)
+{
+    if (!bar_ || count <= 0) return FALSE;
+    for (QLabel* l : panes_) delete l;
+    panes_.clear();
+    ids_.assign(ids, ids + count);
+    QFontMetrics fm(bar_->font());
+    for (int i = 0; i < count; ++i) {
+        auto* label = new QLabel(bar_);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setTextFormat(Qt::PlainText);
+        if (ids[i] == ID_SEPARATOR) {
+            bar_->addWidget(label, 1);
+        } else {
+            std::string indicator = ui::loadString(ids[i]);
+            // The indicator text gives the width; the pane starts blank.
+            label->setFixedWidth(fm.horizontalAdvance(QString::fromStdString(indicator)) + 8);
+            bar_->addPermanentWidget(label);
+        }
+        panes_.push_back(label);
+    }
+    return TRUE;
+}
+
+BOOL CStatusBar::SetPaneText(int index, const char* cp936, BOOL)
+{
+    if (index < 0 || index >= static_cast<int>(panes_.size())) return FALSE;
+    panes_[static_cast<size_t>(index)]->setText(ui::fromCp936(cp936 ? cp936 : ""));
+    return TRUE;
+}
+
+std::string CStatusBar::GetPaneText(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(panes_.size())) return std::string();
+    return ui::toCp936(panes_[static_cast<size_t>(index)]->text());
+}
+
+UINT CStatusBar::GetItemID(int index) const
+{
+    return index >= 0 && index < static_cast<int>(ids_.size()) ? ids_[static_cast<size_t>(index)] : 0;
+}
+
+int CStatusBar::CommandToIndex(UINT id) const
+{
+    for (size_t i = 0; i < ids_.size(); ++i)
+        if (ids_[i] == id) return static_cast<int>(i);
+    return -1;
+}
+
+int CStatusBar::paneWidth(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(panes_.size())) return 0;
+    return panes_[static_cast<size_t>(index)]->width();
+}
+
+// Frame -----------------------------------------------------------------------
+
+CFrameWnd::CFrameWnd()
+{
+    // The platform's frame commands, reached after the frame's own handlers.
+    OnCommandId(ID_APP_EXIT, [this] { SendMessage(WM_CLOSE); });
+    OnCommandId(ID_VIEW_STATUS_BAR, [this] {
+        if (statusBar_ && statusBar_->widget()) statusBar_->widget()->setVisible(!statusBar_->widget()->isVisible());
+    });
+    OnUpdateCommandUI(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) {
+        ui->Enable(statusBar_ != nullptr);
+        ui->SetCheck(statusBar_ && statusBar_->widget() && !statusBar_->widget()->isHidden());
+    });
+}
+
+CFrameWnd::~CFrameWnd() = default;
+
+QWidget* CFrameWnd::createWidget(QWidget* parent)
+{
+    main_ = new QMainWindow(parent);
+    return main_;
+}
+
+BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
+{
+    if (!PreCreateWindow(style)) return FALSE;
+    const MenuResource* m = ui::findMenu(static_cast<int>(resId));
+    if (!Create(nullptr, nullptr, style & ~WS_VISIBLE, CRect(), parent, resId)) return FALSE;
+    if (!widget()) return FALSE;
+    SetDlgCtrlID(static_cast<int>(resId));
+    if (m) buildMenu(*m);
+    if (const AccelTable* a = ui::findAccelerators(static_cast<int>(resId))) {
+        for (const AccelEntry& e : a->entries) {
+            QKeySequence seq = accelKey(e);
+            if (seq.isEmpty()) continue;
+            auto* sc = new QShortcut(seq, main_);
+            sc->setContext(Qt::WindowShortcut);
+            UINT cmd = e.cmd;
+            QObject::connect(sc, &QShortcut::activated, [this, cmd] { runCommand(cmd); });
+        }
+    }
+    std::string title = ui::loadString(resId);
+    if (!title.empty()) SetWindowText(ui::Utf8(title));
+    return TRUE;
+}
+
+void CFrameWnd::addMenuItems(QMenu* menu, const std::vector<MenuItem>& items)
+{
+    for (const MenuItem& it : items) {
+        if (it.separator) {
+            menu->addSeparator();
+        } else if (!it.popup.empty()) {
+            QMenu* sub = menu->addMenu(QString::fromStdString(it.text));
+            addMenuItems(sub, it.popup);
+            QObject::connect(sub, &QMenu::aboutToShow, [this] { updateCommandUI(); });
+        } else {
+            QAction* a = menu->addAction(QString::fromStdString(it.text));
+            UINT id = it.id;
+            QObject::connect(a, &QAction::triggered, [this, id] { runCommand(id); });
+            actions_.push_back({id, a});
+        }
+    }
+}
+
+void CFrameWnd::buildMenu(const MenuResource& m)
+{
+    menu_ = &m;
+    actions_.clear();
+    QMenuBar* bar = main_->menuBar();
+    bar->clear();
+    for (const MenuItem& top : m.items) {
+        if (top.popup.empty()) {
+            QAction* a = bar->addAction(QString::fromStdString(top.text));
+            UINT id = top.id;
+            QObject::connect(a, &QAction::triggered, [this, id] { runCommand(id); });
+            actions_.push_back({id, a});
+            continue;
+        }
+        QMenu* menu = bar->addMenu(QString::fromStdString(top.text));
+        addMenuItems(menu, top.popup);
+        QObject::connect(menu, &QMenu::aboutToShow, [this] { updateCommandUI(); });
+    }
+    updateCommandUI();
+}
+
+std::vector<std::string> CFrameWnd::menuTitles() const
+{
+    std::vector<std::string> out;
+    if (!main_) return out;
+    for (QAction* a : main_->menuBar()->actions()) out.push_back(a->text().toStdString());
+    return out;
+}
+
+std::vector<std::pair<UINT, std::string>> CFrameWnd::menuCommands() const
+{
+    std::vector<std::pair<UINT, std::string>> out;
+    for (const auto& [id, a] : actions_) out.push_back({id, a->text().toStdString()});
+    return out;
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui)
+{
+    if (CWnd::OnCmdMsg(id, code, ui)) return TRUE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(id, code, ui);
+}
+
+CCmdUI CFrameWnd::commandState(UINT id)
+{
+    CCmdUI ui;
+    ui.m_nID = id;
+    if (!OnCmdMsg(id, CN_UPDATE_COMMAND_UI, &ui) || !ui.handled) ui.enabled = false;
+    return ui;
+}
+
+bool CFrameWnd::runCommand(UINT id)
+{
+    if (!commandState(id).enabled) return false;
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    return true;
+}
+
+void CFrameWnd::updateCommandUI()
+{
+    for (auto& [id, a] : actions_) {
+        CCmdUI ui = commandState(id);
+        a->setEnabled(ui.enabled);
+        a->setCheckable(ui.checked != 0 || a->isCheckable());
+        a->setChecked(ui.checked != 0);
+    }
+}
+
+CDocument* CFrameWnd::GetActiveDocument() const
+{
+    CView* v = GetActiveView();
+    return v ? v->GetDocument() : nullptr;
+}
+
+void CFrameWnd::DockControlBarTop(CWnd* bar)
+{
+    if (!main_ || !bar || !bar->widget()) return;
+    auto* tb = new QToolBar(main_);
+    tb->setMovable(false);
+    tb->setFloatable(false);
+    tb->addWidget(bar->widget());
+    main_->addToolBar(Qt::TopToolBarArea, tb);
+}
+
+void CFrameWnd::OnClose() { DestroyWindow(); }
+
+// MDI frame -------------------------------------------------------------------
+
+BOOL CMDIFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
+{
+    if (!CFrameWnd::LoadFrame(resId, style, parent)) return FALSE;
+    area_ = new QMdiArea(main_);
+    area_->setViewMode(QMdiArea::SubWindowView);
+    area_->setBackground(QBrush(QColor(128, 128, 128)));
+    main_->setCentralWidget(area_);
+    QObject::connect(area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow*) { updateCommandUI(); });
+    OnCommandId(ID_WINDOW_CASCADE, [this] { MDICascade(); });
+    OnCommandId(ID_WINDOW_TILE_HORZ, [this] { MDITile(); });
+    return TRUE;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const
+{
+    if (!area_) return nullptr;
+    QMdiSubWindow* s = area_->activeSubWindow();
+    if (!s) s = area_->currentSubWindow();
+    return s ? dynamic_cast<CMDIChildWnd*>(FromWidget(s)) : nullptr;
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::children() const
+{
+    std::vector<CMDIChildWnd*> out;
+    if (!area_) return out;
+    for (QMdiSubWindow* s : area_->subWindowList())
+        if (auto* c = dynamic_cast<CMDIChildWnd*>(FromWidget(s))) out.push_back(c);
+    return out;
+}
+
+void CMDIFrameWnd::MDICascade() { if (area_) area_->cascadeSubWindows(); }
+void CMDIFrameWnd::MDITile() { if (area_) area_->tileSubWindows(); }
+
+CView* CMDIFrameWnd::GetActiveView() const
+{
+    CMDIChildWnd* c = MDIGetActive();
+    return c ? c->GetActiveView() : nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui)
+{
+    // The active child (and through it its view and document) comes first.
+    if (CMDIChildWnd* c = MDIGetActive())
+        if (c->OnCmdMsg(id, code, ui)) return TRUE;
+    return CFrameWnd::OnCmdMsg(id, code, ui);
+}
+
+// MDI child ---------------------------------------------------------------------
+
+bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
+{
+    if (!mdi || !mdi->mdiArea()) return false;
+    mdi_ = mdi;
+    resId_ = resId;
+    sub_ = new QMdiSubWindow();
+    sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    Attach(sub_, false);
+    SetDlgCtrlID(static_cast<int>(resId));
+    mdi->mdiArea()->addSubWindow(sub_);
+    return true;
+}
+
+BOOL CMDIChildWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui)
+{
+    if (view_ && view_->OnCmdMsg(id, code, ui)) return TRUE;
+    return CWnd::OnCmdMsg(id, code, ui);
+}
+
+void CMDIChildWnd::SetWindowText(const char* cp936)
+{
+    if (sub_) sub_->setWindowTitle(ui::fromCp936(cp936 ? cp936 : ""));
+}
+
+std::string CMDIChildWnd::GetWindowText() const
+{
+    return sub_ ? ui::toCp936(sub_->windowTitle()) : std::string();
+}
+
+void CMDIChildWnd::MDIActivate()
+{
+    if (mdi_ && sub_ && mdi_->mdiArea()) mdi_->mdiArea()->setActiveSubWindow(sub_);
+}
+
+void CMDIChildWnd::OnClose() { DestroyWindow(); }
+
+void CMDIChildWnd::PostNcDestroy() { delete this; }
+
+// Document template ------------------------------------------------------------
+
+CDocTemplate::CDocTemplate(UINT resId, std::string docString, DocMaker doc, FrameMaker frame, ViewMaker view)
+    : resId_(resId), docString_(std::move(docString)), makeDoc_(std::move(doc)), makeFrame_(std::move(frame)),
+      makeView_(std::move(view))
+{
+}
+
+CDocTemplate::~CDocTemplate()
+{
+    for (CDocument* d : std::vector<CDocument*>(docs_)) {
+        for (CView* v : std::vector<CView*>(d->views_)) d->removeView(v);
+        delete d;
+    }
+}
+
+BOOL CDocTemplate::GetDocString(std::string& out, DocStringIndex index) const
+{
+    out.clear();
+    size_t start = 0;
+    for (int i = 0; i < index; ++i) {
+        size_t nl = docString_.find('\n', start);
+        if (nl == std::string::npos) return FALSE;
+        start = nl + 1;
+    }
+    size_t end = docString_.find('\n', start);
+    out = docString_.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    return !out.empty();
+}
+
+CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
+{
+    auto* mdi = dynamic_cast<CMDIFrameWnd*>(AfxGetMainWnd());
+    if (!mdi) return nullptr;
+    std::unique_ptr<CDocument> doc = makeDoc_ ? makeDoc_() : nullptr;
+    if (!doc) return nullptr;
+    doc->template_ = this;
+    std::unique_ptr<CMDIChildWnd> frame = makeFrame_ ? makeFrame_() : nullptr;
+    std::unique_ptr<CView> view = makeView_ ? makeView_() : nullptr;
+    if (!frame || !view || !frame->createIn(mdi, resId_)) return nullptr;
+    CMDIChildWnd* f = frame.release();   // deletes itself with its window
+    if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(), f, 0xE900)) {
+        f->DestroyWindow();
+        return nullptr;
+    }
+    CView* v = view.release();           // deletes itself with its window
+    f->view_ = v;
+    static_cast<QMdiSubWindow*>(f->widget())->setWidget(v->widget());
+    CDocument* d = doc.release();
+    docs_.push_back(d);
+    d->addView(v);
+    if (!d->OnNewDocument()) {
+        f->DestroyWindow();
+        return nullptr;
+    }
+    std::string name;
+    GetDocString(name, fileNewName);
+    d->SetTitle((name + std::to_string(++untitled_)).c_str());
+    v->OnInitialUpdate();
+    if (makeVisible) {
+        f->widget()->resize(mdi->mdiArea()->width() * 3 / 4, mdi->mdiArea()->height() * 3 / 4);
+        f->widget()->show();
+        f->MDIActivate();
+        v->SetFocus();
+    }
+    return d;
+}
+
+void CDocTemplate::viewGone(CDocument* doc)
+{
+    if (!doc->views_.empty()) return;
+    auto i = std::find(docs_.begin(), docs_.end(), doc);
+    if (i == docs_.end()) return;
+    docs_.erase(i);
+    delete doc;
+}
+
+void CDocTemplate::CloseAllDocuments(BOOL)
+{
+    for (CDocument* d : std::vector<CDocument*>(docs_)) d->OnCloseDocument();
+}
+
+// Application -------------------------------------------------------------------
+
+CWinApp::CWinApp(const char* appName) : name_(appName ? appName : "MZ462Win") { theApp = this; }
+
+CWinApp::~CWinApp()
+{
+    templates_.clear();
+    if (theApp == this) theApp = nullptr;
+}
+
+int CWinApp::Run()
+{
+    int r = QApplication::exec();
+    ExitInstance();
+    return r;
+}
+
+void CWinApp::AddDocTemplate(std::unique_ptr<CDocTemplate> t) { templates_.push_back(std::move(t)); }
+
+void CWinApp::CloseAllDocuments(BOOL endSession)
+{
+    for (auto& t : templates_) t->CloseAllDocuments(endSession);
+}
+
+CWinApp* AfxGetApp() { return theApp; }
+CWnd* AfxGetMainWnd() { return theApp ? theApp->m_pMainWnd : nullptr; }
+
+CWaitCursor::CWaitCursor()
+{
+    ++waitDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::~CWaitCursor()
+{
+    --waitDepth;
+    QApplication::restoreOverrideCursor();
+}
+
+int CWaitCursor::depth() { return waitDepth; }

@@ -1,0 +1,143 @@
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "common/vqCodePage.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/tests/QtApp.h"
+
+namespace {
+
+// A small figure as a ladder cell would be drawn: a frame, a dotted link,
+// a contact's two bars, an arc and a label.
+void drawFigure(CDC& dc)
+{
+    CPen solid(PS_SOLID, 1, RGB(0, 0, 0));
+    CPen dotted(PS_DOT, 1, RGB(0, 0, 255));
+    CBrush fill(RGB(255, 255, 0));
+    CFont courier;
+    courier.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    CPen* oldPen = dc.SelectObject(&solid);
+    CBrush* oldBrush = dc.SelectObject(&fill);
+    CFont* oldFont = dc.SelectObject(&courier);
+    dc.Rectangle(10, 10, 50, 30);
+    dc.SelectObject(&dotted);
+    dc.MoveTo(50, 20);
+    dc.LineTo(90, 20);
+    dc.SelectObject(&solid);
+    dc.MoveTo(90, 12);
+    dc.LineTo(90, 29);
+    dc.Arc(100, 10, 120, 30, 110, 10, 110, 30);
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(10, 40, vqCodePage::fromUtf8("%I0.1 中"));
+    dc.SelectObject(oldFont);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
+using Call = CRecordingDC::Call;
+
+TEST(Drawing, RecordsEveryCallWithItsCoordinates)
+{
+    CRecordingDC dc;
+    drawFigure(dc);
+    std::vector<Call> shapes;
+    for (const Call& c : dc.calls())
+        if (c.op != "SelectPen" && c.op != "SelectBrush" && c.op != "SelectFont") shapes.push_back(c);
+    const std::vector<Call> expected = {
+        {"Rectangle", {10, 10, 50, 30}, ""},
+        {"MoveTo", {50, 20}, ""},
+        {"LineTo", {50, 20, 90, 20}, ""},
+        {"MoveTo", {90, 12}, ""},
+        {"LineTo", {90, 12, 90, 29}, ""},
+        {"Arc", {100, 10, 120, 30, 110, 10, 110, 30}, ""},
+        {"SetBkMode", {TRANSPARENT}, ""},
+        {"TextOut", {10, 40}, vqCodePage::fromUtf8("%I0.1 中")},
+    };
+    EXPECT_EQ(shapes, expected);
+    auto pens = dc.callsOf("SelectPen");
+    ASSERT_GE(pens.size(), 2u);
+    EXPECT_EQ(pens[1].args[0], PS_DOT);
+}
+
+TEST(Drawing, CourierCellsAreFixedAndChineseTakesTwo)
+{
+    CRecordingDC dc;
+    CFont courier;
+    courier.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    dc.SelectObject(&courier);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    EXPECT_EQ(tm.tmAveCharWidth, 8);
+    EXPECT_GE(tm.tmHeight, 13);
+    EXPECT_EQ(dc.GetTextExtent(std::string("ABCD")).cx, 4 * tm.tmAveCharWidth);
+    EXPECT_EQ(dc.GetTextExtent(vqCodePage::fromUtf8("A中")).cx, 3 * tm.tmAveCharWidth);
+}
+
+TEST(Drawing, TheFigureRendersToAnImage)
+{
+    CImageDC dc(140, 60);
+    drawFigure(dc);
+    const QImage& img = dc.image();
+    auto at = [&](int x, int y) { return img.pixel(x, y) & 0xFFFFFF; };
+    EXPECT_EQ(at(10, 10), 0x000000u) << "rectangle corner";
+    EXPECT_EQ(at(49, 29), 0x000000u) << "last pixel inside the rectangle";
+    EXPECT_EQ(at(50, 30), 0xFFFFFFu) << "right and bottom are outside";
+    EXPECT_EQ(at(30, 20), 0xFFFF00u) << "brush inside";
+    EXPECT_EQ(at(90, 12), 0x000000u) << "vertical line start";
+    EXPECT_EQ(at(90, 29), 0xFFFFFFu) << "line end point not drawn";
+    // The dotted link alternates.
+    int blue = 0;
+    for (int x = 51; x < 89; ++x) blue += at(x, 20) == 0x0000FFu ? 1 : 0;
+    EXPECT_GT(blue, 10);
+    EXPECT_LT(blue, 30);
+    // Text leaves dark pixels in its cells and not beyond them.
+    int dark = 0;
+    for (int y = 40; y < 56; ++y)
+        for (int x = 10; x < 10 + 8 * 8; ++x) dark += qGray(img.pixel(x, y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 20);
+    for (int y = 40; y < 56; ++y) EXPECT_EQ(at(10 + 8 * 8 + 4, y), 0xFFFFFFu);
+    // The arc's leftmost point.
+    int arc = 0;
+    for (int y = 15; y < 25; ++y) arc += at(100, y) == 0 ? 1 : 0;
+    EXPECT_GT(arc, 0);
+}
+
+TEST(Drawing, TheFigureRendersToAPdfPageThroughARecordingContext)
+{
+    std::string path = std::string(MZ_BUILD_DIR) + "/ui_drawing_test.pdf";
+    std::remove(path.c_str());
+    {
+        auto pdf = CPagedDC::pdf(path, 96);
+        ASSERT_EQ(pdf->StartPage(), 1);
+        CRecordingDC rec(pdf.get());
+        drawFigure(rec);
+        EXPECT_EQ(rec.callsOf("TextOut").size(), 1u);
+        EXPECT_EQ(pdf->EndPage(), 1);
+        EXPECT_TRUE(pdf->EndDoc());
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(content.size(), 500u);
+    EXPECT_EQ(content.substr(0, 5), "%PDF-");
+    EXPECT_NE(content.find("/Type /Page"), std::string::npos);
+}
+
+TEST(Drawing, ClippingAndOpaqueText)
+{
+    CImageDC dc(40, 20);
+    dc.IntersectClipRect(0, 0, 10, 20);
+    dc.FillSolidRect(CRect(0, 0, 40, 20), RGB(255, 0, 0));
+    EXPECT_EQ(dc.image().pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(dc.image().pixel(20, 5) & 0xFFFFFF, 0xFFFFFFu);
+    dc.SelectClipRect(nullptr);
+    dc.SetBkColor(RGB(0, 255, 0));
+    dc.SetBkMode(OPAQUE);
+    dc.TextOut(20, 2, std::string(" "));
+    EXPECT_EQ(dc.image().pixel(21, 4) & 0xFFFFFF, 0x00FF00u);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include "common/vqCodePage.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/TestHooks.h"
+#include "platform/ui/tests/QtApp.h"
+
+namespace {
+
+// Logs its messages as text.
+class LogWnd : public CWnd {
+public:
+    std::vector<std::string> log;
+    bool refuseClose = false;
+    CRect lastUpdate;
+
+protected:
+    void OnClose() override
+    {
+        log.push_back("close");
+        if (!refuseClose) CWnd::OnClose();
+    }
+    void OnTimer(UINT_PTR id) override { log.push_back("timer " + std::to_string(id)); }
+    void OnKeyDown(UINT c, UINT, UINT) override { log.push_back("key " + std::to_string(c)); }
+    void OnChar(UINT c, UINT, UINT) override { log.push_back("char " + std::to_string(c)); }
+    void OnLButtonDown(UINT, CPoint p) override { log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnLButtonUp(UINT, CPoint p) override { log.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnLButtonDblClk(UINT, CPoint p) override { log.push_back("dbl " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnSetFocus(CWnd*) override { log.push_back("setfocus"); }
+    void OnKillFocus(CWnd*) override { log.push_back("killfocus"); }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        lastUpdate = dc.rcPaint;
+        log.push_back("paint");
+    }
+};
+
+struct Window : ::testing::Test {
+    void SetUp() override
+    {
+        ASSERT_TRUE(wnd.Create(nullptr, "w", WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 5));
+        ui::test::processEvents();
+        wnd.log.clear();
+    }
+    LogWnd wnd;
+};
+
+TEST_F(Window, SentMessagesRunAtOncePostedOnesLater)
+{
+    wnd.OnMessage(WM_SESSION_NOTIFY, [this](WPARAM w, LPARAM l) {
+        wnd.log.push_back("notify " + std::to_string(w) + " " + std::to_string(l));
+        return LRESULT(7);
+    });
+    EXPECT_EQ(wnd.SendMessage(WM_SESSION_NOTIFY, 1, 0), 7);
+    EXPECT_TRUE(wnd.PostMessage(WM_SESSION_NOTIFY, 4, 1));
+    EXPECT_EQ(wnd.log, std::vector<std::string>{"notify 1 0"});
+    ui::test::processEvents();
+    EXPECT_EQ(wnd.log, (std::vector<std::string>{"notify 1 0", "notify 4 1"}));
+}
+
+TEST_F(Window, CloseCanBeRefused)
+{
+    wnd.refuseClose = true;
+    wnd.SendMessage(WM_CLOSE);
+    EXPECT_TRUE(wnd.IsWindow());
+    wnd.widget()->close();   // the window manager's close goes the same way
+    EXPECT_TRUE(wnd.IsWindow());
+    wnd.refuseClose = false;
+    wnd.SendMessage(WM_CLOSE);
+    EXPECT_FALSE(wnd.IsWindow());
+    std::vector<std::string> closes;
+    for (const auto& s : wnd.log)
+        if (s == "close") closes.push_back(s);
+    EXPECT_EQ(closes.size(), 3u);
+}
+
+TEST_F(Window, TimersByIdAndTheHook)
+{
+    EXPECT_EQ(wnd.SetTimer(2, 1000), 2u);
+    EXPECT_EQ(wnd.TimerInterval(2), 1000);
+    EXPECT_TRUE(ui::test::fireTimer(&wnd, 2));
+    EXPECT_FALSE(ui::test::fireTimer(&wnd, 3));
+    EXPECT_TRUE(wnd.KillTimer(2));
+    EXPECT_FALSE(wnd.KillTimer(2));
+    EXPECT_FALSE(ui::test::fireTimer(&wnd, 2));
+    EXPECT_EQ(wnd.log, std::vector<std::string>{"timer 2"});
+}
+
+TEST_F(Window, KeysComeBeforeTheirCharactersAndMouseInClientCoordinates)
+{
+    QTest::keyClick(wnd.widget(), Qt::Key_A);
+    QTest::keyClick(wnd.widget(), Qt::Key_Left);
+    QTest::mouseClick(wnd.widget(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 20));
+    QTest::mouseDClick(wnd.widget(), Qt::LeftButton, Qt::NoModifier, QPoint(3, 4));
+    std::vector<std::string> keys;
+    for (const auto& s : wnd.log)
+        if (s != "setfocus" && s != "killfocus" && s != "paint") keys.push_back(s);
+    ASSERT_GE(keys.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(keys.begin(), keys.begin() + 5),
+              (std::vector<std::string>{"key 65", "char 97", "key 37", "down 10,20", "up 10,20"}));
+    EXPECT_NE(std::find(keys.begin() + 5, keys.end(), "dbl 3,4"), keys.end());
+}
+
+TEST_F(Window, ChineseCharactersArriveAsTheirTwoBytes)
+{
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("中"));
+    QApplication::sendEvent(wnd.widget(), &press);
+    std::string bytes = vqCodePage::fromUtf8("中");
+    ASSERT_EQ(bytes.size(), 2u);
+    EXPECT_EQ(wnd.log, (std::vector<std::string>{"char " + std::to_string(static_cast<unsigned char>(bytes[0])),
+                                                 "char " + std::to_string(static_cast<unsigned char>(bytes[1]))}));
+}
+
+TEST_F(Window, PaintSeesTheInvalidatedRectangle)
+{
+    CRect r(10, 10, 30, 20);
+    wnd.InvalidateRect(&r);
+    wnd.log.clear();
+    ui::test::processEvents();
+    ASSERT_FALSE(wnd.log.empty());
+    EXPECT_EQ(wnd.log.back(), "paint");
+    EXPECT_EQ(wnd.lastUpdate, r);
+}
+
+TEST_F(Window, CaretAndCapture)
+{
+    wnd.CreateSolidCaret(2, 13);
+    EXPECT_FALSE(wnd.IsCaretShown());
+    wnd.SetCaretPos(CPoint(48, 14));
+    wnd.ShowCaret();
+    EXPECT_TRUE(wnd.IsCaretShown());
+    EXPECT_EQ(wnd.GetCaretPos(), CPoint(48, 14));
+    wnd.HideCaret();
+    EXPECT_FALSE(wnd.IsCaretShown());
+
+    wnd.SetCapture();
+    EXPECT_EQ(CWnd::GetCapture(), &wnd);
+    EXPECT_TRUE(CWnd::ReleaseCapture());
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST_F(Window, TextCrossesTheBoundaryAsCodePage936)
+{
+    std::string chinese = vqCodePage::fromUtf8("梯形图查看器");
+    wnd.SetWindowText(chinese.c_str());
+    EXPECT_EQ(wnd.widget()->windowTitle(), QString::fromUtf8("梯形图查看器"));
+    EXPECT_EQ(wnd.GetWindowText(), chinese);
+    // A character the code page lacks comes back as "?".
+    wnd.widget()->setWindowTitle(QString::fromUtf8("a\xF0\x9F\x98\x80" "b"));
+    EXPECT_EQ(wnd.GetWindowText(), "a?b");
+    wnd.SetWindowText(ui::Utf8("Sélection"));
+    EXPECT_EQ(wnd.widget()->windowTitle(), QString::fromUtf8("Sélection"));
+}
+
+TEST_F(Window, ScrollBarsTakeTheirRoomFromTheClientArea)
+{
+    CRect before;
+    wnd.GetClientRect(&before);
+    wnd.SetScrollRange(SB_VERT, 1, 40);
+    wnd.SetScrollPos(SB_VERT, 12);
+    wnd.ShowScrollBar(SB_VERT, TRUE);
+    CRect after;
+    wnd.GetClientRect(&after);
+    EXPECT_LT(after.Width(), before.Width());
+    EXPECT_EQ(after.Height(), before.Height());
+    EXPECT_EQ(wnd.GetScrollPos(SB_VERT), 12);
+    EXPECT_EQ(wnd.SetScrollPos(SB_VERT, 99), 12);
+    EXPECT_EQ(wnd.GetScrollPos(SB_VERT), 40);
+}
+
+}  // namespace
