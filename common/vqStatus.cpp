@@ -83,8 +83,8 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             ++p;
             continue;
         }
-        std::string spec = "%";
-        while (*p && std::strchr("-+ #0", *p)) spec += *p++;
+        std::string fmt = "%";
+        while (*p && std::strchr("-+ #0", *p)) fmt += *p++;
         auto number = [&](bool allowStar) -> std::string {
             if (allowStar && *p == '*') {
                 ++p;
@@ -103,12 +103,12 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             if (v > kMaxField) v = kMaxField;
             return any ? std::to_string(v) : std::string();
         };
-        spec += number(true);
+        fmt += number(true);
         if (*p == '.') {
             ++p;
             std::string prec = number(true);
             if (!prec.empty() && prec[0] == '-') prec.clear();
-            spec += "." + (prec.empty() ? std::string("0") : prec);
+            fmt += "." + (prec.empty() ? std::string("0") : prec);
         }
         int bits = 32;   // the system's int and long are 32-bit
         if (*p == 'h') {
@@ -139,7 +139,7 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             if (bits == 32) v = static_cast<int32_t>(v);
             else if (bits == 16) v = static_cast<int16_t>(v);
             else if (bits == 8) v = static_cast<int8_t>(v);
-            std::snprintf(buf, sizeof buf, (spec + "lld").c_str(), v);
+            std::snprintf(buf, sizeof buf, (fmt + "lld").c_str(), v);
             out += buf;
             break;
         }
@@ -151,14 +151,14 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             if (bits == 32) v = static_cast<uint32_t>(v);
             else if (bits == 16) v = static_cast<uint16_t>(v);
             else if (bits == 8) v = static_cast<uint8_t>(v);
-            std::snprintf(buf, sizeof buf, (spec + "ll" + conv).c_str(), v);
+            std::snprintf(buf, sizeof buf, (fmt + "ll" + conv).c_str(), v);
             out += buf;
             break;
         }
         case 'c': {
             const vqStatusArg& a = take();
             int c = a.kind() == vqStatusArg::Text ? a.asText()[0] : static_cast<unsigned char>(a.asSigned());
-            std::snprintf(buf, sizeof buf, (spec + "c").c_str(), c);
+            std::snprintf(buf, sizeof buf, (fmt + "c").c_str(), c);
             out += buf;
             break;
         }
@@ -169,10 +169,10 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             else if (a.kind() == vqStatusArg::Unsigned) text = std::to_string(a.asUnsigned());
             else if (a.kind() == vqStatusArg::Signed) text = std::to_string(a.asSigned());
             else text = std::to_string(a.asReal());
-            int n = std::snprintf(nullptr, 0, (spec + "s").c_str(), text.c_str());
+            int n = std::snprintf(nullptr, 0, (fmt + "s").c_str(), text.c_str());
             if (n > 0) {
                 std::string tmp(static_cast<size_t>(n) + 1, '\0');
-                std::snprintf(tmp.data(), tmp.size(), (spec + "s").c_str(), text.c_str());
+                std::snprintf(tmp.data(), tmp.size(), (fmt + "s").c_str(), text.c_str());
                 tmp.resize(static_cast<size_t>(n));
                 out += tmp;
             }
@@ -180,10 +180,10 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
         }
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
             double v = take().asReal();
-            int n = std::snprintf(nullptr, 0, (spec + conv).c_str(), v);
+            int n = std::snprintf(nullptr, 0, (fmt + conv).c_str(), v);
             if (n > 0) {
                 std::string tmp(static_cast<size_t>(n) + 1, '\0');
-                std::snprintf(tmp.data(), tmp.size(), (spec + conv).c_str(), v);
+                std::snprintf(tmp.data(), tmp.size(), (fmt + conv).c_str(), v);
                 tmp.resize(static_cast<size_t>(n));
                 out += tmp;
             }

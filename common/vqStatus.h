@@ -4,6 +4,7 @@
 // It reads as success exactly while code is 0 or negative.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
@@ -26,6 +27,7 @@ public:
     vqStatusArg(T v) : kind_(Signed), i_(static_cast<long long>(v)) {}
     vqStatusArg(double v) : kind_(Real), d_(v) {}
     vqStatusArg(const char* s) : kind_(Text), s_(s) {}
+    vqStatusArg(std::nullptr_t) : kind_(Text) {}
     vqStatusArg(const unsigned char* s) : kind_(Text), s_(reinterpret_cast<const char*>(s)) {}
     vqStatusArg(const vqString& s) : kind_(Text), s_(s) {}
     vqStatusArg(const std::string& s) : kind_(Text), s_(s.c_str()) {}

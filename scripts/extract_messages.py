@@ -53,7 +53,7 @@ BARE_MESSAGE = re.compile(r'[Mm]essage (\d{1,4})(?:\s+(?!\()(?:[^;."]|"[^"]{0,6}
 BARE_ID = re.compile(r'(?<![\d#x.%])(\d{1,4})\s*[(:|]?\s*$')
 CJK = re.compile(r'[\u4e00-\u9fff]')
 
-# Two documents quote these ids with different texts; the Part that logs the message holds.
+# Two documents quote these ids with different texts; the text where the message is logged holds.
 PREFERRED = {
     5215: "FE XOR 触点不能连接到电源上。",
 }
