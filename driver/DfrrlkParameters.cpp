@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdio>
+#include <vector>
 
-#include "platform/registry/Registry.h"
+#include "platform/kernel/Parameters.h"
 
 namespace dfrrlk {
 
@@ -11,23 +12,6 @@ namespace {
 
 constexpr std::array<int32_t, 10> kSpeeds = {300,  600,   1200,  2400,  4800,
                                              9600, 19200, 38400, 57600, 115200};
-
-void readNumber(const reg::Key* key, const char* name, int32_t& out) {
-  uint32_t v = 0;
-  if (key && key->queryDword(name, v) == reg::ERROR_SUCCESS) out = int32_t(v);
-}
-
-// A text too long for its buffer keeps the default: a clipped phone number or password would
-// be worse than none. The value itself is never traced.
-void readText(const reg::Key* key, const char* name, std::size_t bufferBytes, std::string& out) {
-  std::string v;
-  if (!key || key->queryString(name, v) != reg::ERROR_SUCCESS) return;
-  if (v.size() > textCapacity(bufferBytes)) {
-    std::fprintf(stderr, "DFRRLK: value %s too long, ignored\n", name);
-    return;
-  }
-  out = v;
-}
 
 }  // namespace
 
@@ -53,48 +37,46 @@ std::string parametersKeyPath(std::string_view registryPath) {
   return std::string(base) + "\\Parameters";
 }
 
-ParametersRead readDfrrlkParameters(const reg::Key* key) {
+ParametersRead readDfrrlkParameters(std::string_view keyPath, const reg::Registry* store) {
   ParametersRead r;
   DfrrlkParameters& p = r.params;
-  readNumber(key, "PortName", p.PortName);
-  readNumber(key, "Speed", p.Speed);
-  readNumber(key, "AutoSpeed", p.AutoSpeed);
-  readNumber(key, "AdrBase", p.AdrBase);
-  readNumber(key, "AdrNb", p.AdrNb);
-  readNumber(key, "AddrMode", p.AddrMode);
-  readNumber(key, "ComConf", p.ComConf);
-  readNumber(key, "LinkTimeOut", p.LinkTimeOut);
-  readNumber(key, "RxTxTempo", p.RxTxTempo);
-  readNumber(key, "LinkType", p.LinkType);
-  readNumber(key, "ConnMode", p.ConnMode);
-  readText(key, "ModemNumber", kModemNumberBytes, p.ModemNumber);
-  readText(key, "ModemHayes", kModemHayesBytes, p.ModemHayes);
-  readNumber(key, "RtsDelay", p.RtsDelay);
-  readNumber(key, "NumPlc", p.NumPlc);
-  readNumber(key, "RtsCtsTempo", p.RtsCtsTempo);
-  readText(key, "ModemPass", kModemPassBytes, p.ModemPass);
-  readText(key, "PortDevice", 2 * 4096, p.PortDevice);
+  const DfrrlkParameters d;
   int32_t maxTimeout = 5000;
-  readNumber(key, "MaxTimeout", maxTimeout);
+  using Q = kern::ParamQuery;
+  // A text too long for its buffer keeps its default: a clipped phone number or password
+  // would be worse than none.
+  std::vector<Q> table = {
+      Q::number("PortName", &p.PortName, d.PortName),
+      Q::number("Speed", &p.Speed, d.Speed),
+      Q::number("AutoSpeed", &p.AutoSpeed, d.AutoSpeed),
+      Q::number("AdrBase", &p.AdrBase, d.AdrBase),
+      Q::number("AdrNb", &p.AdrNb, d.AdrNb),
+      Q::number("AddrMode", &p.AddrMode, d.AddrMode),
+      Q::number("ComConf", &p.ComConf, d.ComConf),
+      Q::number("LinkTimeOut", &p.LinkTimeOut, d.LinkTimeOut),
+      Q::number("RxTxTempo", &p.RxTxTempo, d.RxTxTempo),
+      Q::number("LinkType", &p.LinkType, d.LinkType),
+      Q::number("ConnMode", &p.ConnMode, d.ConnMode),
+      Q::text("ModemNumber", &p.ModemNumber, "", textCapacity(kModemNumberBytes)),
+      Q::text("ModemHayes", &p.ModemHayes, "", textCapacity(kModemHayesBytes)),
+      Q::number("RtsDelay", &p.RtsDelay, d.RtsDelay),
+      Q::number("NumPlc", &p.NumPlc, d.NumPlc),
+      Q::number("RtsCtsTempo", &p.RtsCtsTempo, d.RtsCtsTempo),
+      Q::text("ModemPass", &p.ModemPass, "", textCapacity(kModemPassBytes)),
+      Q::text("PortDevice", &p.PortDevice, "", 4095),
+      Q::number("MaxTimeout", &maxTimeout, 5000),
+  };
+  kern::queryParameters(keyPath, table, store);  // an absent key leaves every default
   r.maxTimeout = normalizedMaxTimeout(maxTimeout);
   // Link addresses outside the socket table would index past it.
   if (!p.isMaster() && p.NumPlc != 1 && !slaveAddressesFit(p.AdrBase, p.AdrNb)) {
     std::fprintf(stderr, "DFRRLK: AdrBase %d / AdrNb %d out of range, 1 / 3 used\n", p.AdrBase,
                  p.AdrNb);
-    p.AdrBase = 1;
-    p.AdrNb = 3;
+    p.AdrBase = d.AdrBase;
+    p.AdrNb = d.AdrNb;
     r.addressesRefused = true;
   }
   return r;
-}
-
-ParametersRead readDfrrlkParameters(std::string_view keyPath) {
-  auto registry = reg::Registry::standard();
-  reg::Key key;
-  if (!registry || registry->openKey(reg::HKEY_LOCAL_MACHINE, keyPath, reg::KEY_READ, key) !=
-                       reg::ERROR_SUCCESS)
-    return readDfrrlkParameters(nullptr);
-  return readDfrrlkParameters(&key);
 }
 
 }  // namespace dfrrlk

@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace reg {
-class Key;
+class Registry;
 }
 
 namespace dfrrlk {
@@ -72,10 +72,10 @@ struct ParametersRead {
   bool addressesRefused = false;  // AdrBase/AdrNb did not fit and the defaults were kept
 };
 
-// Reads the values of an open key; a missing value, or one of the wrong type or too long for
-// its buffer, gives the default. key may be null (no Parameters key): all defaults.
-ParametersRead readDfrrlkParameters(const reg::Key* key);
-// Opens HKEY_LOCAL_MACHINE\<keyPath> in the standard registry and reads it.
-ParametersRead readDfrrlkParameters(std::string_view keyPath);
+// Reads the values of the key at keyPath (a kernel path "\Registry\Machine\...", or a path
+// below HKEY_LOCAL_MACHINE) in store (null: the standard registry). A missing key or value,
+// a value of the wrong type, or a text too long for its buffer gives the default.
+ParametersRead readDfrrlkParameters(std::string_view keyPath,
+                                    const reg::Registry* store = nullptr);
 
 }  // namespace dfrrlk

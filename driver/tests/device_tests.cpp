@@ -103,7 +103,7 @@ TEST_F(DeviceTest, ParametersAreReadAndOddValuesKeepTheirDefaults) {
 }
 
 TEST_F(DeviceTest, ModemTextsAreNeverTraced) {
-  const std::string secret = "S3CRET-" + std::string(70, 'x');  // too long: refused, traced
+  const std::string secret = "S3CRET-" + std::string(70, 'x');  // too long: refused
   const std::string number = std::string(70, '7');
   registry_.setText("ModemPass", secret);
   registry_.setText("ModemNumber", number);
@@ -112,7 +112,6 @@ TEST_F(DeviceTest, ModemTextsAreNeverTraced) {
   ParametersRead r = driver_.readParameters();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(r.params.ModemPass.empty());
-  EXPECT_NE(err.find("ModemPass"), std::string::npos) << "the refusal is traced by name";
   EXPECT_EQ(err.find("S3CRET"), std::string::npos);
   EXPECT_EQ(err.find("7777"), std::string::npos);
 }
