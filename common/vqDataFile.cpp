@@ -94,34 +94,42 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
     if (!name || !*name) return vqStatus(1001);
     if (std::strlen(name) > maxName) return vqStatus(1002, name);
     name_ = name;
+    // Through a link, the file it names is the one replaced.
+    std::string target = name_;
+    if (char* real = ::realpath(name, nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    name = target.c_str();
 
     struct stat old {};
     bool exists = ::stat(name, &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(name, W_OK) != 0)) return vqStatus(1008, name);
+    if (exists && (!S_ISREG(old.st_mode) || ::access(name, W_OK) != 0)) return vqStatus(1008, name_.c_str());
     fileMode_ = exists ? (old.st_mode & 07777) : newFileMode();
 
     if (backupExtension && *backupExtension && exists) {
-        std::string backup = backupName(name_, backupExtension);
+        std::string backup = backupName(target, backupExtension);
         // rename() replaces an older backup of that name in one step.
-        if (backup != name_ && std::rename(name, backup.c_str()) != 0 && errno != ENOENT)
+        if (backup != target && std::rename(name, backup.c_str()) != 0 && errno != ENOENT)
             return vqStatus(1007, backup.c_str());
     }
 
-    std::string folder = name_.substr(0, name_.rfind('/') == std::string::npos ? 0 : name_.rfind('/') + 1);
-    std::string base = name_.substr(folder.size());
+    target_ = target;
+    std::string folder = target.substr(0, target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
+    std::string base = target.substr(folder.size());
     std::vector<char> temp;
     std::string pattern = folder + "." + base + ".XXXXXX";
     temp.assign(pattern.begin(), pattern.end());
     temp.push_back('\0');
     int fd = ::mkstemp(temp.data());
-    if (fd < 0) return vqStatus(1008, name);
+    if (fd < 0) return vqStatus(1008, name_.c_str());
     tempName_ = temp.data();
     stream_ = ::fdopen(fd, "wb");
     if (!stream_) {
         ::close(fd);
         ::unlink(tempName_.c_str());
         tempName_.clear();
-        return vqStatus(1008, name);
+        return vqStatus(1008, name_.c_str());
     }
     std::setvbuf(stream_, nullptr, _IONBF, 0);
     mode_ = 0;
@@ -137,7 +145,7 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
     };
     if (!writeBytes(stream_, head, 4) || !writeBytes(stream_, head + 4, 2) || !writeBytes(stream_, head + 6, 2)) {
         abandonWrite();
-        return vqStatus(1009, name);
+        return vqStatus(1009, name_.c_str());
     }
     return vqStatus();
 }
@@ -167,7 +175,7 @@ vqStatus vqDataFile::close()
               ::fchmod(::fileno(stream_), static_cast<mode_t>(fileMode_)) == 0;
     ok = std::fclose(stream_) == 0 && ok;
     stream_ = nullptr;
-    if (!ok || std::rename(tempName_.c_str(), name_.c_str()) != 0) {
+    if (!ok || std::rename(tempName_.c_str(), target_.c_str()) != 0) {
         ::unlink(tempName_.c_str());
         tempName_.clear();
         return vqStatus(1010);

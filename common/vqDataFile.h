@@ -63,7 +63,8 @@ private:
     vqStatus status_;
     int32_t flagWord_ = 0x8000;
 
-    std::string tempName_;     // the file being written, renamed to name_ by close()
+    std::string target_;       // name_, or the file a link of that name points to
+    std::string tempName_;     // the file being written, renamed to target_ by close()
     unsigned fileMode_ = 0;    // permissions the saved file gets
     bool writeFailed_ = false;
 };

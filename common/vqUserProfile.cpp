@@ -221,10 +221,16 @@ bool vqUserProfile::writeLines(const std::vector<std::string>& lines, bool trail
     for (const std::string& l : lines) data += l + "\r\n";
     if (trailingEmptyLine) data += "\r\n";
 
+    // Through a link, the file it names is the one replaced.
+    std::string target = path_;
+    if (char* real = ::realpath(path_.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
     struct stat old {};
-    unsigned mode = ::stat(path_.c_str(), &old) == 0 ? (old.st_mode & 07777) : umaskedMode();
-    size_t slash = path_.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : path_.substr(0, slash + 1);
+    unsigned mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : umaskedMode();
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string pattern = folder + "fnXXXXXX";
     std::vector<char> temp(pattern.begin(), pattern.end());
     temp.push_back('\0');
@@ -240,7 +246,7 @@ bool vqUserProfile::writeLines(const std::vector<std::string>& lines, bool trail
     }
     ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.data(), path_.c_str()) != 0) {
+    if (!ok || std::rename(temp.data(), target.c_str()) != 0) {
         ::unlink(temp.data());
         return false;
     }

@@ -325,6 +325,19 @@ TEST_F(DataFileTest, NamesAreNotLimitedToEightyBytes)
     EXPECT_EQ(v, 3);
 }
 
+TEST_F(DataFileTest, SavingThroughALinkReplacesTheFileItNames)
+{
+    fs::create_directory(dir / "real");
+    put(path("real/app.mz4"), header());
+    fs::create_symlink(dir / "real" / "app.mz4", dir / "link.mz4");
+    vqDataFile f;
+    ASSERT_TRUE(f.openForWrite(path("link.mz4").c_str(), vqVersion(1, 2), nullptr));
+    f.write(5);
+    ASSERT_TRUE(f.close());
+    EXPECT_TRUE(fs::is_symlink(dir / "link.mz4"));
+    EXPECT_EQ(get(path("real/app.mz4")), header({0x02, 0x00, 0x05, 0x00}));
+}
+
 // A derived class sets the flag word it writes and reads the file's.
 struct FlaggedFile : vqDataFile {
     using vqDataFile::fileFlagData;

@@ -269,6 +269,17 @@ TEST_F(ProfileTest, RewritingKeepsPermissionsAndReadsPlainLineFeeds)
     EXPECT_EQ(p.getInteger("B", 0), 2);
 }
 
+TEST_F(ProfileTest, RewritingThroughALinkKeepsTheLink)
+{
+    fs::create_directory(fs::path(dir) / "real");
+    std::string real = (fs::path(dir) / "real" / "mz462.ini").string();
+    put(real, "[S]\r\nA=1\r\n");
+    fs::create_symlink(real, ini());
+    vqUserProfile("S", "mz462.ini", nullptr).setInteger("A", 2);
+    EXPECT_TRUE(fs::is_symlink(ini()));
+    EXPECT_EQ(get(real), "[S]\r\nA=2\r\n\r\n");
+}
+
 TEST(WorkFolderTest, PrivateToTheUserAndTheProcess)
 {
     const std::string& folder = vqWorkFolder::path();
