@@ -176,6 +176,8 @@ TEST_F(DataFileTest, OpenErrors)
     EXPECT_EQ(f.openForWrite(nullptr, vqVersion(1, 0), nullptr).code(), 1001);
     EXPECT_EQ(f.openForWrite(tooLong.c_str(), vqVersion(1, 0), nullptr).code(), 1002);
     EXPECT_EQ(f.openForWrite(path("no/such/folder.mz4").c_str(), vqVersion(1, 0), nullptr).code(), 1008);
+    fs::create_directory(dir / "folder.mz4");
+    EXPECT_EQ(f.openForWrite(path("folder.mz4").c_str(), vqVersion(1, 0), nullptr).code(), 1008);
 }
 
 TEST_F(DataFileTest, AlreadyOpenShowsTheDefaultText)
