@@ -1,0 +1,58 @@
+// The clipboard and undo store: plain lists of lines over a line store.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "model/program/tests/lines_fixture.h"
+#include "model/program/vqClipBoard.h"
+#include "model/program/vqLine.h"
+
+namespace {
+
+class LinesClipboard : public LinesWorkFolder {};
+
+void setLine(vqDBLine& l, uint32_t code, const char* op1, const char* index1 = "", const char* comment = "")
+{
+    l.clearRecord();
+    l.setInstruc(code);
+    l.setInfo(code == 0 ? 0 : 0x00010001 | (index1[0] ? (5u << 2) : (3u << 2)));
+    l.setField(1, op1);
+    l.setField(4, index1);
+    l.setComment(comment);
+}
+
+TEST_F(LinesClipboard, ClipboardIsAListOfLines)
+{
+    vqClipBoard clip(nullptr, "clip.dbf");
+    ASSERT_TRUE(clip.isOpen());
+    EXPECT_EQ(clip.num(), 0);
+    vqLine l;
+    for (int i = 0; i < 3; ++i) {
+        setLine(l, 0x0100 + uint32_t(i) * 0x100, ("%M" + std::to_string(i)).c_str(), "",
+            i == 1 ? "(* one *)" : "");
+        clip.add(l);
+    }
+    ASSERT_EQ(clip.num(), 3);
+    vqLine out;
+    clip.getFirst(out);
+    EXPECT_STREQ(out.field(1), "%M0");
+    clip.getNext(out);
+    EXPECT_STREQ(out.field(1), "%M1");
+    EXPECT_STREQ(out.comment(), "(* one *)");
+    clip.getNext(out);
+    EXPECT_STREQ(out.field(1), "%M2");
+    clip.getNext(out); // past the end: the last line again
+    EXPECT_STREQ(out.field(1), "%M2");
+    EXPECT_EQ(clip.getOwner(), nullptr);
+    clip.flush();
+    EXPECT_EQ(clip.num(), 0);
+    clip.add(l);
+    clip.getFirst(out);
+    EXPECT_EQ(out.lineOperator(), 0x0300u);
+
+    vqClipBoard undo(nullptr, "undo.dbf");
+    EXPECT_TRUE(undo.isOpen());
+}
+
+} // namespace
