@@ -107,8 +107,9 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
         if (*p == '.') {
             ++p;
             std::string prec = number(true);
-            if (!prec.empty() && prec[0] == '-') prec.clear();
-            fmt += "." + (prec.empty() ? std::string("0") : prec);
+            // A negative precision counts as none; a lone "." as 0.
+            if (prec.empty()) fmt += ".0";
+            else if (prec[0] != '-') fmt += "." + prec;
         }
         int bits = 32;   // the system's int and long are 32-bit
         if (*p == 'h') {

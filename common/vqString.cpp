@@ -235,7 +235,7 @@ int vqString::ge(const char* s) const { return compare(s) >= 0; }
 
 int vqString::firstWhite(int start) const
 {
-    int from = start < -1 ? 0 : start + 1;
+    int from = start < -1 ? 0 : (start >= INT_MAX - 1 ? INT_MAX - 1 : start + 1);
     int len = length();
     for (int i = from; i < len; ++i)
         if (isWhite(text_[i])) return i;
@@ -244,7 +244,7 @@ int vqString::firstWhite(int start) const
 
 int vqString::firstNoneWhite(int start) const
 {
-    int from = start < -1 ? 0 : start + 1;
+    int from = start < -1 ? 0 : (start >= INT_MAX - 1 ? INT_MAX - 1 : start + 1);
     int len = length();
     if (from > len) return -1;
     for (int i = from; i <= len; ++i)
@@ -254,7 +254,7 @@ int vqString::firstNoneWhite(int start) const
 
 int vqString::firstChar(int c, int start) const
 {
-    int from = start < -1 ? 0 : start + 1;
+    int from = start < -1 ? 0 : (start >= INT_MAX - 1 ? INT_MAX - 1 : start + 1);
     int len = length();
     for (int i = from; i <= len; ++i)
         if (text_[i] == static_cast<char>(c)) return i;
@@ -263,7 +263,7 @@ int vqString::firstChar(int c, int start) const
 
 int vqString::lastChar(int c, int start) const
 {
-    int from = start < -1 ? 0 : start + 1;
+    int from = start < -1 ? 0 : (start >= INT_MAX - 1 ? INT_MAX - 1 : start + 1);
     int len = length();
     for (int i = len; i >= from; --i)
         if (text_[i] == static_cast<char>(c)) return i;

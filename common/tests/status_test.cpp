@@ -190,6 +190,7 @@ TEST_F(StatusTest, FormatterFollowsPrintfRules)
         {"%hd", "-1"},
         {"%n%q", "%q"},
         {"end %", "end %"},
+        {"%.*s|%.s|%.*d", "abc||7"},
     };
     std::string results[] = {
         vqFormatMessage(cases[0].format, {42, -7, 'A', -1, 255, -1}),
@@ -199,6 +200,7 @@ TEST_F(StatusTest, FormatterFollowsPrintfRules)
         vqFormatMessage(cases[4].format, {65535}),
         vqFormatMessage(cases[5].format, {0}),
         vqFormatMessage(cases[6].format, {}),
+        vqFormatMessage(cases[7].format, {-1, "abc", "x", -3, 7}),
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(results[i], cases[i].text) << cases[i].format;
     // A width far beyond any message is bounded instead of exhausting memory.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 #include "common/vqString.h"
@@ -145,6 +146,8 @@ TEST_F(StringTest, Searches)
     EXPECT_EQ(t.lastChar(',', -1), 3);
     EXPECT_EQ(t.lastChar(',', 3), -1);
     EXPECT_EQ(t.lastChar(0, 2), 5);
+    EXPECT_EQ(t.firstChar(',', INT_MAX), -1);
+    EXPECT_EQ(t.firstNoneWhite(INT_MAX), -1);
 
     EXPECT_EQ(t.findString("", 99), 5);
     EXPECT_EQ(t.findString("b", 0), 2);
