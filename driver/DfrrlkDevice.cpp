@@ -149,6 +149,7 @@ void DfrrlkExtension::setUpTables() {
     }
   }
   for (auto& e : inFlight_) e = InFlight{};
+  pendingPerFile_.clear();
   std::lock_guard<std::mutex> c(countersLock_);
   for (auto& n : counters_) n.store(0);
 }
@@ -255,6 +256,11 @@ void DfrrlkExtension::flushSocket(int s) {
   for (auto& r : send) completeLocked(r, NET_ERR_DROPPED);
 }
 
+void DfrrlkExtension::forgetPending(const DfrrlkFile* file) {
+  auto it = pendingPerFile_.find(file);
+  if (it != pendingPerFile_.end() && --it->second == 0) pendingPerFile_.erase(it);
+}
+
 void DfrrlkExtension::dropInFlight(int s, uint16_t error) {
   InFlight& e = inFlight_[s];
   if (e.request) completeLocked(e.request, error);
@@ -265,6 +271,7 @@ void DfrrlkExtension::completeLocked(const RequestPtr& r, uint16_t error, const 
                                      std::size_t len) {
   if (!r || !r->pending) return;  // already ended
   r->pending = false;
+  forgetPending(r->file);
   IoctlBlock& b = r->block;
   b.setPendingRef(0);
   b.setError(error);
@@ -325,6 +332,12 @@ IoctlResult DfrrlkExtension::queueRequest(DfrrlkFile& file, uint32_t code, uint3
       b.fail(NET_ERR_BAD_SOCKET);
       return now;
     }
+    // One client cannot make the driver hold requests without bound.
+    auto it = pendingPerFile_.find(&file);
+    if (it != pendingPerFile_.end() && it->second >= kMaxPendingPerFile) {
+      b.fail(NET_ERR_NO_MEMORY);
+      return now;
+    }
   }
   const bool sends = code != NET_IOCTL_RECEIVE;
   if ((sends && b.sndLength() > kDataSize) || (code != NET_IOCTL_SEND && b.rcvLength() > kDataSize)) {
@@ -354,6 +367,7 @@ IoctlResult DfrrlkExtension::queueRequest(DfrrlkFile& file, uint32_t code, uint3
     b.fail(NET_ERR_BAD_SOCKET);
     return now;
   }
+  ++pendingPerFile_[&file];
   (sends ? sockets_[s].sendQueue : sockets_[s].receiveQueue).push_back(std::move(r));
   return IoctlResult{STATUS_PENDING, 0, true};
 }
@@ -531,6 +545,7 @@ void DfrrlkExtension::cleanup(DfrrlkFile& file) {
       if (r && r->file == &file) { r->pending = false; return true; }
       return false;
     };
+    pendingPerFile_.erase(&file);
     for (auto& e : inFlight_)
       if (drop(e.request)) e = InFlight{};
     for (auto& s : sockets_) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 #include "driver/DfrrlkLink.h"
 #include "driver/DfrrlkParameters.h"
@@ -35,6 +36,7 @@ constexpr std::size_t kCounterCount = 11;    // NET_SPY_COUNTERS
 constexpr std::size_t kSpySize = 44;
 constexpr uint32_t kMaxFailures = 5;         // a sixth failed transmission ends a request
 constexpr uint8_t kFreeSocketsAtSetUp = 229;
+constexpr uint32_t kMaxPendingPerFile = 1024;  // queued requests one client may hold
 
 // Link counters (NET_SPY_COUNTERS), by index.
 enum Counter : std::size_t {
@@ -225,6 +227,7 @@ class DfrrlkExtension {
   void completeLocked(const RequestPtr& r, uint16_t error, const uint8_t* data = nullptr,
                       std::size_t len = 0);
   void dropInFlight(int socket, uint16_t error);  // in-flight lock and table lock held
+  void forgetPending(const DfrrlkFile* file);     // table lock held
 
   // Link start and stop.
   bool startLink();
@@ -251,6 +254,7 @@ class DfrrlkExtension {
   std::atomic<bool> portOpen_{false};
   std::atomic<bool> started_{false};
   uint32_t attachCount_ = 0;  // under tableLock_
+  std::unordered_map<const DfrrlkFile*, uint32_t> pendingPerFile_;  // under tableLock_
 
   std::mutex inFlightLock_;
   std::array<InFlight, kSocketCount> inFlight_;

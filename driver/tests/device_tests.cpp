@@ -485,6 +485,25 @@ TEST_F(DeviceTest, QueuedRequestsNeedTheClientsOwnSocket) {
   EXPECT_TRUE(a_.done().empty());
 }
 
+TEST_F(DeviceTest, OneClientHoldsABoundedNumberOfRequests) {
+  EXPECT_EQ(attach(a_, -1), 101);
+  EXPECT_EQ(attach(b_, -1), 102);
+  for (uint32_t id = 0; id < kMaxPendingPerFile; ++id)
+    ASSERT_TRUE(queue(a_, NET_IOCTL_RECEIVE, 101, id)) << id;
+  IoctlBlock answer;
+  EXPECT_FALSE(queue(a_, NET_IOCTL_RECEIVE, 101, 9999, {}, 2048, &answer));
+  EXPECT_EQ(answer.error(), NET_ERR_NO_MEMORY);
+  EXPECT_TRUE(queue(b_, NET_IOCTL_RECEIVE, 102, 1)) << "another client is not held back";
+  const uint8_t data[1] = {1};
+  {
+    InFlightLock l(device());
+    EXPECT_TRUE(device().deliverFrame(l, 101, nullptr, 0, data, 1));
+  }
+  EXPECT_TRUE(queue(a_, NET_IOCTL_RECEIVE, 101, 10000)) << "room again once one ended";
+  call(a_, NET_IOCTL_FLUSH, blockFor(101));
+  EXPECT_EQ(a_.done().size(), kMaxPendingPerFile + 1);
+}
+
 TEST_F(DeviceTest, SendPreparationRefusalsCompleteAtOnce) {
   EXPECT_EQ(attach(a_, -1), 101);
   IoctlBlock answer;
