@@ -296,7 +296,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
         line->info |= kBitNoLadder;
     } else if (code == 0x0700 || code == 0x0800) {
         line->info &= ~kBitOperandWord;
-        Found f = lookUp(objects, value);
+        AddressInfo f = lookUpAddress(value);
         if (f.found && f.attr >= 110 && f.attr <= 119)
             line->info |= kBitNoLadder;
     }
@@ -542,6 +542,32 @@ void vqLineBuilder::errorLog(long)
     status.log(id);
 }
 
+vqLineBuilder::AddressInfo vqLineBuilder::lookUpAddress(const char* text)
+{
+    AddressInfo info;
+    if (!objects || !text)
+        return info;
+    bool cacheable = text[0] == '%';
+    if (cacheable) {
+        auto hit = addressCache.find(text);
+        if (hit != addressCache.end())
+            return hit->second;
+    }
+    vqReference ref;
+    vqStatus st = objects->getReference(vqString(text), ref, 1, 1);
+    info.found = st;
+    info.attr = ref.getAttrType();
+    info.x = ref.getXAddr();
+    info.y = ref.getYAddr();
+    ref.getTrueRangeForValue(info.low, info.high);
+    if (cacheable) {
+        if (addressCache.size() >= 4096)
+            addressCache.clear();
+        addressCache.emplace(text, info);
+    }
+    return info;
+}
+
 void vqLineBuilder::keep(int k, int attributeType, int length)
 {
     if (k == 1) {
@@ -570,7 +596,7 @@ void vqLineBuilder::validateOperands()
             checkRange(text, t);
             break;
         case opObject: {
-            Found f = lookUp(objects, text);
+            AddressInfo f = lookUpAddress(text);
             bool tableOk = true;
             if (f.found && (code & 0xFF00) == 0x4900)
                 tableOk = (f.x >= 16 && f.x <= 232) || (f.x >= 256 && f.x <= 488);
@@ -674,7 +700,7 @@ void vqLineBuilder::checkRange(const char* text, unsigned long kind)
             status.log(5004);
     } else if (op == 0x12) {
         if (status) {
-            Found f = lookUp(objects, line->field(1));
+            AddressInfo f = lookUpAddress(line->field(1));
             if (f.found && (v < f.low || v > f.high))
                 status.log(5145, line->field(1), f.low, f.high);
         }
@@ -699,7 +725,7 @@ void vqLineBuilder::checkType(int k, const char* text, const char* index, unsign
     }
     const Allowed& al = allowed();
     if (row == 0x48 && a == 78) {
-        Found f = lookUp(objects, text);
+        AddressInfo f = lookUpAddress(text);
         if (f.x > 31)
             status.log(5065, k, text);
     }

@@ -4,6 +4,8 @@
 // problem is a numbered message in the returned status; a line that fails keeps its text.
 
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "common/vqStatus.h"
 #include "common/vqString.h"
@@ -68,6 +70,18 @@ private:
     void checkRange(const char* text, unsigned long kind);
     void checkType(int position, const char* text, const char* index, unsigned long attributeType);
     void keep(int k, int attributeType, int length);
+
+    // What the catalogue says of an address text ("%..."): it depends on the text alone, so
+    // it is kept for the next line that names the same address.
+    struct AddressInfo {
+        bool found = false;
+        int attr = 0;
+        int x = -1;
+        int y = -1;
+        long low = 0, high = 0;
+    };
+    AddressInfo lookUpAddress(const char* text);
+    std::unordered_map<std::string, AddressInfo> addressCache;
     bool storeField(int i, const char* text); // 5067 when the text does not fit
 
     vqLine* line = nullptr;
