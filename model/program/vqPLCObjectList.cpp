@@ -862,7 +862,8 @@ vqStatus vqPLCObjectList::readIn(vqDataFile& file, unsigned char merge, unsigned
         }
     }
     long count = 0;
-    if (!file.read(count)) {
+    // At the end of the file a read gives 0 and no error: a count that is not there is no count.
+    if (!file.read(count) || file.eof()) {
         st.log(1004);
         return st;
     }
