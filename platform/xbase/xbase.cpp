@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "platform/xbase/XbExpr.h"
@@ -122,6 +123,18 @@ struct TagEntry {
     long rec;
 };
 
+// Tag order: by key (bytes, reversed for a descending tag), then by record number.
+struct EntryLess {
+    bool descending = false;
+    bool operator()(const TagEntry& a, const TagEntry& b) const
+    {
+        int c = a.key.compare(b.key);
+        if (c != 0)
+            return descending ? c > 0 : c < 0;
+        return a.rec < b.rec;
+    }
+};
+
 }  // namespace
 
 struct XbTag {
@@ -130,18 +143,7 @@ struct XbTag {
     bool descending = false;
     std::unique_ptr<XbExpr> key, flt;
     int keyLen = 0;
-    std::vector<TagEntry> entries;
-
-    int cmpKey(const std::string& a, const std::string& b) const
-    {
-        int c = a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
-        return descending ? -c : c;
-    }
-    bool before(const TagEntry& a, const TagEntry& b) const
-    {
-        int c = cmpKey(a.key, b.key);
-        return c != 0 ? c < 0 : a.rec < b.rec;
-    }
+    std::set<TagEntry, EntryLess> entries;
 };
 
 class XbTable {
@@ -204,47 +206,28 @@ public:
     {
         return !t.flt || t.flt->eval(image).logical;
     }
-    size_t lowerBound(const XbTag& t, const TagEntry& e) const
-    {
-        auto it = std::lower_bound(t.entries.begin(), t.entries.end(), e,
-                                   [&t](const TagEntry& a, const TagEntry& b) { return t.before(a, b); });
-        return static_cast<size_t>(it - t.entries.begin());
-    }
     void tagInsert(XbTag& t, const std::string& image, long rec)
     {
         if (!passes(t, image))
             return;
         TagEntry e{keyOf(t, image), rec};
-        size_t at = lowerBound(t, TagEntry{e.key, 0});
-        if (t.unique && at < t.entries.size() && t.entries[at].key == e.key)
-            return;   // a unique tag keeps the first record of each key
-        at = lowerBound(t, e);
-        t.entries.insert(t.entries.begin() + static_cast<long>(at), std::move(e));
+        if (t.unique) {
+            auto it = t.entries.lower_bound(TagEntry{e.key, 0});
+            if (it != t.entries.end() && it->key == e.key)
+                return;   // a unique tag keeps the first record of each key
+        }
+        t.entries.insert(std::move(e));
     }
     void tagRemove(XbTag& t, const std::string& image, long rec)
     {
-        TagEntry e{keyOf(t, image), rec};
-        size_t at = lowerBound(t, e);
-        if (at < t.entries.size() && t.entries[at].rec == rec && t.entries[at].key == e.key)
-            t.entries.erase(t.entries.begin() + static_cast<long>(at));
+        t.entries.erase(TagEntry{keyOf(t, image), rec});
     }
     void rebuildTags()
     {
         for (auto& t : tags) {
-            t.entries.clear();
-            std::string lastKey;
-            for (long r = 1; r <= count(); ++r) {
-                const std::string& img = recs[static_cast<size_t>(r - 1)];
-                if (passes(t, img))
-                    t.entries.push_back(TagEntry{keyOf(t, img), r});
-            }
-            std::stable_sort(t.entries.begin(), t.entries.end(),
-                             [&t](const TagEntry& a, const TagEntry& b) { return t.before(a, b); });
-            if (t.unique) {
-                auto end = std::unique(t.entries.begin(), t.entries.end(),
-                                       [](const TagEntry& a, const TagEntry& b) { return a.key == b.key; });
-                t.entries.erase(end, t.entries.end());
-            }
+            t.entries = std::set<TagEntry, EntryLess>(EntryLess{t.descending});
+            for (long r = 1; r <= count(); ++r)
+                tagInsert(t, recs[static_cast<size_t>(r - 1)], r);
         }
     }
 
@@ -990,7 +973,7 @@ int xbTop(DATA4St* table)
             t->toEof();
             return XB_EOF;
         }
-        t->load(e.front().rec);
+        t->load(e.begin()->rec);
         return XB_OK;
     }
     if (t->count() == 0) {
@@ -1012,46 +995,50 @@ int xbSkip(DATA4St* table, long n)
     if (rc != XB_OK)
         return rc;
     bool atEof = t->cur > t->count();
-    long size;
-    long idx;   // position of the current record in the order; size at end of file
-    bool present = true;
-    if (t->selected) {
-        const XbTag& tag = t->tags[static_cast<size_t>(t->selected - 1)];
-        size = static_cast<long>(tag.entries.size());
-        if (atEof) {
-            idx = size;
-        } else {
-            const std::string& img = t->recs[static_cast<size_t>(t->cur - 1)];
-            size_t at = t->lowerBound(tag, TagEntry{t->keyOf(tag, img), t->cur});
-            idx = static_cast<long>(at);
-            present = at < tag.entries.size() && tag.entries[at].rec == t->cur;
-        }
-    } else {
-        size = t->count();
-        idx = atEof ? size : t->cur - 1;
-    }
-    long target;
-    if (!present && n > 0)
-        target = idx + n - 1;   // the record is not in the tag: idx is already the next one
-    else
-        target = idx + n;
-    auto recAt = [&](long i) {
-        return t->selected ? t->tags[static_cast<size_t>(t->selected - 1)].entries[static_cast<size_t>(i)].rec : i + 1;
-    };
-    if (target >= size) {
-        t->toEof();
-        return XB_EOF;
-    }
-    if (target < 0) {
-        if (size == 0) {
+    if (!t->selected) {
+        long target = (atEof ? t->count() : t->cur - 1) + n;
+        if (target >= t->count()) {
             t->toEof();
-        } else {
-            t->load(recAt(0));
+            return XB_EOF;
         }
+        if (target < 0) {
+            if (t->count() == 0)
+                t->toEof();
+            else
+                t->load(1);
+            t->bof = true;
+            return XB_BOF;
+        }
+        t->load(target + 1);
+        return XB_OK;
+    }
+    const XbTag& tag = t->tags[static_cast<size_t>(t->selected - 1)];
+    auto it = tag.entries.end();
+    bool present = false;
+    if (!atEof) {
+        const std::string& img = t->recs[static_cast<size_t>(t->cur - 1)];
+        it = tag.entries.lower_bound(TagEntry{t->keyOf(tag, img), t->cur});
+        present = it != tag.entries.end() && it->rec == t->cur;
+    }
+    if (n > 0 && !present)
+        --n;   // the record is not in the tag: it already stands on the next one
+    for (; n > 0 && it != tag.entries.end(); --n)
+        ++it;
+    for (; n < 0 && it != tag.entries.begin(); ++n)
+        --it;
+    if (n < 0) {
+        if (tag.entries.empty())
+            t->toEof();
+        else
+            t->load(tag.entries.begin()->rec);
         t->bof = true;
         return XB_BOF;
     }
-    t->load(recAt(target));
+    if (it == tag.entries.end()) {
+        t->toEof();
+        return XB_EOF;
+    }
+    t->load(it->rec);
     return XB_OK;
 }
 
@@ -1085,9 +1072,12 @@ int xbSeek(DATA4St* table, const char* key)
     std::string k = key ? key : "";
     if (k.size() > static_cast<size_t>(tag.keyLen))
         k.resize(static_cast<size_t>(tag.keyLen));
-    auto it = std::partition_point(tag.entries.begin(), tag.entries.end(), [&](const TagEntry& e) {
-        return tag.cmpKey(e.key.substr(0, k.size()), k) < 0;
-    });
+    // Keys are all keyLen long, so the first key at or after k in the tag's order is the
+    // first whose beginning is not before k; descending, k is padded high for the same end.
+    std::string probe = k;
+    if (tag.descending)
+        probe.resize(static_cast<size_t>(tag.keyLen), '\xFF');
+    auto it = tag.entries.lower_bound(TagEntry{probe, 0});
     if (it == tag.entries.end()) {
         t->toEof();
         return XB_EOF;

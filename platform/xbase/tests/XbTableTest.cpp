@@ -161,6 +161,13 @@ TEST_F(XbTableFile, DeleteAndPackKeepNumbersDense)
     EXPECT_EQ(order(d, "RSLV_SORT").size(), 3u) << "the filter hides the marked record";
     ASSERT_EQ(xbTagSelect(d, xbTag(d, "RSLV_SEEK")), XB_OK);
     EXPECT_NE(xbSeek(d, "%MW1 "), XB_OK);
+    // From the marked record, skips go to its neighbours in the tag.
+    ASSERT_EQ(xbTagSelect(d, xbTag(d, "RSLV_SORT")), XB_OK);
+    for (long n : {1L, -1L}) {
+        ASSERT_EQ(xbGo(d, 2), XB_OK);
+        ASSERT_EQ(xbSkip(d, n), XB_OK);
+        EXPECT_EQ(trimmed(xbField(d, "RESOLVED")), n > 0 ? "%MW12" : "%M3");
+    }
 
     ASSERT_EQ(xbPack(d), XB_OK);
     EXPECT_EQ(xbRecCount(d), 3);
