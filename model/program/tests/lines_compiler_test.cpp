@@ -155,7 +155,7 @@ TEST_F(LinesCompiler, RefusalsKeepTheTextAndNameTheProblem)
         {"[ %MW0 := SHL( %MW1, 0 ) ]", {5143}}, {"[ %MW0 := SHL( %MW1, 17 ) ]", {5143}},
         {"JMP %L16", {5005}}, {"%L16:", {5005}}, {"SR16", {5006}}, {"SR16:", {5006}},
         {"-*- 63", {5016, 5004}}, {"-*- 5", {5016}}, {"=*= 2", {5016}}, {"=*= POST", {5016}}, {"#", {5016}},
-        {"# 3", {5016}}, {"#D 3", {5016}}, {"#D3", {5016}}, {"MCS", {5016}}, {"MCR", {5016}},
+        {"# 3", {5016}}, {"# 63", {5016, 5004}}, {"#D 3", {5016}}, {"#D3", {5016}}, {"#D 70", {5016, 5004}}, {"MCS", {5016}}, {"MCR", {5016}},
         {"LD", {5012}}, {"ST", {5013}}, {"AND", {5023}}, {"OR", {5024}}, {"XOR", {5025}}, {"SR5: X", {5018}},
         {"JMP", {5026}}, {"JMP 5", {5026}}, {"%L5", {5016}}, {"SR5X", {5016}}, {"LD -5", {5012}},
         {"[ %MW0 := %MW1 ] X", {5051}}, {"[ %MW0 := %MW1 + %MW2 ] X", {5052}},
@@ -262,6 +262,16 @@ TEST_F(LinesCompiler, CommentsAreNormalisedAndBounded)
     EXPECT_NE(std::string(shown).find("(* 100%S %N DONE *)"), std::string::npos);
 }
 
+// Outside text reaches a message only as an argument, never as its format.
+TEST_F(LinesCompiler, OperandTextIsNoFormat)
+{
+    vqLine l;
+    vqString text("LD %SX");
+    vqStatus s = builder->compileLine(&l, text);
+    ASSERT_EQ(ids(s), Ids{5041});
+    EXPECT_NE(std::string(s.error(0)).find("'%SX'"), std::string::npos) << s.error(0).charText();
+}
+
 TEST_F(LinesCompiler, OverlongLinesAreCut)
 {
     vqLine l;
@@ -288,6 +298,11 @@ TEST_F(LinesCompiler, VersionZeroRefusesGrafcetAndTheVersionSet)
     };
     const Case cases[] = {
         {"-*- 5", {5097, 5016}},
+        {"=*= POST", {5097, 5016}},
+        {"#", {5097, 5016}},
+        {"# 5", {5097, 5016}},
+        {"#D5", {5097, 5016}},
+        {"MCS", {5016}},
         {"[ %M8:8 := %MW1 ]", {5098}},
         {"[ %MW0:4 := %KW0:4 ]", {5098, 5098}},
         {"LD %DR0.F", {5098}},
@@ -340,6 +355,10 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     vqString wrong("LD SPEED");
     vqStatus s = builder->compileLine(&l, wrong);
     EXPECT_EQ(ids(s), Ids{5195});
+    // The text names the address first, then the symbol.
+    std::string message(s.error(0));
+    ASSERT_NE(message.find("'%MW10'"), std::string::npos) << message;
+    EXPECT_LT(message.find("'%MW10'"), message.find("'SPEED'")) << message;
 
     // An indexed operand shows only its "%" parts as symbols.
     vqString indexed("[ %MW10[%MW11] := 1 ]");
