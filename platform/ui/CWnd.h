@@ -9,12 +9,12 @@
 #include <string>
 
 #include <QPointer>
+#include <QWidget>
 
 #include "platform/ui/CCmdTarget.h"
 #include "platform/ui/uiText.h"
 #include "platform/ui/uiTypes.h"
 
-class QWidget;
 class QTimer;
 class QScrollBar;
 class CDC;

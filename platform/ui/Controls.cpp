@@ -52,7 +52,7 @@ protected:
         CDC dc(&p);
         DRAWITEMSTRUCT di;
         di.CtlID = self ? static_cast<UINT>(self->GetDlgCtrlID()) : 0;
-        di.itemState = (isDown() ? ODS_SELECTED : 0) | (hasFocus() ? ODS_FOCUS : 0) | (isEnabled() ? 0 : ODS_DISABLED);
+        di.itemState = (isDown() ? UINT(ODS_SELECTED) : 0u) | (hasFocus() ? UINT(ODS_FOCUS) : 0u) | (isEnabled() ? 0u : UINT(ODS_DISABLED));
         di.pDC = &dc;
         di.rcItem = CRect(0, 0, width(), height());
         if (parent) parent->OnDrawItem(static_cast<int>(di.CtlID), &di);
@@ -66,6 +66,28 @@ void CControl::notify(UINT code)
     if (CWnd* parent = GetParent())
         parent->SendMessage(WM_COMMAND, MAKEWPARAM(static_cast<unsigned>(GetDlgCtrlID()), code),
                             reinterpret_cast<LPARAM>(this));
+}
+
+void CControl::OnSetFocus(CWnd*)
+{
+    switch (kind_) {
+    case CtlKind::Edit: notify(EN_SETFOCUS); break;
+    case CtlKind::ComboBox:
+    case CtlKind::DropDownList: notify(CBN_SETFOCUS); break;
+    case CtlKind::ListBox: notify(LBN_SETFOCUS); break;
+    default: break;
+    }
+}
+
+void CControl::OnKillFocus(CWnd*)
+{
+    switch (kind_) {
+    case CtlKind::Edit: notify(EN_KILLFOCUS); break;
+    case CtlKind::ComboBox:
+    case CtlKind::DropDownList: notify(CBN_KILLFOCUS); break;
+    case CtlKind::ListBox: notify(LBN_KILLFOCUS); break;
+    default: break;
+    }
 }
 
 // Static --------------------------------------------------------------------

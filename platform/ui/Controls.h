@@ -39,6 +39,9 @@ public:
 
 protected:
     explicit CControl(CtlKind kind) : kind_(kind) {}
+    // Focus changes of edits, combo boxes and list boxes are told to the parent.
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
     CtlKind kind_;
 };
 

@@ -289,7 +289,9 @@ BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
 {
     if (!PreCreateWindow(style)) return FALSE;
     const MenuResource* m = ui::findMenu(static_cast<int>(resId));
-    if (!Create(nullptr, nullptr, style & ~WS_VISIBLE, CRect(), parent, resId)) return FALSE;
+    // The resource string is the first title; the window's creation may write its own.
+    std::string title = ui::toCp936(ui::fromUtf8(ui::loadString(resId)));
+    if (!Create(nullptr, title.c_str(), style & ~WS_VISIBLE, CRect(), parent, resId)) return FALSE;
     if (!widget()) return FALSE;
     SetDlgCtrlID(static_cast<int>(resId));
     if (m) buildMenu(*m);
@@ -303,8 +305,6 @@ BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
             QObject::connect(sc, &QShortcut::activated, [this, cmd] { runCommand(cmd); });
         }
     }
-    std::string title = ui::loadString(resId);
-    if (!title.empty()) SetWindowText(ui::Utf8(title));
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/TestHooks.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPixmap>
@@ -74,7 +75,10 @@ void ModalDialogHook::run(CDialog& dialog)
         w->show();
         // Focus changes are reported only inside the active window.
         w->activateWindow();
-        QApplication::processEvents();
+        QElapsedTimer waited;
+        waited.start();
+        while (!w->isActiveWindow() && waited.elapsed() < 1000)
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QEventLoop loop;
     bool byDriver = false;

@@ -107,7 +107,10 @@ enum : UINT {
     LBN_DBLCLK = 2,
     CBN_SELCHANGE = 1,
     CBN_DBLCLK = 2,
+    CBN_SETFOCUS = 3,
     CBN_KILLFOCUS = 4,
+    LBN_SETFOCUS = 4,
+    LBN_KILLFOCUS = 5,
     CBN_EDITCHANGE = 5,
     // List control, spin and picker notifications go the same way (the layer's own codes).
     NM_CLICK = 0x0F01,

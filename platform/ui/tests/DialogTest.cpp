@@ -60,7 +60,7 @@ public:
     EveryKindDlg() : CDialog(everyKind)
     {
         for (int id = IDC_LABEL; id <= IDC_OWNER; ++id)
-            for (UINT code : {BN_CLICKED, EN_CHANGE, EN_KILLFOCUS, CBN_SELCHANGE, LBN_DBLCLK, CBN_EDITCHANGE,
+            for (UINT code : {BN_CLICKED, EN_CHANGE, EN_KILLFOCUS, CBN_SELCHANGE, LBN_DBLCLK, CBN_EDITCHANGE, CBN_KILLFOCUS,
                               NM_CLICK, NM_DBLCLK, UDN_DELTAPOS, DTN_DATETIMECHANGE})
                 OnNotify(static_cast<UINT>(id), code, [this, id, code] { events.push_back(std::to_string(id) + ":" + std::to_string(code)); });
     }

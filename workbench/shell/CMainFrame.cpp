@@ -1,0 +1,128 @@
+#include "workbench/shell/CMainFrame.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include <QCoreApplication>
+
+#include "common/vqStatus.h"
+#include "common/vqUserProfile.h"
+#include "workbench/shell/CSessionManager.h"
+#include "workbench/shell/ShellIds.h"
+
+namespace {
+
+const UINT indicators[] = {ID_SEPARATOR, ID_INDICATOR_1, ID_INDICATOR_MEMORY, ID_INDICATOR_RUN, ID_INDICATOR_MODE};
+
+}  // namespace
+
+CMainFrame::CMainFrame() : session_(std::make_unique<CSessionManager>())
+{
+    session = session_.get();
+    session->frame = this;
+    session->statusBar = &m_wndStatusBar;
+    session->monitoring = 0;
+    session->path[0] = '\0';
+    // The file dialogs start in the folder the program was started in.
+    if (!getcwd(session->directory, sizeof session->directory)) session->directory[0] = '\0';
+
+    // The editor commands whose windows exist open them; the others stay disabled
+    // until their window is written (a command without a handler is unavailable).
+    OnCommandId(ID_LIST_EDITOR, [this] { openListEditor(); });
+    OnUpdateCommandUI(ID_LIST_EDITOR, [this](CCmdUI* ui) {
+        ui->Enable(session->openCount != 0 && !session->monitoring && !listEditorOpen && !rungFrame);
+    });
+    OnCommandId(ID_LADDER_EDITOR, [this] { openLadderEditor(); });
+    OnUpdateCommandUI(ID_LADDER_EDITOR, [this](CCmdUI* ui) {
+        ui->Enable(session->openCount != 0 && !session->monitoring && !ladderViewOpen && !rungFrame);
+    });
+}
+
+CMainFrame::~CMainFrame() = default;
+
+BOOL CMainFrame::PreCreateWindow(DWORD& style)
+{
+    // The session writes the title itself.
+    style &= ~static_cast<DWORD>(FWS_ADDTOTITLE);
+    return TRUE;
+}
+
+int CMainFrame::OnCreate()
+{
+    if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE, AFX_IDW_STATUS_BAR)) return -1;
+    if (!m_wndStatusBar.SetIndicators(indicators, static_cast<int>(sizeof indicators / sizeof indicators[0]))) return -1;
+    session->updateTitle(-1);
+    session->setModePane(3);
+    timerId = SetTimer(MAINFRAME_POLL_TIMER, MAINFRAME_POLL_PERIOD);
+    return timerId ? 0 : -1;
+}
+
+void CMainFrame::OnTimer(UINT_PTR id)
+{
+    if (id == timerId) session->pollPlcState();
+    CMDIFrameWnd::OnTimer(id);
+}
+
+void CMainFrame::OnClose()
+{
+    session->pendingAction = 1;
+    session->closeApplication();
+    if (session->openCount != 0) return;   // the user kept the application
+    KillTimer(timerId);
+    CMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::OnDestroy()
+{
+    CWinApp* app = AfxGetApp();
+    if (app && app->m_pMainWnd == this) {
+        app->m_pMainWnd = nullptr;
+        QCoreApplication::quit();
+    }
+}
+
+void CMainFrame::PostNcDestroy() { delete this; }
+
+CDocument* CMainFrame::openEditor(const char* docName, long titleMessage, bool* openFlag)
+{
+    editorApplication = session->currentApplication();
+    CWinApp* app = AfxGetApp();
+    if (!app) return nullptr;
+    for (const auto& t : app->templates()) {
+        std::string name;
+        t->GetDocString(name, CDocTemplate::docName);
+        if (name != docName) continue;
+        CDocument* doc = t->OpenDocumentFile(nullptr);
+        if (!doc) return nullptr;
+        vqStatus title(titleMessage);
+        doc->SetTitle(title.error(0));
+        if (openFlag) *openFlag = true;
+        return doc;
+    }
+    return nullptr;
+}
+
+void CMainFrame::openListEditor()
+{
+    if (!openEditor("List", 5153, &listEditorOpen)) return;
+    session->profile().setInteger("EditWithList", 1);
+}
+
+void CMainFrame::openLadderEditor()
+{
+    if (!openEditor("Ladder", 5161, &ladderViewOpen)) return;
+    session->profile().setInteger("EditWithList", 0);
+}
+
+void CMainFrame::openDefaultEditor()
+{
+    if (session->profile().getInteger("AutoOpenEditor", 1) == 0) return;
+    if (session->profile().getInteger("EditWithList", 1) != 0) openListEditor();
+    else openLadderEditor();
+}
+
+void CMainFrame::notifyEditors(WPARAM code, LPARAM extra)
+{
+    if (listFrame) listFrame->SendMessage(WM_SESSION_NOTIFY, code, extra);
+    if (ladderFrame) ladderFrame->SendMessage(WM_SESSION_NOTIFY, code, extra);
+}
