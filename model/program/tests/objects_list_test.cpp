@@ -427,6 +427,18 @@ TEST_F(ObjectsList, AddWriteSymbolicAndComment)
     EXPECT_EQ(list->writeComment(empty, cmt).code(), 2005);
 }
 
+TEST_F(ObjectsList, FailedAppendIsReported)
+{
+    vqReference ref;
+    ASSERT_TRUE(list->getReference("%MW7", ref, 1, 1));
+    list->getSymbolTable().close();   // the table is gone: nothing can be appended
+    vqStatus st = list->add(ref);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.code(), 2001);
+    EXPECT_FALSE(list->isChangedForXref(0));
+    EXPECT_EQ(entry("%MW8", "EIGHT", "").code(), 2001);
+}
+
 TEST_F(ObjectsList, ValuesGoThroughThePlc)
 {
     plc.value = 321;
