@@ -472,3 +472,46 @@ TEST_F(XbTableFile, DescendingAndUniqueTags)
 }
 
 }  // namespace
+
+namespace {
+
+// Every cut and every damaged header byte of a real table opens cleanly or is refused.
+TEST_F(XbTableFile, DamagedTablesNeverCrash)
+{
+    auto t = makeSymbols(kRows, "GOOD");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(xbClose(t.get()), XB_OK);
+    const std::string good = slurp(path("GOOD.DBF"));
+    const std::string memo = slurp(path("GOOD.DBT"));
+    spit(path("BAD.MDX"), slurp(path("GOOD.MDX")));
+    const size_t headerLen = static_cast<unsigned char>(good[8]) | (static_cast<unsigned char>(good[9]) << 8);
+    auto tryOpen = [&](const std::string& dbf, const std::string& dbt) {
+        spit(path("BAD.DBF"), dbf);
+        spit(path("BAD.DBT"), dbt);
+        auto b = xbOpen(ctx_, path("BAD").c_str());
+        if (!b) {
+            EXPECT_FALSE(ctx_.errorText.empty());
+            return false;
+        }
+        // Read everything it offers.
+        for (int rc = xbTop(b.get()); rc == XB_OK; rc = xbSkip(b.get(), 1)) {
+            xbStr(xbField(b.get(), "RESOLVED"));
+            xbMemoStr(xbField(b.get(), "COMMENT"));
+            xbLong(xbField(b.get(), "XADDRESS"));
+        }
+        return true;
+    };
+    int opened = 0;
+    for (size_t len = 0; len <= good.size(); ++len)
+        opened += tryOpen(good.substr(0, len), memo);
+    EXPECT_EQ(opened, 2) << "only the whole file, with or without its end mark";
+    for (size_t i = 0; i < headerLen; ++i) {
+        std::string d = good;
+        d[i] = static_cast<char>(~d[i]);
+        tryOpen(d, memo);
+    }
+    for (size_t len = 0; len <= memo.size(); len += 97)
+        tryOpen(good, memo.substr(0, len));
+}
+
+}  // namespace
