@@ -35,8 +35,13 @@ TEST_F(XbPython, AnotherReaderReadsEveryField)
             {"%I0.3", "\xB1\xC3", "\xD6\xD0\xCE\xC4 and a longer text", 0, 3, 1},   // Chinese in code page 936
             {"", "NOADDR", "", -1, -1, 100},
         };
+        ASSERT_EQ(appendSym(t.get(), {"%MW99", "GONE", "removed by the pack", 99, -1, 5}), XB_OK);
         for (const auto& r : rows)
             ASSERT_EQ(appendSym(t.get(), r), XB_OK);
+        // The reader sees the files as the pack rewrote them.
+        ASSERT_EQ(xbGo(t.get(), 1), XB_OK);
+        ASSERT_EQ(xbDelete(t.get()), XB_OK);
+        ASSERT_EQ(xbPack(t.get()), XB_OK);
         std::string longComment(700, 'z');   // spans two memo blocks
         ASSERT_EQ(xbGo(t.get(), 1), XB_OK);
         ASSERT_EQ(xbMemoAssign(xbField(t.get(), "COMMENT"), longComment.c_str()), XB_OK);
