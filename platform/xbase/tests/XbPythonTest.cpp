@@ -1,6 +1,6 @@
 // Another dBASE reader (Debian's python3-dbf) must read back every field we write.
-#include <cstdio>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "platform/xbase/tests/XbFixture.h"
 
@@ -8,19 +8,32 @@ namespace {
 
 class XbPython : public XbFolder {};
 
-std::string runReader(const std::string& script, int& status)
+// Runs the reader without a shell, so no path is ever parsed as a command.
+std::string runReader(const std::string& script, const std::string& table, int& status)
 {
     std::string out;
-    FILE* p = ::popen(("/usr/bin/python3 " + script + " 2>&1").c_str(), "r");
-    if (!p) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
         status = -1;
         return out;
     }
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fds[1], 1);
+        ::dup2(fds[1], 2);
+        ::close(fds[0]);
+        ::close(fds[1]);
+        const char* argv[] = {"/usr/bin/python3", script.c_str(), table.c_str(), nullptr};
+        ::execv(argv[0], const_cast<char* const*>(argv));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
     char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    status = ::pclose(p);
+    ssize_t n;
+    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
+        out.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, &status, 0);
     return out;
 }
 
@@ -63,7 +76,7 @@ TEST_F(XbPython, AnotherReaderReadsEveryField)
              "    print('|'.join(vals))\n"
              "t.close()\n");
         int status = 0;
-        std::string out = runReader(script + " " + path(name), status);
+        std::string out = runReader(script, path(name), status);
         ASSERT_EQ(status, 0) << out;
         std::string want =
             "3\n"
