@@ -293,13 +293,14 @@ TEST_F(StatusTest, ReportVqErrorModesAndIcons)
 
 TEST(StatusFallback, WithoutABoxTheMessageGoesToStandardError)
 {
-    ASSERT_EQ(vqMessageBox::installed(), nullptr);
+    vqMessageBox* previous = vqMessageBox::install(nullptr);
     vqStatus s(3252);
     testing::internal::CaptureStderr();
     EXPECT_EQ(s.question(vqStatus::last, 3502, 3501), 1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("是否希望保护 PLC 应用程序？"), std::string::npos) << err;
     vqStatus::resetCaptions();
+    vqMessageBox::install(previous);
 }
 
 TEST(StatusFatal, FatalErrorShowsBothMessagesAndExitsWithOne)
