@@ -6,7 +6,8 @@
 
 class vqValue {
 public:
-    vqValue(unsigned int w0 = 0, unsigned int w1 = 0);
+    vqValue() : vqValue(0, 0) {}
+    vqValue(unsigned int w0, unsigned int w1);
     // n is limited to 1..8; the bytes beyond n are cleared.
     vqValue(const unsigned char* bytes, int n);
     vqValue(const vqValue& other) = default;
