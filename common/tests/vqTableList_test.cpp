@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "common/vqTableList.h"
@@ -176,6 +177,26 @@ TEST_F(TableListTest, ReplacesALeftoverWorkFile)
     vqTableHandle b(list);
     ASSERT_EQ(b.create(path("A").c_str(), kFields, kTags), 0);
     EXPECT_EQ(xbRecCount(b.use()), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TableListTest, AListDestroyedFirstClosesItsTables)
+{
+    auto list = std::make_unique<vqTableList>(ctx_, 2);
+    vqTableHandle a(*list);
+    fill(a, "A", 2);
+    ASSERT_EQ(xbGo(a.use(), 1), XB_OK);
+    ASSERT_EQ(xbAssign(xbField(a.use(), "NAME"), "changed"), XB_OK);
+    list.reset();   // writes the changed record; the handle no longer touches the list
+    EXPECT_FALSE(a.isOpen());
+    CODE4St ctx;
+    auto t = xbOpen(ctx, path("A").c_str());
+    ASSERT_TRUE(t);
+    ASSERT_EQ(xbGo(t.get(), 1), XB_OK);
+    EXPECT_EQ(name(t.get()), "changed");
 }
 
 }  // namespace
