@@ -1,5 +1,6 @@
 #include "model/program/vqFastLA.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -47,8 +48,20 @@ vqRecordFile::vqRecordFile(int recordSize, const char* name_) : size(recordSize)
     const std::string& folder = vqWorkFolder::path();
     if (folder.empty())
         return;
-    path = vqWorkFolder::file(name_).c_str();
-    int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The work folder belongs to this process, so a file of the name is another store's of
+    // this process (every program has its own "undo.dbf"): take the next free name instead of
+    // truncating that one.
+    int fd = -1;
+    for (int n = 0; n < 1000 && fd < 0; ++n) {
+        std::string candidate = vqWorkFolder::file(name_);
+        if (n > 0)
+            candidate += "." + std::to_string(n);
+        fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            path = candidate.c_str();
+        else if (errno != EEXIST)
+            return;
+    }
     if (fd < 0)
         return;
     stream = ::fdopen(fd, "w+b");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "model/program/tests/lines_fixture.h"
@@ -53,6 +54,36 @@ TEST_F(LinesClipboard, ClipboardIsAListOfLines)
 
     vqClipBoard undo(nullptr, "undo.dbf");
     EXPECT_TRUE(undo.isOpen());
+}
+
+// Every program has its own undo store on "undo.dbf": two of them must not share a file.
+TEST_F(LinesClipboard, StoresOfOneNameKeepTheirOwnLines)
+{
+    vqLine l, out;
+    auto first = std::make_unique<vqClipBoard>(nullptr, "undo.dbf");
+    vqClipBoard second(nullptr, "undo.dbf");
+    ASSERT_TRUE(first->isOpen());
+    ASSERT_TRUE(second.isOpen());
+    // Two lines each, so that reading line 1 back goes to the file.
+    setLine(l, 0x0100, "%M1", "", "(* of the first *)");
+    first->add(l);
+    setLine(l, 0x0200, "%M2", "", "(* of the second *)");
+    second.add(l);
+    setLine(l, 0x0300, "%M3", "", "(* more *)");
+    first->add(l);
+    second.add(l);
+    first->getFirst(out);
+    EXPECT_STREQ(out.comment(), "(* of the first *)");
+    second.getFirst(out);
+    EXPECT_STREQ(out.comment(), "(* of the second *)");
+    first.reset();
+    vqClipBoard third(nullptr, "undo.dbf");
+    ASSERT_TRUE(third.isOpen());
+    third.add(l);
+    third.add(l);
+    second.getNext(out);
+    second.getFirst(out);
+    EXPECT_STREQ(out.comment(), "(* of the second *)");
 }
 
 } // namespace
