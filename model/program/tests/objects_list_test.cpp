@@ -533,6 +533,36 @@ TEST_F(ObjectsList, TemporaryTablesInTheWorkFolder)
     fs::remove(vqWorkFolder::file(next) + ".DBF");
 }
 
+TEST_F(ObjectsList, TableThatCannotBeMadeIsShownAndRefusesChanges)
+{
+    std::string name(list->tableName());
+    int n = std::stoi(name.substr(name.size() - 6));
+    // Fifty names are tried; the fifty-first is used even though a folder holds its place.
+    std::vector<std::string> blockers;
+    for (int i = 1; i <= 51; ++i) {
+        char base[16];
+        std::snprintf(base, sizeof base, "VQ%06d", n + i);
+        blockers.push_back(vqWorkFolder::file(base) + ".DBF");
+        fs::create_directory(blockers.back());
+    }
+    boxes.clear();
+    auto broken = makeList();
+    EXPECT_EQ(std::string(broken->tableName()), blockers.back().substr(0, blockers.back().size() - 4));
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2000});
+    vqReference ref;
+    EXPECT_TRUE(broken->getReference("%MW3", ref, 1, 1));   // the catalogue still answers
+    vqString a("%MW3"), s("X"), c("");
+    EXPECT_EQ(broken->updateEntry(a, s, c).code(), 2001);
+    EXPECT_FALSE(broken->checkPresenceOfSymbols());
+    vqDataFile f;
+    ASSERT_TRUE(f.openForWrite((dir / "x.mz4").c_str(), vqVersion(1, 0), nullptr));
+    EXPECT_EQ(broken->writeOut(f, 0).code(), 2002);
+    f.close();
+    broken.reset();
+    for (const std::string& b : blockers) fs::remove(b);
+}
+
 // ---- sections -----------------------------------------------------------------------------
 
 class ObjectsSection : public ObjectsList {
