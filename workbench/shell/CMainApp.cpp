@@ -1,7 +1,10 @@
 #include "workbench/shell/CMainApp.h"
 
 #include "platform/ui/CDialog.h"
+#include <cstdlib>
+
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/QtPrinter.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/ShellIds.h"
 
@@ -28,6 +31,8 @@ CMainApp::CMainApp() : CWinApp(nullptr) {}
 CMainApp::~CMainApp()
 {
     if (m_pMainWnd) m_pMainWnd->DestroyWindow();
+    if (printer_ && vqPrinter::installed() == printer_.get()) vqPrinter::install(nullptr);
+    ui::uninstallStatusMessageBox();
 }
 
 const std::vector<CMainApp::TemplateRow>& CMainApp::templateRows()
@@ -56,6 +61,10 @@ BOOL CMainApp::InitInstance()
 {
     shell::registerResources();
     ui::installStatusMessageBox();
+    // The print manager's printer: the default printer, or the PDF file MZ_PRINT_PDF names.
+    printer_ = std::make_unique<ui::QtPrinter>();
+    if (const char* pdf = std::getenv("MZ_PRINT_PDF"); pdf && *pdf) printer_->setPdfOutput(pdf);
+    vqPrinter::install(printer_.get());
     AfxEnableControlContainer();
     Enable3dControls();
     SetRegistryKey("Local AppWizard-Generated Applications");

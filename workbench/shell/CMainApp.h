@@ -9,6 +9,8 @@
 
 #include "platform/ui/DocView.h"
 
+namespace ui { class QtPrinter; }
+
 class CMainApp : public CWinApp {
 public:
     CMainApp();
@@ -28,4 +30,5 @@ public:
 
 private:
     void addDocTemplates();
+    std::unique_ptr<ui::QtPrinter> printer_;
 };
