@@ -1,7 +1,6 @@
 #include "model/program/vqLineBuilder.h"
 
 #include <bitset>
-#include <climits>
 #include <cstring>
 
 #include "model/program/vqILParser.h"
@@ -139,7 +138,6 @@ struct Found {
     int y = -1;
     vqString resolved;
     vqString symbol;
-    long low = 0, high = 0;
 };
 
 Found lookUp(vqPLCObjectList* objects, const char* text, vqReference* keep = nullptr)
@@ -155,7 +153,6 @@ Found lookUp(vqPLCObjectList* objects, const char* text, vqReference* keep = nul
     f.y = ref.getYAddr();
     ref.getResolved(f.resolved);
     ref.getSymbolic(f.symbol);
-    ref.getTrueRangeForValue(f.low, f.high);
     if (keep)
         *keep = ref;
     return f;
