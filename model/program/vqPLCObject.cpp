@@ -203,8 +203,7 @@ int vqObjBase::writeTextField(DATA4St& t, const char* field, const char* text)
     recno_ = clamp32(xbRecNo(&t));
     FIELD4St f = xbField(&t, field);
     if (!f) return -1;
-    xbAssign(f, text);
-    return 0;
+    return xbAssign(f, text);
 }
 
 int vqObjBase::writeLongField(DATA4St& t, const char* field, int32_t value)
@@ -212,8 +211,8 @@ int vqObjBase::writeLongField(DATA4St& t, const char* field, int32_t value)
     recno_ = clamp32(xbRecNo(&t));
     FIELD4St f = xbField(&t, field);
     if (!f) return -1;
-    xbAssignLong(f, value);
-    return 0;
+    // A number too wide for its field is the library's refusal, not a success.
+    return xbAssignLong(f, value);
 }
 
 int vqObjBase::writeRESOLVED(DATA4St& t) { return writeTextField(t, "RESOLVED", resolved); }
@@ -223,8 +222,7 @@ int vqObjBase::writeCOMMENT(DATA4St& t)
     recno_ = clamp32(xbRecNo(&t));
     FIELD4St f = xbField(&t, "COMMENT");
     if (!f) return -1;
-    xbMemoAssign(f, comment);
-    return 0;
+    return xbMemoAssign(f, comment);
 }
 int vqObjBase::writeNUMADDR(DATA4St& t) { return writeLongField(t, "NUMADDR", numAddr); }
 int vqObjBase::writeNUMATTR(DATA4St& t) { return writeLongField(t, "NUMATTR", numAttr); }

@@ -258,6 +258,13 @@ TEST_F(ObjectsTable, AppendReadWriteFields)
     ASSERT_EQ(again.readIn(h), 0);
     EXPECT_STREQ(again.symbolicText(), "LEVEL");
     EXPECT_EQ(again.ownedBy(), 25);
+
+    // A number wider than its field is refused, and the record keeps its value.
+    vqPLCObject wide(kind(30));
+    wide.setResolved("1234567");   // XADDRESS holds 6 digits
+    EXPECT_NE(wide.writeXADDRESS(h), 0);
+    EXPECT_NE(wide.append(h), 0);
+    EXPECT_EQ(xbRecCount(h.use()), 2);
 }
 
 TEST_F(ObjectsTable, MissingFieldGivesMinusOne)
