@@ -187,18 +187,7 @@ class QueuedRequest : public Completion {
   QueuedRequest(std::shared_ptr<DeviceConnection> c, const Request& r, uint32_t id, Block b)
       : conn_(std::move(c)), req_(r), id_(id), block_(b) {}
 
-  void resume() override {
-    std::lock_guard lk(mu_);
-    resumed_ = true;
-    cv_.notify_all();
-  }
-
-  void waitResume() {
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return resumed_; });
-  }
-
-  void complete() {
+  void complete() override {
     uint32_t timeout = req_.ctl->timeout;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     if (timeout != 0xFFFFFFFFu)
@@ -259,9 +248,6 @@ class QueuedRequest : public Completion {
   Request req_;
   uint32_t id_;
   Block block_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool resumed_ = false;
 };
 
 }  // namespace
@@ -338,10 +324,7 @@ std::shared_ptr<Completion> kernelIssue(const Request& r) {
   auto q = std::make_shared<QueuedRequest>(conn, r, id, b);
   if (r.ctl->mode == 2 || r.ctl->mode == 4) {
     r.ctl->thread = id;
-    std::thread([q] {
-      q->waitResume();
-      q->complete();
-    }).detach();
+    Completion::startThread(q);
     return q;
   }
   r.ctl->thread = 0;

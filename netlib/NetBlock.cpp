@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace netlib {
 
@@ -85,6 +86,22 @@ int16_t readStatus(const NET_CTL_BLOCK* ctl) {
   int16_t s = static_cast<const volatile NET_CTL_BLOCK*>(ctl)->status;
   std::atomic_thread_fence(std::memory_order_acquire);
   return s;
+}
+
+void Completion::resume() {
+  std::lock_guard lk(mu_);
+  resumed_ = true;
+  cv_.notify_all();
+}
+
+void Completion::startThread(const std::shared_ptr<Completion>& c) {
+  std::thread([c] {
+    {
+      std::unique_lock lk(c->mu_);
+      c->cv_.wait(lk, [&] { return c->resumed_; });
+    }
+    c->complete();
+  }).detach();
 }
 
 }  // namespace netlib

@@ -2,8 +2,11 @@
 // field copy) and the few rules about writing the caller's status.
 #pragma once
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 
 #include "netlib/wnodrix2.h"
 
@@ -43,7 +46,15 @@ struct Request {
 class Completion {
  public:
   virtual ~Completion() = default;
-  virtual void resume() = 0;
+  virtual void complete() = 0;
+  void resume();
+  // Runs complete() on a thread of its own, once resumed.
+  static void startThread(const std::shared_ptr<Completion>& c);
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  bool resumed_ = false;
 };
 
 void notify(const NET_CTL_BLOCK& ctl);  // posts the completion message of modes 2 and 4

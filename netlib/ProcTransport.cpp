@@ -225,17 +225,7 @@ class ProcRequest : public Completion {
   ProcRequest(int n, const Request& r, uint32_t token, sem_t* done)
       : n_(n), req_(r), token_(token), done_(done) {}
 
-  void resume() override {
-    std::lock_guard lk(mu_);
-    resumed_ = true;
-    cv_.notify_all();
-  }
-  void waitResume() {
-    std::unique_lock lk(mu_);
-    cv_.wait(lk, [&] { return resumed_; });
-  }
-
-  void complete() {
+  void complete() override {
     NET_CTL_BLOCK* ctl = req_.ctl;
     Index& x = g_index[n_];
     if (ctl->pendingRef != 0) {
@@ -314,9 +304,6 @@ class ProcRequest : public Completion {
   Request req_;
   uint32_t token_;
   sem_t* done_;
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool resumed_ = false;
 };
 
 }  // namespace
@@ -395,10 +382,7 @@ std::shared_ptr<Completion> procIssue(const Request& r) {
   if (r.ctl->pendingRef == 0) r.ctl->status = -2;
   if (r.ctl->mode == 2 || r.ctl->mode == 4) {
     r.ctl->thread = token;
-    std::thread([q] {
-      q->waitResume();
-      q->complete();
-    }).detach();
+    Completion::startThread(q);
     return q;
   }
   r.ctl->thread = 0;
