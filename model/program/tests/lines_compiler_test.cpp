@@ -352,6 +352,21 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     EXPECT_STREQ(l.op(1, 1), "SPEED");
     EXPECT_STREQ(l.op(2, 1), "5");
 
+    // The symbolic text compiles back to the same line.
+    const char* symbolic[] = {"LD LAMP", "ST FLAG", "[ SPEED := SPEED + 1 ]", "LD [ SPEED > 10 ] (* fast *)"};
+    for (const char* t : symbolic) {
+        vqString typed(t);
+        ASSERT_TRUE(builder->compileLine(&l, typed)) << t;
+        vqString shown;
+        l.text(shown, 1, 1, 0);
+        vqLine again;
+        ASSERT_TRUE(builder->compileLine(&again, shown)) << shown.charText();
+        EXPECT_EQ(again.getInfo(), l.getInfo()) << t;
+        EXPECT_EQ(again.lineOperator(), l.lineOperator()) << t;
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_STREQ(again.field(i), l.field(i)) << t;
+    }
+
     // A symbol whose address is not allowed names both.
     vqString wrong("LD SPEED");
     vqStatus s = builder->compileLine(&l, wrong);
