@@ -381,6 +381,19 @@ TEST_F(ObjectsList, UpdateEntryCases)
     EXPECT_NE(std::find(all.begin(), all.end(), "%MW5|FMT|%s%n%d 100%"), all.end());
 }
 
+TEST_F(ObjectsList, CreateDefaultClearsFlagsKeepsTable)
+{
+    ASSERT_TRUE(entry("%MW1", "A", ""));
+    int before = plc.defaults;
+    ASSERT_TRUE(list->createDefault());
+    EXPECT_EQ(plc.defaults, before + 1);
+    EXPECT_FALSE(list->readModifiedFlag());
+    EXPECT_FALSE(list->isChangedForXref(0));
+    EXPECT_FALSE(list->isChangedForSymedt(0));
+    EXPECT_FALSE(list->isChangedForVQAPP(0));
+    EXPECT_EQ(records(), 1);
+}
+
 TEST_F(ObjectsList, ExistenceChecks)
 {
     ASSERT_TRUE(entry("%MW12", "LEVEL", ""));
