@@ -5,6 +5,7 @@
 
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtPrinter.h"
+#include "platform/ui/StatusProgress.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/ShellIds.h"
 
@@ -32,6 +33,7 @@ CMainApp::~CMainApp()
 {
     if (m_pMainWnd) m_pMainWnd->DestroyWindow();
     if (printer_ && vqPrinter::installed() == printer_.get()) vqPrinter::install(nullptr);
+    if (pump_ && vqProgressPump::installed() == pump_.get()) vqProgressPump::install(nullptr);
     ui::uninstallStatusMessageBox();
 }
 
@@ -65,6 +67,9 @@ BOOL CMainApp::InitInstance()
     printer_ = std::make_unique<ui::QtPrinter>();
     if (const char* pdf = std::getenv("MZ_PRINT_PDF"); pdf && *pdf) printer_->setPdfOutput(pdf);
     vqPrinter::install(printer_.get());
+    // Progress steps keep the windows painted through this pump.
+    pump_ = std::make_unique<ui::PaintOnlyPump>();
+    vqProgressPump::install(pump_.get());
     AfxEnableControlContainer();
     Enable3dControls();
     SetRegistryKey("Local AppWizard-Generated Applications");

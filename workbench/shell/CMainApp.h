@@ -9,7 +9,7 @@
 
 #include "platform/ui/DocView.h"
 
-namespace ui { class QtPrinter; }
+namespace ui { class QtPrinter; class PaintOnlyPump; }
 
 class CMainApp : public CWinApp {
 public:
@@ -31,4 +31,5 @@ public:
 private:
     void addDocTemplates();
     std::unique_ptr<ui::QtPrinter> printer_;
+    std::unique_ptr<ui::PaintOnlyPump> pump_;
 };
