@@ -353,7 +353,12 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     EXPECT_STREQ(l.op(2, 1), "5");
 
     // The symbolic text compiles back to the same line.
-    const char* symbolic[] = {"LD LAMP", "ST FLAG", "[ SPEED := SPEED + 1 ]", "LD [ SPEED > 10 ] (* fast *)"};
+    addSymbol("%TM1", "TIMER1");
+    vqString suffixed("LD TIMER1.Q");
+    ASSERT_TRUE(builder->compileLine(&l, suffixed));
+    EXPECT_STREQ(l.field(1), "%TM1.Q");
+    const char* symbolic[] = {"LD LAMP", "ST FLAG", "[ SPEED := SPEED + 1 ]", "LD [ SPEED > 10 ] (* fast *)",
+                              "LD TIMER1.Q", "[ TIMER1.P := 20 ]"};
     for (const char* t : symbolic) {
         vqString typed(t);
         ASSERT_TRUE(builder->compileLine(&l, typed)) << t;
