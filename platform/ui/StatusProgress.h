@@ -4,11 +4,11 @@
 #pragma once
 
 #include <QPointer>
+#include <QProgressBar>
 
 #include "common/vqProgressDisplay.h"
 
 class CStatusBar;
-class QProgressBar;
 
 namespace ui {
 
