@@ -225,7 +225,8 @@ vqStatus vqLineBuilder::revalidateOperands(vqLine* target)
     line = target;
     length1 = length2 = -1;
     attr1 = attr2 = 0;
-    line->info &= ~kBitUnresolved;
+    // The compiled bit must tell the outcome of this check, not of an earlier one.
+    line->info &= ~(kBitUnresolved | kBitCompiled);
     validateOperands();
     if (status)
         line->info |= kBitCompiled;

@@ -316,6 +316,16 @@ TEST_F(LinesCompiler, VersionZeroRefusesGrafcetAndTheVersionSet)
     builder->setVersion(2);
     vqString text("[ %MW0:4 := %KW0:4 ]");
     EXPECT_TRUE(builder->compileLine(&l, text));
+    EXPECT_TRUE(l.getInfo() & 0x10000);
+
+    // Checked again under a configuration without them, the line is no longer compiled.
+    builder->setVersion(0);
+    EXPECT_EQ(ids(builder->revalidateOperands(&l)), (Ids{5098, 5098}));
+    EXPECT_FALSE(l.getInfo() & 0x10000);
+    EXPECT_EQ(l.lineOperator(), 0x1200u);
+    builder->setVersion(2);
+    EXPECT_TRUE(builder->revalidateOperands(&l));
+    EXPECT_TRUE(l.getInfo() & 0x10000);
 }
 
 TEST_F(LinesCompiler, NumberReaders)
