@@ -201,7 +201,12 @@ vqStatus vqLineBuilder::compileLine(vqLine* target, vqString& text)
     if (status || (refusals > 0 && status.numErrors() == refusals))
         validateOperands();
 
-    if (!status && status.code() != 5042) {
+    // A line is kept as compiled when nothing but unresolved symbols (5042) went wrong; one
+    // real error anywhere makes it a line kept as typed.
+    bool onlyUnresolved = status.code() == 5042;
+    for (int i = 0; onlyUnresolved && i < status.numErrors(); ++i)
+        onlyUnresolved = status.errorNum(i) == 5042;
+    if (!status && !onlyUnresolved) {
         line->info = 0;
         line->instruc = 0;
         for (int i = 1; i <= 6; ++i)

@@ -415,6 +415,13 @@ TEST_F(LinesCompiler, UnresolvedSymbolKeepsTheLine)
     EXPECT_FALSE(l.getInfo() & 0x10000);
     EXPECT_TRUE(hasSymbol("PUMP"));
 
+    // With a real error besides, the line is kept as typed.
+    vqLine bad;
+    vqString mixed("[ %I0.1 := VALVE ]");
+    EXPECT_EQ(ids(builder->compileLine(&bad, mixed)), (Ids{5021, 5042}));
+    EXPECT_EQ(bad.lineOperator(), 0u);
+    EXPECT_STREQ(bad.comment(), "[ %I0.1 := VALVE ]");
+
     // Once the symbol has an address, checking the line again resolves it.
     addSymbol("%I0.7", "PUMP");
     s = builder->revalidateOperands(&l);
