@@ -5,10 +5,12 @@
 
 namespace serial {
 
-void FakeSerialPort::feed(const std::vector<uint8_t>& bytes) {
+void FakeSerialPort::feed(const std::vector<uint8_t>& bytes) { feedAt(bytes, 0); }
+
+void FakeSerialPort::feedAt(const std::vector<uint8_t>& bytes, int64_t atNs) {
   {
     std::lock_guard<std::mutex> g(m_);
-    rx_.insert(rx_.end(), bytes.begin(), bytes.end());
+    for (uint8_t b : bytes) rx_.push_back(Rx{b, atNs});
   }
   cv_.notify_all();
 }
@@ -125,16 +127,19 @@ std::size_t FakeSerialPort::readLine(uint8_t* buf, std::size_t n) {
   if (!open_ || n > kMaxTransfer || n == 0) return 0;
   const int64_t deadline =
       clock_.nowNs() + int64_t(readTimeoutMs(n, rx_.size(), timeouts_)) * 1000000;
+  // The n-th byte is there in time when it arrived by the deadline (late bytes stay queued).
+  auto ready = [&] { return rx_.size() >= n && rx_[n - 1].atNs <= deadline; };
   for (;;) {
-    if (rx_.size() >= n) break;
-    if (starveHook_) {
+    if (ready()) break;
+    // The peer is asked only once the line is quiet: bytes still on their way (or a
+    // short frame's rest that never comes) make the read time out instead.
+    if (starveHook_ && rx_.empty()) {
       StarveHook hook = starveHook_;
-      std::size_t before = rx_.size();
       lk.unlock();
       hook(deadline);
       lk.lock();
-      if (rx_.size() >= n) break;
-      if (rx_.size() != before && clock_.nowNs() < deadline) continue;
+      if (ready()) break;
+      if (!rx_.empty() && clock_.nowNs() < deadline) continue;
     }
     if (clock_.isManual()) {
       int64_t now = clock_.nowNs();
@@ -146,10 +151,12 @@ std::size_t FakeSerialPort::readLine(uint8_t* buf, std::size_t n) {
     // A starving hook is asked again now and then, the abort check too; feeds wake the
     // wait at once.
     auto wait = std::chrono::nanoseconds(std::min<int64_t>(left, starveHook_ ? 2000000 : 20000000));
-    cv_.wait_for(lk, wait, [&] { return rx_.size() >= n; });
+    cv_.wait_for(lk, wait, ready);
   }
+  const int64_t arrived = rx_[n - 1].atNs;
+  if (clock_.isManual() && arrived > clock_.nowNs()) clock_.sleepNs(arrived - clock_.nowNs());
   for (std::size_t i = 0; i < n; ++i) {
-    buf[i] = rx_.front();
+    buf[i] = rx_.front().byte;
     rx_.pop_front();
   }
   return n;

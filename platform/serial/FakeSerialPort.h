@@ -28,8 +28,8 @@ class FakeSerialPort : public SerialPort {
   };
   // Called (without the port's lock) with every write, so a peer can answer at once.
   using WriteHook = std::function<void(const std::vector<uint8_t>&)>;
-  // Called when a read lacks bytes, with the time the read gives up; the hook may feed
-  // bytes or move a manual clock. Called again as long as it keeps feeding.
+  // Called when a read finds nothing queued, with the time the read gives up; the hook may
+  // feed bytes (the peer speaks) or move a manual clock.
   using StarveHook = std::function<void(int64_t deadlineNs)>;
 
   explicit FakeSerialPort(Clock& clock = systemClock()) : clock_(clock) {}
@@ -37,6 +37,8 @@ class FakeSerialPort : public SerialPort {
   // The other end.
   void feed(const std::vector<uint8_t>& bytes);
   void feed(std::initializer_list<uint8_t> bytes) { feed(std::vector<uint8_t>(bytes)); }
+  // Bytes that reach the port only at the clock's time atNs (a late byte on a manual clock).
+  void feedAt(const std::vector<uint8_t>& bytes, int64_t atNs);
   std::vector<uint8_t> takeWritten();
   void setInput(ModemLine l, bool on);
   bool output(ModemLine l) const;
@@ -77,7 +79,8 @@ class FakeSerialPort : public SerialPort {
   bool failWrites_ = false;
   LineSettings settings_;
   Timeouts timeouts_;
-  std::deque<uint8_t> rx_;
+  struct Rx { uint8_t byte; int64_t atNs; };
+  std::deque<Rx> rx_;
   std::vector<uint8_t> written_;
   bool lines_[5] = {false, false, false, false, false};
   bool txEmpty_ = true;

@@ -177,9 +177,7 @@ void SimSlaveStation::setResponder(Responder r) {
 void SimSlaveStation::nakNext(int n) { std::lock_guard<std::mutex> g(m_); nak_ = n; }
 void SimSlaveStation::queueFrame(const Bytes& data, bool corrupt) {
   std::lock_guard<std::mutex> g(m_);
-  Bytes f = frame(data, std::nullopt);
-  if (corrupt) f.back() = uint8_t(f.back() + 1);
-  outgoing_.push_back(f);
+  outgoing_.push_back(Out{data, corrupt});
 }
 void SimSlaveStation::onSpeedSelected(std::function<void(int)> f) {
   std::lock_guard<std::mutex> g(m_);
@@ -210,7 +208,13 @@ Bytes SimSlaveStation::answerPoll() {
   if (!outgoing_.empty()) {
     identSent_ = false;
     st_ = St::SentFrame;
-    return outgoing_.front();
+    Out& o = outgoing_.front();
+    Bytes f = frame(o.data, std::nullopt);
+    if (o.corrupt) {
+      f.back() = uint8_t(f.back() + 1);
+      o.corrupt = false;  // the repetition goes out whole
+    }
+    return f;
   }
   st_ = St::Idle;
   return {EOT};
@@ -258,30 +262,27 @@ Bytes SimSlaveStation::onBytes(const Bytes& in) {
           st_ = St::Idle;
           {
             const Bytes& d = reader_.data();
-            if (mute_) {
-              frames_.push_back(ReceivedFrame{0, d, reader_.checksumOk()});
-              break;
-            }
+            const bool ident = d == Bytes{0x20, 0xFE, 0x01, 0xFE, 0x00};
+            const bool select = d.size() == 6 && Bytes(d.begin(), d.begin() + 5) ==
+                                                     Bytes{0x30, 0xFE, 0x01, 0xFE, 0x00};
+            if (!ident && !select) frames_.push_back(ReceivedFrame{0, d, reader_.checksumOk()});
+            if (mute_) break;
             if (!reader_.checksumOk() || nak_ > 0) {
               if (reader_.checksumOk()) --nak_;
               out.push_back(NAK);
               break;
             }
             out.push_back(ACK);
-            if (d == Bytes{0x20, 0xFE, 0x01, 0xFE, 0x00}) {
+            if (ident) {
               ++identRequests_;
               identAsked_ = true;
               identified_ = false;
-            } else if (d.size() == 6 && Bytes(d.begin(), d.begin() + 5) ==
-                                            Bytes{0x30, 0xFE, 0x01, 0xFE, 0x00}) {
+            } else if (select) {
               selected_ = d[5];
               speed = d[5];
               speedHook = onSpeed_;
-            } else {
-              frames_.push_back(ReceivedFrame{0, d, true});
-              if (responder_) {
-                if (auto r = responder_(d)) outgoing_.push_back(frame(*r, std::nullopt));
-              }
+            } else if (responder_) {
+              if (auto r = responder_(d)) outgoing_.push_back(Out{*r, false});
             }
           }
           break;
@@ -350,9 +351,11 @@ void attachToFakePort(serial::FakeSerialPort& port, SimPeer& peer, FaultyLine* f
       port.feed(out);
       return;
     }
+    // A delay holds back the bytes after it: on a manual clock they arrive that much later.
+    int64_t at = 0;
     for (auto& c : faults->apply(out)) {
-      if (c.delayMs && clock) clock->advanceMs(c.delayMs);
-      if (!c.bytes.empty()) port.feed(c.bytes);
+      if (c.delayMs && clock) at = (at ? at : clock->nowNs()) + int64_t(c.delayMs) * 1000000;
+      if (!c.bytes.empty()) port.feedAt(c.bytes, at);
     }
   };
   port.setWriteHook([&peer, send](const std::vector<uint8_t>& w) { send(peer.onBytes(w)); });

@@ -159,8 +159,8 @@ class SimSlaveStation : public SimPeer {
   bool identified_ = false;
   int selected_ = -1;
   int identRequests_ = 0, naks_ = 0, acks_ = 0;
-  Bytes lastSent_;
-  std::deque<Bytes> outgoing_;
+  struct Out { Bytes data; bool corrupt; };
+  std::deque<Out> outgoing_;
   std::vector<ReceivedFrame> frames_;
 };
 

@@ -193,3 +193,25 @@ TEST(SendPreparation, LengthsAndDoubling) {
   EXPECT_EQ(f.wireSize, 26u);
   EXPECT_EQ(data[kWorkDoubled], 10);
 }
+
+TEST(SlaveLink, FrameDamagedOnTheLineIsRepeatedAndDeliveredOnce) {
+  struct Case { mztest::Fault fault; const char* why; };
+  // Byte 3 of what the master sends is the first frame's length: the master polls once
+  // first (3 bytes), so the frame starts at byte 3.
+  const Case cases[] = {
+      {{mztest::Fault::Kind::Drop, 6}, "a data byte lost"},
+      {{mztest::Fault::Kind::Corrupt, 8}, "a data byte changed"},
+      {{mztest::Fault::Kind::Delay, 7, 7000}, "a byte later than the read time-out"},
+  };
+  for (const auto& c : cases) {
+    SlaveRig r({1});
+    r.faults.add(c.fault);
+    r.start();
+    auto rcv = r.host.receive(101);
+    r.master.queueFrame(1, {0x20, 0x00, 0x05, 0x00, 0x00, 0x00, 0x31, 0x32});
+    ASSERT_TRUE(r.stepUntil([&] { return rcv->done; })) << c.why;
+    EXPECT_EQ(rcv->reply.back(), 0x32) << c.why;
+    EXPECT_EQ(r.master.acksFromPc(), 1) << c.why;
+    EXPECT_GE(r.master.silencesAfterFrame(), 1) << c.why;
+  }
+}
