@@ -54,8 +54,10 @@ vqRecordFile::vqRecordFile(int recordSize, const char* name_) : size(recordSize)
     int fd = -1;
     for (int n = 0; n < 1000 && fd < 0; ++n) {
         std::string candidate = vqWorkFolder::file(name_);
-        if (n > 0)
-            candidate += "." + std::to_string(n);
+        if (n > 0) {
+            candidate += '.';
+            candidate += std::to_string(n);
+        }
         fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0)
             path = candidate.c_str();
