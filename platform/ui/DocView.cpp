@@ -295,17 +295,41 @@ BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     if (!widget()) return FALSE;
     SetDlgCtrlID(static_cast<int>(resId));
     if (m) buildMenu(*m);
-    if (const AccelTable* a = ui::findAccelerators(static_cast<int>(resId))) {
-        for (const AccelEntry& e : a->entries) {
-            QKeySequence seq = accelKey(e);
-            if (seq.isEmpty()) continue;
-            auto* sc = new QShortcut(seq, main_);
-            sc->setContext(Qt::WindowShortcut);
-            UINT cmd = e.cmd;
-            QObject::connect(sc, &QShortcut::activated, [this, cmd] { runCommand(cmd); });
-        }
-    }
+    frameMenu_ = m;
+    accel_ = ui::findAccelerators(static_cast<int>(resId));
+    addAcceleratorKeys(static_cast<int>(resId));
     return TRUE;
+}
+
+void CFrameWnd::addAcceleratorKeys(int tableId)
+{
+    const AccelTable* a = ui::findAccelerators(tableId);
+    if (!a || !main_) return;
+    for (const AccelEntry& e : a->entries) {
+        std::pair<BYTE, UINT> key{static_cast<BYTE>(e.flags & (FSHIFT | FCONTROL | FALT)), e.key};
+        if (std::find(keys_.begin(), keys_.end(), key) != keys_.end()) continue;
+        QKeySequence seq = accelKey(e);
+        if (seq.isEmpty()) continue;
+        keys_.push_back(key);
+        // One shortcut a key for the whole window: the tables decide which command it is.
+        auto* sc = new QShortcut(seq, main_);
+        sc->setContext(Qt::WindowShortcut);
+        QObject::connect(sc, &QShortcut::activated, [this, key] {
+            if (UINT cmd = acceleratorCommand(key.first, key.second)) runCommand(cmd);
+        });
+    }
+}
+
+UINT CFrameWnd::acceleratorCommand(BYTE flags, UINT key) const
+{
+    auto find = [&](const AccelTable* t) -> UINT {
+        if (!t) return 0;
+        for (const AccelEntry& e : t->entries)
+            if (e.key == key && (e.flags & (FSHIFT | FCONTROL | FALT)) == flags) return e.cmd;
+        return 0;
+    };
+    if (UINT c = find(activeChildAccelerators())) return c;
+    return find(accel_);
 }
 
 void CFrameWnd::addMenuItems(QMenu* menu, const std::vector<MenuItem>& items)
@@ -421,10 +445,38 @@ BOOL CMDIFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     area_->setViewMode(QMdiArea::SubWindowView);
     area_->setBackground(QBrush(QColor(128, 128, 128)));
     main_->setCentralWidget(area_);
-    QObject::connect(area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow*) { updateCommandUI(); });
+    QObject::connect(area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow*) { childActivated(); });
     OnCommandId(ID_WINDOW_CASCADE, [this] { MDICascade(); });
     OnCommandId(ID_WINDOW_TILE_HORZ, [this] { MDITile(); });
     return TRUE;
+}
+
+void CMDIFrameWnd::childActivated()
+{
+    CMDIChildWnd* child = MDIGetActive();
+    const MenuResource* wanted = frameMenu_;
+    if (child)
+        if (const MenuResource* m = ui::findMenu(static_cast<int>(child->resourceId()))) wanted = m;
+    if (wanted && wanted != menuResource()) {
+        // Not now: the activation may come from one of the menu's own commands.
+        QMetaObject::invokeMethod(
+            main_,
+            [this] {
+                CMDIChildWnd* c = MDIGetActive();
+                const MenuResource* m = c ? ui::findMenu(static_cast<int>(c->resourceId())) : nullptr;
+                if (!m) m = frameMenu_;
+                if (m && m != menuResource()) buildMenu(*m);
+            },
+            Qt::QueuedConnection);
+    } else {
+        updateCommandUI();
+    }
+}
+
+const AccelTable* CMDIFrameWnd::activeChildAccelerators() const
+{
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? ui::findAccelerators(static_cast<int>(child->resourceId())) : nullptr;
 }
 
 CMDIChildWnd* CMDIFrameWnd::MDIGetActive() const
@@ -473,6 +525,7 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
     Attach(sub_, false);
     SetDlgCtrlID(static_cast<int>(resId));
     mdi->mdiArea()->addSubWindow(sub_);
+    mdi->addAcceleratorKeys(static_cast<int>(resId));
     return true;
 }
 

@@ -139,8 +139,13 @@ public:
     CStatusBar* statusBar() const { return statusBar_; }
     // Docks a bar (a window of ours) along the top edge.
     void DockControlBarTop(CWnd* bar);
+    // The command a key gives now: the active child's table first, then the frame's.
+    UINT acceleratorCommand(BYTE flags, UINT key) const;
+    // Makes the frame listen for the keys of accelerator table id.
+    void addAcceleratorKeys(int tableId);
 
 protected:
+    virtual const AccelTable* activeChildAccelerators() const { return nullptr; }
     QWidget* createWidget(QWidget* parent) override;
     void OnClose() override;
     virtual void buildMenu(const MenuResource& m);
@@ -151,6 +156,11 @@ private:
     const MenuResource* menu_ = nullptr;
     std::vector<std::pair<UINT, QAction*>> actions_;
     CStatusBar* statusBar_ = nullptr;
+    const AccelTable* accel_ = nullptr;
+    std::vector<std::pair<BYTE, UINT>> keys_;
+
+protected:
+    const MenuResource* frameMenu_ = nullptr;
 };
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -164,7 +174,12 @@ public:
     QMdiArea* mdiArea() const { return area_; }
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
 
+protected:
+    const AccelTable* activeChildAccelerators() const override;
+
 private:
+    // The active child's menu (its resource id's) replaces the frame's, as long as it is active.
+    void childActivated();
     QMdiArea* area_ = nullptr;
 };
 

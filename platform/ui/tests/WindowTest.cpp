@@ -177,3 +177,97 @@ TEST_F(Window, ScrollBarsTakeTheirRoomFromTheClientArea)
 }
 
 }  // namespace
+
+#include "platform/ui/DocView.h"
+#include "platform/ui/Resources.h"
+
+namespace {
+
+struct NoteDoc : CDocument {
+    NoteDoc() { OnCommandId(41, [this] { ++saved; }); }
+    int saved = 0;
+};
+struct NoteFrame : CMDIChildWnd {};
+struct NoteView : CView {
+    NoteView() { OnUpdateCommandUI(40, [](CCmdUI* ui) { ui->Enable(TRUE); ui->SetCheck(1); }); OnCommandId(40, [this] { ++copies; }); }
+    void OnDraw(CDC* dc) override { dc->TextOut(0, 0, std::string("x")); }
+    int copies = 0;
+};
+
+const MenuResource frameMenu = {700, {MenuItem::sub("&Fichier", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Quitter", ID_APP_EXIT)})}};
+const MenuResource childMenu = {701, {MenuItem::sub("&Edition", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Enregistrer", 41)})}};
+const AccelTable frameKeys = {700, {{FVIRTKEY | FCONTROL, 'C', 40}, {FVIRTKEY | FCONTROL, 'Q', ID_APP_EXIT}}};
+const AccelTable childKeys = {701, {{FVIRTKEY | FCONTROL, 'C', 41}}};
+
+struct MdiApp : ::testing::Test {
+    void SetUp() override
+    {
+        ui::registerMenu(&frameMenu);
+        ui::registerMenu(&childMenu);
+        ui::registerAccelerators(&frameKeys);
+        ui::registerAccelerators(&childKeys);
+        main = new CMDIFrameWnd;
+        ASSERT_TRUE(main->LoadFrame(700));
+        app.m_pMainWnd = main;
+        main->ShowWindow(SW_SHOW);
+        app.AddDocTemplate(makeDocTemplate<NoteDoc, NoteFrame, NoteView>(701, "\nNote\nNote\n"));
+    }
+    void TearDown() override
+    {
+        app.CloseAllDocuments(TRUE);
+        ui::test::processEvents();
+        delete main;
+    }
+    CWinApp app{"test"};
+    CMDIFrameWnd* main = nullptr;
+};
+
+TEST_F(MdiApp, CommandsGoToTheActiveViewAndItsDocumentAndMenusFollowTheChild)
+{
+    // No view: its commands are unavailable.
+    EXPECT_FALSE(main->commandState(40).enabled);
+    std::string name;
+    app.templates()[0]->GetDocString(name, CDocTemplate::docName);
+    EXPECT_EQ(name, "Note");
+    CDocument* doc = app.templates()[0]->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetTitle(), "Note1");
+    ui::test::processEvents();
+    ASSERT_EQ(main->children().size(), 1u);
+    EXPECT_EQ(main->MDIGetActive(), main->children()[0]);
+    EXPECT_EQ(main->menuTitles(), std::vector<std::string>{"&Edition"});
+    CCmdUI copy = main->commandState(40);
+    EXPECT_TRUE(copy.enabled);
+    EXPECT_EQ(copy.checked, 1);
+    EXPECT_TRUE(main->runCommand(40));
+    EXPECT_TRUE(main->runCommand(41));
+    EXPECT_EQ(static_cast<NoteView*>(main->GetActiveView())->copies, 1);
+    EXPECT_EQ(static_cast<NoteDoc*>(doc)->saved, 1);
+    // The child's table wins over the frame's for the same key.
+    EXPECT_EQ(main->acceleratorCommand(FCONTROL, 'C'), 41u);
+    EXPECT_EQ(main->acceleratorCommand(FCONTROL, 'Q'), static_cast<UINT>(ID_APP_EXIT));
+    doc->SetTitle("Editeur");
+    EXPECT_EQ(main->children()[0]->GetWindowText(), "Editeur");
+
+    // Closing the child deletes its view and, with the last view, the document.
+    main->children()[0]->SendMessage(WM_CLOSE);
+    ui::test::processEvents();
+    EXPECT_TRUE(main->children().empty());
+    EXPECT_TRUE(app.templates()[0]->documents().empty());
+    EXPECT_EQ(main->menuTitles(), std::vector<std::string>{"&Fichier"});
+    EXPECT_EQ(main->acceleratorCommand(FCONTROL, 'C'), 40u);
+}
+
+TEST_F(MdiApp, CascadeTileAndCloseAll)
+{
+    app.templates()[0]->OpenDocumentFile(nullptr);
+    app.templates()[0]->OpenDocumentFile(nullptr);
+    ASSERT_EQ(main->children().size(), 2u);
+    EXPECT_TRUE(main->runCommand(ID_WINDOW_CASCADE));
+    EXPECT_TRUE(main->runCommand(ID_WINDOW_TILE_HORZ));
+    app.CloseAllDocuments(FALSE);
+    ui::test::processEvents();
+    EXPECT_TRUE(main->children().empty());
+}
+
+}  // namespace
