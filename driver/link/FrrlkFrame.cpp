@@ -111,17 +111,18 @@ LinkAddress linkAddressFor(const AddressHeader& h, uint32_t addrMode) {
 }
 
 Bytes replyHeaderFor(const LinkAddress& q, uint8_t socket, uint32_t addrMode) {
-  Bytes h(5);
-  h[0] = q[0] == 0x22 ? 0xF3 : 0xF1;
-  h[1] = q[2];
-  h[2] = uint8_t((q[1] <= 15 ? q[1] * 16 : 0) + (q[3] <= 15 ? q[3] : 0));
-  h[3] = 0xFE;
-  h[4] = 0x00;
-  if (q[1] > 15) h.insert(h.end(), {0x21, q[1]});
-  if (q[3] > 15) h.insert(h.end(), {0x01, q[3]});
-  if (q[3] == 5) h.insert(h.end(), {0x42, q[4], q[5]});
-  h.insert(h.end(), {0x19, socket});
-  if (addrMode == 1 && q[3] == 8) h.insert(h.end(), {0x6A, q[4], q[5]});
+  Bytes h;
+  h.reserve(16);
+  auto put = [&h](std::initializer_list<uint8_t> bytes) {
+    for (uint8_t b : bytes) h.push_back(b);
+  };
+  put({uint8_t(q[0] == 0x22 ? 0xF3 : 0xF1), q[2],
+       uint8_t((q[1] <= 15 ? q[1] * 16 : 0) + (q[3] <= 15 ? q[3] : 0)), 0xFE, 0x00});
+  if (q[1] > 15) put({0x21, q[1]});
+  if (q[3] > 15) put({0x01, q[3]});
+  if (q[3] == 5) put({0x42, q[4], q[5]});
+  put({0x19, socket});
+  if (addrMode == 1 && q[3] == 8) put({0x6A, q[4], q[5]});
   return h;
 }
 
