@@ -127,7 +127,7 @@ long vqFastLA::directInfo(int i) const
 {
     if (i < 1 || i > count || !index[size_t(i)])
         return 0;
-    return long(int32_t(index[size_t(i)]->info));
+    return long(index[size_t(i)]->info); // the 32 bits as they are: bit tests and unsigned reads agree
 }
 
 int vqFastLA::readIn(int i)

@@ -57,6 +57,7 @@ TEST_F(LinesStore, AppendInsertsAndMovesLinesUp)
     EXPECT_EQ(store.directInstruc(1), 0x0200);
     EXPECT_EQ(store.directInstruc(2), 0x0100);
     EXPECT_EQ(store.directInstruc(3), 0x0400);
+    EXPECT_EQ(store.directInfo(3), 0x0001000D);
     ASSERT_EQ(store.readIn(2), 0);
     EXPECT_STREQ(bound.field(1), "%I0.1");
     EXPECT_STREQ(bound.getComment().charText(), "");
@@ -90,7 +91,9 @@ TEST_F(LinesStore, LinesWithoutIndexOrCommentNeedNoRecord)
     vqFastLA store(10);
     ASSERT_EQ(store.create(&bound, "la4.fla"), 0);
     setLine(bound, 0x0100, "%I0.1");
+    bound.setInfo(0xA001000D); // a rung start: the top bit set
     ASSERT_EQ(store.append(1), 0);
+    EXPECT_EQ(store.directInfo(1), 0xA001000DL);
     EXPECT_EQ(store.recordFile()->recordCount(), 0);
     setLine(bound, 0x1200, "%MW0", "%MW1", "(* c *)");
     ASSERT_EQ(store.append(2), 0);
