@@ -3,8 +3,10 @@
 //
 // Life of one link, driven by the device:
 //   attach of the first socket: createLink(dev, master) -> open(dev) -> thread running run(dev)
-//   release of the last attach: dev.requestStop() wakes it; the thread is joined; close(dev);
-//   then the device drops whatever the link left in flight (both link kinds).
+//   release of the last attach: the stop flag is set and the wake event signalled; the thread
+//   is joined; close(dev); then the device drops whatever the link left in flight (both kinds).
+// Before open() the device has set the local station 0.254, zeroed the counters, cleared the
+// stop flag, the connected flags and the wake event.
 #pragma once
 
 #include <cstdint>
@@ -41,9 +43,7 @@ class LinkProvider {
   virtual uint16_t prepareSend(const DfrrlkExtension& dev, DfrrlkRequest& req, bool master) = 0;
 };
 
-}  // namespace dfrrlk
-
-namespace dfrrlk {
 // The real links over termios ports and the system clock (defined in driver/link/).
 std::unique_ptr<LinkProvider> makeFrrlkLinkProvider();
+
 }  // namespace dfrrlk
