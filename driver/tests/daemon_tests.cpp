@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -146,6 +147,7 @@ class DaemonTest : public ::testing::Test {
                      int errFd = -1) {
     pid_t p = fork();
     if (p == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGTERM);  // a test that dies leaves no daemon behind
       if (errFd >= 0) dup2(errFd, 2);
       std::vector<char*> argv;
       argv.push_back(const_cast<char*>(program.c_str()));
