@@ -456,6 +456,11 @@ CPaintDC::~CPaintDC()
     setPainter(nullptr);
 }
 
+CClientDC::CClientDC(CWnd* wnd) : CDC(nullptr)
+{
+    if (wnd && wnd->GetFont()) SelectObject(wnd->GetFont());
+}
+
 CImageDC::CImageDC(int width, int height, COLORREF background)
     : image_(width, height, QImage::Format_RGB32)
 {

@@ -192,6 +192,13 @@ private:
     std::unique_ptr<QPainter> own_;
 };
 
+// A window's context outside its paint message: it measures (text metrics and
+// extents with the window's selected font); drawing happens in the paint message.
+class CClientDC : public CDC {
+public:
+    explicit CClientDC(CWnd* wnd);
+};
+
 // A context that draws into an image of its own (white at start).
 class CImageDC : public CDC {
 public:

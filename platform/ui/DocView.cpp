@@ -526,7 +526,8 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
     SetDlgCtrlID(static_cast<int>(resId));
     mdi->mdiArea()->addSubWindow(sub_);
     mdi->addAcceleratorKeys(static_cast<int>(resId));
-    return true;
+    // The frame's own creation work (registering itself with the main frame, bars...).
+    return OnCreate() != -1;
 }
 
 BOOL CMDIChildWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui)
@@ -593,8 +594,13 @@ CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
     doc->template_ = this;
     std::unique_ptr<CMDIChildWnd> frame = makeFrame_ ? makeFrame_() : nullptr;
     std::unique_ptr<CView> view = makeView_ ? makeView_() : nullptr;
-    if (!frame || !view || !frame->createIn(mdi, resId_)) return nullptr;
+    if (!frame || !view) return nullptr;
     CMDIChildWnd* f = frame.release();   // deletes itself with its window
+    if (!f->createIn(mdi, resId_)) {
+        if (f->IsWindow()) f->DestroyWindow();
+        else delete f;
+        return nullptr;
+    }
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(), f, 0xE900)) {
         f->DestroyWindow();
         return nullptr;
@@ -658,6 +664,34 @@ void CWinApp::AddDocTemplate(std::unique_ptr<CDocTemplate> t) { templates_.push_
 void CWinApp::CloseAllDocuments(BOOL endSession)
 {
     for (auto& t : templates_) t->CloseAllDocuments(endSession);
+}
+
+BOOL CWinApp::GetPrinterDeviceDefaults(PRINTDLG* pd)
+{
+    if (!pd) return FALSE;
+    if (!printerChosen_) {
+        PRINTDLG defaults;
+        defaults.Flags = PD_RETURNDEFAULT;
+        if (!PrintDlg(&defaults)) return FALSE;
+        printer_ = defaults;
+        printer_.Flags = 0;
+        printerChosen_ = true;
+    }
+    *pd = printer_;
+    return TRUE;
+}
+
+void CWinApp::OnFilePrintSetup()
+{
+    PRINTDLG pd;
+    if (!GetPrinterDeviceDefaults(&pd)) pd = PRINTDLG();
+    pd.Flags = PD_PRINTSETUP;
+    pd.hwndOwner = m_pMainWnd;
+    if (!PrintDlg(&pd)) return;
+    pd.Flags = 0;
+    pd.hwndOwner = nullptr;
+    printer_ = pd;
+    printerChosen_ = true;
 }
 
 CWinApp* AfxGetApp() { return theApp; }

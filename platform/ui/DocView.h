@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/CWnd.h"
+#include "platform/ui/PrintDialogs.h"
 #include "platform/ui/Resources.h"
 
 class QMainWindow;
@@ -267,6 +268,12 @@ public:
     UINT recentFileCount() const { return recentFiles_; }
     const std::string& appName() const { return name_; }
 
+    // The application's printer settings: the default printer's until the user
+    // chooses others in the print setup; false when there is no printer.
+    BOOL GetPrinterDeviceDefaults(PRINTDLG* pd);
+    // The standard print-setup dialog on those settings.
+    void OnFilePrintSetup();
+
     CWnd* m_pMainWnd = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
 
@@ -275,6 +282,8 @@ private:
     std::string registryKey_;
     UINT recentFiles_ = 0;
     std::vector<std::unique_ptr<CDocTemplate>> templates_;
+    PRINTDLG printer_;
+    bool printerChosen_ = false;
 };
 
 CWinApp* AfxGetApp();

@@ -16,6 +16,7 @@ namespace {
 MessageBoxHook* boxHook = nullptr;
 FileDialogHook* fileHook = nullptr;
 ModalDialogHook* modalHook = nullptr;
+PrintDialogHook* printHook = nullptr;
 }  // namespace
 
 MessageBoxHook::MessageBoxHook() : previous_(boxHook) { boxHook = this; }
@@ -58,6 +59,28 @@ BOOL FileDialogHook::answer(bool save, OPENFILENAME* ofn)
     ofn->fileTitle = slash == std::string::npos ? path : path.substr(slash + 1);
     ofn->nFilterIndex = index;
     return TRUE;
+}
+
+PrintDialogHook::PrintDialogHook() : previous_(printHook) { printHook = this; }
+PrintDialogHook::~PrintDialogHook() { printHook = previous_; }
+PrintDialogHook* PrintDialogHook::installed() { return printHook; }
+
+BOOL PrintDialogHook::answer(PRINTDLG* pd)
+{
+    ++printAsked_;
+    if (print_.empty()) return FALSE;
+    auto a = std::move(print_.front());
+    print_.pop_front();
+    return a(*pd) ? TRUE : FALSE;
+}
+
+BOOL PrintDialogHook::answer(PAGESETUPDLG* psd)
+{
+    ++pageAsked_;
+    if (page_.empty()) return FALSE;
+    auto a = std::move(page_.front());
+    page_.pop_front();
+    return a(*psd) ? TRUE : FALSE;
 }
 
 ModalDialogHook::ModalDialogHook() : previous_(modalHook) { modalHook = this; }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/PrintDialogs.h"
 #include "platform/ui/uiTypes.h"
 
 class CWnd;
@@ -62,6 +63,32 @@ private:
     FileDialogHook* previous_;
     std::deque<std::pair<std::string, int>> choices_;
     std::vector<Asked> asked_;
+};
+
+// Answers the print, print-setup and page-setup dialogs: each answer may change
+// the record (as the user's choices would) and accepts or cancels.
+class PrintDialogHook {
+public:
+    PrintDialogHook();
+    ~PrintDialogHook();
+    PrintDialogHook(const PrintDialogHook&) = delete;
+    PrintDialogHook& operator=(const PrintDialogHook&) = delete;
+
+    void queuePrint(std::function<bool(PRINTDLG&)> answer) { print_.push_back(std::move(answer)); }
+    void queuePageSetup(std::function<bool(PAGESETUPDLG&)> answer) { page_.push_back(std::move(answer)); }
+    // Number of dialogs asked (print and setup, page setup).
+    int printAsked() const { return printAsked_; }
+    int pageSetupAsked() const { return pageAsked_; }
+
+    static PrintDialogHook* installed();
+    BOOL answer(PRINTDLG* pd);
+    BOOL answer(PAGESETUPDLG* psd);
+
+private:
+    PrintDialogHook* previous_;
+    std::deque<std::function<bool(PRINTDLG&)>> print_;
+    std::deque<std::function<bool(PAGESETUPDLG&)>> page_;
+    int printAsked_ = 0, pageAsked_ = 0;
 };
 
 // Drives modal dialogs: each DoModal runs the next queued driver inside the

@@ -335,3 +335,38 @@ TEST(FileDialogs, ChoicesComeFromTheHook)
 }
 
 }  // namespace
+
+#include "platform/ui/DocView.h"
+
+namespace {
+
+TEST(PrintDialogs, SetupChoicesBecomeTheApplicationsPrinterSettings)
+{
+    CWinApp app("test");
+    ui::test::PrintDialogHook hook;
+    hook.queuePrint([](PRINTDLG& pd) {
+        EXPECT_TRUE(pd.Flags & PD_PRINTSETUP);
+        pd.printerName = "Bureau";
+        pd.landscape = 1;
+        return true;
+    });
+    app.OnFilePrintSetup();
+    PRINTDLG now;
+    ASSERT_TRUE(app.GetPrinterDeviceDefaults(&now));
+    EXPECT_EQ(now.printerName, "Bureau");
+    EXPECT_EQ(now.landscape, 1);
+    // Cancel keeps them.
+    hook.queuePrint([](PRINTDLG& pd) { pd.printerName = "Autre"; return false; });
+    app.OnFilePrintSetup();
+    ASSERT_TRUE(app.GetPrinterDeviceDefaults(&now));
+    EXPECT_EQ(now.printerName, "Bureau");
+    EXPECT_EQ(hook.printAsked(), 2);
+
+    PAGESETUPDLG page;
+    hook.queuePageSetup([](PAGESETUPDLG& p) { p.marginLeft = 250; return true; });
+    EXPECT_TRUE(PageSetupDlg(&page));
+    EXPECT_EQ(page.marginLeft, 250);
+    EXPECT_FALSE(PageSetupDlg(&page)) << "nothing queued: cancelled";
+}
+
+}  // namespace
