@@ -163,11 +163,11 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd()
 {
+    guard_.reset();
     timers_.clear();
     if (captureWnd == this) captureWnd = nullptr;
     children_.clear();
     if (QWidget* w = widget_.data()) {
-        QObject::disconnect(w, nullptr, nullptr, nullptr);
         w->setProperty(wndProperty, QVariant());
         if (filter_) w->removeEventFilter(filter_);
         if (ownsWidget_) delete w;
@@ -189,7 +189,7 @@ void CWnd::Attach(QWidget* w, bool owned)
     w->setProperty(wndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     if (!filter_) filter_ = new ui::WndFilter(this);
     w->installEventFilter(filter_);
-    QObject::connect(w, &QObject::destroyed, [this]() { widgetDestroyed(); });
+    QObject::connect(w, &QObject::destroyed, guard(), [this]() { widgetDestroyed(); });
 }
 
 void CWnd::widgetDestroyed()
@@ -365,7 +365,7 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*)
     auto& t = timers_[id];
     if (!t) {
         t = std::make_unique<QTimer>();
-        QObject::connect(t.get(), &QTimer::timeout, [this, id]() { SendMessage(WM_TIMER, id, 0); });
+        QObject::connect(t.get(), &QTimer::timeout, guard(), [this, id]() { SendMessage(WM_TIMER, id, 0); });
     }
     t->start(static_cast<int>(elapse));
     return id;
@@ -570,7 +570,7 @@ QScrollBar* CWnd::scrollBar(int bar, bool create)
         b->hide();
         UINT msg = bar == SB_VERT ? WM_VSCROLL : WM_HSCROLL;
         QScrollBar* sb = b;
-        QObject::connect(sb, &QScrollBar::actionTriggered, [this, sb, msg](int action) {
+        QObject::connect(sb, &QScrollBar::actionTriggered, guard(), [this, sb, msg](int action) {
             UINT code = SB_ENDSCROLL;
             switch (action) {
             case QAbstractSlider::SliderSingleStepAdd: code = SB_LINEDOWN; break;
@@ -587,7 +587,7 @@ QScrollBar* CWnd::scrollBar(int bar, bool create)
             sb->setSliderPosition(sb->value());
             SendMessage(msg, MAKEWPARAM(code, static_cast<unsigned>(pos)), 0);
         });
-        QObject::connect(sb, &QScrollBar::sliderReleased, [this, sb, msg]() {
+        QObject::connect(sb, &QScrollBar::sliderReleased, guard(), [this, sb, msg]() {
             SendMessage(msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<unsigned>(sb->sliderPosition())), 0);
         });
     }

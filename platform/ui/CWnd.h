@@ -147,6 +147,8 @@ protected:
     virtual void OnVScroll(UINT code, UINT pos, void* scrollBar);
     virtual void OnHScroll(UINT code, UINT pos, void* scrollBar);
 
+    // The context of every Qt connection of this window: they end with the object.
+    QObject* guard() const { return guard_.get(); }
     // Gives the window its widget; owned widgets are deleted with the object.
     void Attach(QWidget* w, bool owned);
     void setStyle(DWORD style) { style_ = style; }
@@ -163,6 +165,7 @@ private:
     void layoutScrollBars();
     QScrollBar* scrollBar(int bar, bool create);
 
+    std::unique_ptr<QObject> guard_ = std::make_unique<QObject>();
     QPointer<QWidget> widget_;
     bool ownsWidget_ = false;
     int id_ = 0;

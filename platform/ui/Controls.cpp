@@ -135,7 +135,7 @@ void CEdit::create(QWidget* parent, const DlgItem& item)
         multi_ = new QPlainTextEdit(parent);
         multi_->setReadOnly(item.style & ES_READONLY);
         multi_->setPlainText(QString::fromStdString(item.text));
-        QObject::connect(multi_, &QPlainTextEdit::textChanged, [this]() {
+        QObject::connect(multi_, &QPlainTextEdit::textChanged, guard(), [this]() {
             if (multi_->document()->isUndoAvailable() || multi_->hasFocus()) userEdited();
         });
         Attach(multi_, false);
@@ -148,7 +148,7 @@ void CEdit::create(QWidget* parent, const DlgItem& item)
         if (item.style & ES_RIGHT) line_->setAlignment(Qt::AlignRight);
         else if (item.style & ES_CENTER) line_->setAlignment(Qt::AlignHCenter);
         line_->setText(QString::fromStdString(item.text));
-        QObject::connect(line_, &QLineEdit::textEdited, [this]() { userEdited(); });
+        QObject::connect(line_, &QLineEdit::textEdited, guard(), [this]() { userEdited(); });
         Attach(line_, false);
     }
     limit_ = item.limit;
@@ -271,7 +271,7 @@ void CButton::create(QWidget* parent, const DlgItem& item)
         break;
     }
     }
-    QObject::connect(button_, &QAbstractButton::clicked, [this]() { clicked(); });
+    QObject::connect(button_, &QAbstractButton::clicked, guard(), [this]() { clicked(); });
     Attach(button_, false);
 }
 
@@ -332,9 +332,9 @@ void CComboBox::create(QWidget* parent, const DlgItem& item)
     combo_ = new QComboBox(parent);
     combo_->setEditable(kind_ == CtlKind::ComboBox);
     combo_->setInsertPolicy(QComboBox::NoInsert);
-    QObject::connect(combo_, qOverload<int>(&QComboBox::activated), [this](int) { notify(CBN_SELCHANGE); });
+    QObject::connect(combo_, qOverload<int>(&QComboBox::activated), guard(), [this](int) { notify(CBN_SELCHANGE); });
     if (combo_->lineEdit())
-        QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, [this]() { notify(CBN_EDITCHANGE); });
+        QObject::connect(combo_->lineEdit(), &QLineEdit::textEdited, guard(), [this]() { notify(CBN_EDITCHANGE); });
     Attach(combo_, false);
     (void)item;
 }
@@ -427,10 +427,10 @@ void CListBox::create(QWidget* parent, const DlgItem& item)
     list_->setSelectionMode((item.style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
                                                           : QAbstractItemView::SingleSelection);
     if (item.style & LBS_SORT) list_->setSortingEnabled(true);
-    QObject::connect(list_, &QListWidget::itemSelectionChanged, [this]() {
+    QObject::connect(list_, &QListWidget::itemSelectionChanged, guard(), [this]() {
         if (!quiet_) notify(LBN_SELCHANGE);
     });
-    QObject::connect(list_, &QListWidget::itemDoubleClicked, [this](QListWidgetItem*) { notify(LBN_DBLCLK); });
+    QObject::connect(list_, &QListWidget::itemDoubleClicked, guard(), [this](QListWidgetItem*) { notify(LBN_DBLCLK); });
     Attach(list_, false);
 }
 
@@ -561,11 +561,11 @@ void CListCtrl::create(QWidget* parent, const DlgItem&)
     tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree_->setSelectionMode(QAbstractItemView::SingleSelection);
     tree_->setUniformRowHeights(true);
-    QObject::connect(tree_, &QTreeWidget::itemSelectionChanged, [this]() {
+    QObject::connect(tree_, &QTreeWidget::itemSelectionChanged, guard(), [this]() {
         if (!quiet_) notify(LVN_ITEMCHANGED);
     });
-    QObject::connect(tree_, &QTreeWidget::itemClicked, [this](QTreeWidgetItem*, int) { notify(NM_CLICK); });
-    QObject::connect(tree_, &QTreeWidget::itemDoubleClicked, [this](QTreeWidgetItem*, int) { notify(NM_DBLCLK); });
+    QObject::connect(tree_, &QTreeWidget::itemClicked, guard(), [this](QTreeWidgetItem*, int) { notify(NM_CLICK); });
+    QObject::connect(tree_, &QTreeWidget::itemDoubleClicked, guard(), [this](QTreeWidgetItem*, int) { notify(NM_DBLCLK); });
     Attach(tree_, false);
 }
 
@@ -707,8 +707,8 @@ void CSpinButtonCtrl::create(QWidget* parent, const DlgItem&)
     down->setObjectName("down");
     layout->addWidget(up);
     layout->addWidget(down);
-    QObject::connect(up, &QToolButton::clicked, [this]() { step(+1); });
-    QObject::connect(down, &QToolButton::clicked, [this]() { step(-1); });
+    QObject::connect(up, &QToolButton::clicked, guard(), [this]() { step(+1); });
+    QObject::connect(down, &QToolButton::clicked, guard(), [this]() { step(-1); });
     Attach(box, false);
 }
 
@@ -786,7 +786,7 @@ void CDateTimeCtrl::create(QWidget* parent, const DlgItem& item)
     bool time = (item.style & DTS_TIMEFORMAT) == DTS_TIMEFORMAT;
     edit_->setDisplayFormat(time ? "HH:mm:ss" : "dd/MM/yyyy");
     edit_->setDateTime(QDateTime(QDate(2000, 1, 1), QTime(0, 0)));
-    QObject::connect(edit_, &QDateTimeEdit::dateTimeChanged, [this]() {
+    QObject::connect(edit_, &QDateTimeEdit::dateTimeChanged, guard(), [this]() {
         if (!quiet_) notify(DTN_DATETIMECHANGE);
     });
     Attach(edit_, false);

@@ -314,7 +314,7 @@ void CFrameWnd::addAcceleratorKeys(int tableId)
         // One shortcut a key for the whole window: the tables decide which command it is.
         auto* sc = new QShortcut(seq, main_);
         sc->setContext(Qt::WindowShortcut);
-        QObject::connect(sc, &QShortcut::activated, [this, key] {
+        QObject::connect(sc, &QShortcut::activated, guard(), [this, key] {
             if (UINT cmd = acceleratorCommand(key.first, key.second)) runCommand(cmd);
         });
     }
@@ -340,11 +340,11 @@ void CFrameWnd::addMenuItems(QMenu* menu, const std::vector<MenuItem>& items)
         } else if (!it.popup.empty()) {
             QMenu* sub = menu->addMenu(QString::fromStdString(it.text));
             addMenuItems(sub, it.popup);
-            QObject::connect(sub, &QMenu::aboutToShow, [this] { updateCommandUI(); });
+            QObject::connect(sub, &QMenu::aboutToShow, guard(), [this] { updateCommandUI(); });
         } else {
             QAction* a = menu->addAction(QString::fromStdString(it.text));
             UINT id = it.id;
-            QObject::connect(a, &QAction::triggered, [this, id] { runCommand(id); });
+            QObject::connect(a, &QAction::triggered, guard(), [this, id] { runCommand(id); });
             actions_.push_back({id, a});
         }
     }
@@ -360,13 +360,13 @@ void CFrameWnd::buildMenu(const MenuResource& m)
         if (top.popup.empty()) {
             QAction* a = bar->addAction(QString::fromStdString(top.text));
             UINT id = top.id;
-            QObject::connect(a, &QAction::triggered, [this, id] { runCommand(id); });
+            QObject::connect(a, &QAction::triggered, guard(), [this, id] { runCommand(id); });
             actions_.push_back({id, a});
             continue;
         }
         QMenu* menu = bar->addMenu(QString::fromStdString(top.text));
         addMenuItems(menu, top.popup);
-        QObject::connect(menu, &QMenu::aboutToShow, [this] { updateCommandUI(); });
+        QObject::connect(menu, &QMenu::aboutToShow, guard(), [this] { updateCommandUI(); });
     }
     updateCommandUI();
 }
@@ -445,7 +445,7 @@ BOOL CMDIFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     area_->setViewMode(QMdiArea::SubWindowView);
     area_->setBackground(QBrush(QColor(128, 128, 128)));
     main_->setCentralWidget(area_);
-    QObject::connect(area_, &QMdiArea::subWindowActivated, [this](QMdiSubWindow*) { childActivated(); });
+    QObject::connect(area_, &QMdiArea::subWindowActivated, guard(), [this](QMdiSubWindow*) { childActivated(); });
     OnCommandId(ID_WINDOW_CASCADE, [this] { MDICascade(); });
     OnCommandId(ID_WINDOW_TILE_HORZ, [this] { MDITile(); });
     return TRUE;
