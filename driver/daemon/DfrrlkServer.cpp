@@ -177,23 +177,28 @@ bool DfrrlkServer::listen(const std::string& dir, const std::vector<std::string>
       return false;
     }
     const std::string path = dir + "/" + name;
+    // The socket is made under a name of its own and renamed into place once it listens, so a
+    // client never finds a device that refuses it.
+    const std::string temp = dir + "/." + name + "." + std::to_string(getpid());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) {
+    if (temp.size() >= sizeof addr.sun_path) {
       if (why) *why = "device path too long: " + path;
       return false;
     }
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(addr.sun_path, temp.c_str(), temp.size() + 1);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
       if (why) *why = std::string("socket: ") + std::strerror(errno);
       return false;
     }
     // We hold the pid lock, so a socket file left here is a dead daemon's.
-    ::unlink(path.c_str());
+    ::unlink(temp.c_str());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
+        ::chmod(temp.c_str(), 0600) != 0 || ::listen(fd, 64) != 0 ||
+        ::rename(temp.c_str(), path.c_str()) != 0) {
       if (why) *why = "cannot listen on " + path + ": " + std::strerror(errno);
+      ::unlink(temp.c_str());
       ::close(fd);
       return false;
     }
