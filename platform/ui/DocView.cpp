@@ -14,9 +14,11 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include "platform/ui/CDC.h"
+#include "platform/ui/CToolBar.h"
 
 namespace {
 
@@ -408,8 +410,18 @@ bool CFrameWnd::runCommand(UINT id)
     return true;
 }
 
+void CFrameWnd::updateBars()
+{
+    // The bars of a child frame show the state its commands have in the whole frame.
+    CFrameWnd* target = this;
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(this); child && child->GetMDIFrame()) target = child->GetMDIFrame();
+    for (const QPointer<QWidget>& w : bars_)
+        if (auto* bar = dynamic_cast<CToolBar*>(CWnd::FromWidget(w.data()))) bar->OnUpdateCmdUI(target, TRUE);
+}
+
 void CFrameWnd::updateCommandUI()
 {
+    updateBars();
     for (auto& [id, a] : actions_) {
         CCmdUI ui = commandState(id);
         a->setEnabled(ui.enabled);
@@ -427,6 +439,15 @@ CDocument* CFrameWnd::GetActiveDocument() const
 void CFrameWnd::DockControlBarTop(CWnd* bar)
 {
     if (!main_ || !bar || !bar->widget()) return;
+    if (auto* tb = dynamic_cast<CToolBar*>(bar)) {
+        bars_.push_back(QPointer<QWidget>(tb->widget()));
+        if (!barTimer_) {
+            // The bars follow the commands' state while the program is idle.
+            barTimer_ = new QTimer(main_);
+            QObject::connect(barTimer_, &QTimer::timeout, guard(), [this] { updateBars(); });
+            barTimer_->start(250);
+        }
+    }
     auto* tb = new QToolBar(main_);
     tb->setMovable(false);
     tb->setFloatable(false);
@@ -522,6 +543,10 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
     resId_ = resId;
     sub_ = new QMdiSubWindow();
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Inside, a frame of its own for the view and the child's bars.
+    main_ = new QMainWindow(sub_);
+    main_->setWindowFlags(Qt::Widget);
+    sub_->setWidget(main_);
     Attach(sub_, false);
     SetDlgCtrlID(static_cast<int>(resId));
     mdi->mdiArea()->addSubWindow(sub_);
@@ -607,7 +632,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
     }
     CView* v = view.release();           // deletes itself with its window
     f->view_ = v;
-    static_cast<QMdiSubWindow*>(f->widget())->setWidget(v->widget());
+    f->mainWindow()->setCentralWidget(v->widget());
     CDocument* d = doc.release();
     docs_.push_back(d);
     d->addView(v);

@@ -127,8 +127,9 @@ public:
     bool runCommand(UINT id);
     // The enable and check state the command's update gives now.
     CCmdUI commandState(UINT id);
-    // Brings every menu item and accelerator up to date.
+    // Brings every menu item, accelerator and bar up to date.
     void updateCommandUI();
+    void updateBars();
     virtual CView* GetActiveView() const { return nullptr; }
     virtual CDocument* GetActiveDocument() const;
     QMainWindow* mainWindow() const { return main_; }
@@ -159,6 +160,9 @@ private:
     CStatusBar* statusBar_ = nullptr;
     const AccelTable* accel_ = nullptr;
     std::vector<std::pair<BYTE, UINT>> keys_;
+    // The bars' widgets: a bar object that is gone is skipped.
+    std::vector<QPointer<QWidget>> bars_;
+    class QTimer* barTimer_ = nullptr;
 
 protected:
     const MenuResource* frameMenu_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include <QImage>
+
 namespace {
 std::map<int, const MenuResource*>& menus()
 {
@@ -18,9 +20,22 @@ std::map<UINT, std::string>& strings()
     static std::map<UINT, std::string> s;
     return s;
 }
+std::map<UINT, QImage>& bitmaps()
+{
+    static std::map<UINT, QImage> b;
+    return b;
+}
 }  // namespace
 
 namespace ui {
+
+void registerBitmap(UINT id, const QImage& image) { bitmaps()[id] = image; }
+
+const QImage* findBitmap(UINT id)
+{
+    auto i = bitmaps().find(id);
+    return i == bitmaps().end() ? nullptr : &i->second;
+}
 
 void registerMenu(const MenuResource* m) { menus()[m->id] = m; }
 

@@ -36,7 +36,13 @@ struct AccelTable {
     std::vector<AccelEntry> entries;
 };
 
+class QImage;
+
 namespace ui {
+
+// Bitmaps (toolbar image wells) by resource id; the image is copied.
+void registerBitmap(UINT id, const QImage& image);
+const QImage* findBitmap(UINT id);
 
 void registerMenu(const MenuResource* m);
 const MenuResource* findMenu(int id);

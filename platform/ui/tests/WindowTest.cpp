@@ -271,3 +271,73 @@ TEST_F(MdiApp, CascadeTileAndCloseAll)
 }
 
 }  // namespace
+
+#include "platform/ui/CToolBar.h"
+
+namespace {
+
+TEST_F(MdiApp, ToolbarButtonsFollowTheCommandsAndRunThem)
+{
+    CToolBar bar;
+    ASSERT_TRUE(bar.Create(main));
+    const UINT ids[] = {40, ID_SEPARATOR, 41, 99};
+    bar.SetButtons(ids, 4);
+    QImage well(16 * 3, 15, QImage::Format_RGB32);
+    well.fill(Qt::red);
+    bar.SetBitmap(well);
+    ASSERT_EQ(bar.GetCount(), 4);
+    CRect r0, r1, r2;
+    bar.GetItemRect(0, &r0);
+    bar.GetItemRect(1, &r1);
+    bar.GetItemRect(2, &r2);
+    EXPECT_EQ(r0.Width(), 23);
+    EXPECT_EQ(r1.left, r0.right);
+    EXPECT_EQ(r2.left, r1.right);
+    EXPECT_EQ(bar.CommandToIndex(41), 2);
+    EXPECT_EQ(bar.HitTest(CPoint(r2.left + 3, r2.top + 3)), 2);
+    EXPECT_EQ(bar.HitTest(CPoint(r1.left + 1, r1.top + 3)), -1) << "separator";
+
+    // No view: 40 and 41 have no handler, nothing handles 99.
+    main->updateCommandUI();
+    EXPECT_TRUE(bar.GetButtonStyle(0) & TBBS_DISABLED);
+    CDocument* doc = app.templates()[0]->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    ui::test::processEvents();
+    main->updateCommandUI();
+    EXPECT_FALSE(bar.GetButtonStyle(0) & TBBS_DISABLED);
+    EXPECT_TRUE(bar.GetButtonStyle(0) & TBBS_CHECKED);
+    EXPECT_TRUE(bar.GetButtonStyle(3) & TBBS_DISABLED);
+
+    // A click released over the button runs its command.
+    QPoint at(r2.left + 5, r2.top + 5);
+    QTest::mousePress(bar.widget(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(bar.widget(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_EQ(static_cast<NoteDoc*>(doc)->saved, 1);
+    // Released elsewhere: nothing.
+    QTest::mousePress(bar.widget(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(bar.widget(), Qt::LeftButton, Qt::NoModifier, QPoint(r0.left + 2, r0.top + 2));
+    EXPECT_EQ(static_cast<NoteDoc*>(doc)->saved, 1);
+    // A disabled button does not take the press.
+    CRect r3;
+    bar.GetItemRect(3, &r3);
+    QTest::mouseClick(bar.widget(), Qt::LeftButton, Qt::NoModifier, QPoint(r3.left + 3, r3.top + 3));
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+TEST_F(MdiApp, ChildFramesCarryTheirOwnBars)
+{
+    CDocument* doc = app.templates()[0]->OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    CMDIChildWnd* child = main->children().at(0);
+    auto* bar = new CToolBar;   // lives as long as the test; the frame's widget owns its window
+    ASSERT_TRUE(bar->Create(child));
+    const UINT ids[] = {40};
+    bar->SetButtons(ids, 1);
+    child->updateBars();
+    EXPECT_FALSE(bar->GetButtonStyle(0) & TBBS_DISABLED);
+    EXPECT_EQ(child->GetActiveView()->GetParentFrame(), child);
+    delete bar;
+    child->updateBars();   // a bar that is gone is skipped
+}
+
+}  // namespace
