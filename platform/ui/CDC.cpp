@@ -318,6 +318,19 @@ BOOL CDC::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
     return TRUE;
 }
 
+BOOL CDC::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    if (!painter_ || r <= l || b <= t) return TRUE;
+    double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+    double a3 = angleOf(cx, cy, x3, y3), a4 = angleOf(cx, cy, x4, y4);
+    double span = a4 - a3;
+    if (span <= 0) span += 360.0;
+    applyPen();
+    applyBrush();
+    painter_->drawPie(QRect(l, t, r - l - 1, b - t - 1), qRound(a3 * 16), qRound(span * 16));
+    return TRUE;
+}
+
 BOOL CDC::Polyline(const CPoint* points, int count)
 {
     if (count < 2) return FALSE;
@@ -631,6 +644,12 @@ BOOL CRecordingDC::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y
 {
     record("Arc", {l, t, r, b, x3, y3, x4, y4});
     return target_ ? target_->Arc(l, t, r, b, x3, y3, x4, y4) : TRUE;
+}
+
+BOOL CRecordingDC::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    record("Pie", {l, t, r, b, x3, y3, x4, y4});
+    return target_ ? target_->Pie(l, t, r, b, x3, y3, x4, y4) : TRUE;
 }
 
 BOOL CRecordingDC::Polyline(const CPoint* points, int count)

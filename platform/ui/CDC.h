@@ -146,6 +146,8 @@ public:
     // Counter-clockwise from the direction of (x3, y3) to that of (x4, y4).
     virtual BOOL Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
     virtual BOOL Polyline(const CPoint* points, int count);
+    // The wedge of the ellipse from the direction of (x3, y3) to that of (x4, y4), filled.
+    virtual BOOL Pie(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4);
     virtual void FillRect(const CRect& r, CBrush* brush);
     virtual void FillSolidRect(const CRect& r, COLORREF color);
     // A one-pixel frame in the brush's colour.
@@ -267,6 +269,7 @@ public:
     BOOL Ellipse(int left, int top, int right, int bottom) override;
     BOOL Arc(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) override;
     BOOL Polyline(const CPoint* points, int count) override;
+    BOOL Pie(int left, int top, int right, int bottom, int x3, int y3, int x4, int y4) override;
     void FillRect(const CRect& r, CBrush* brush) override;
     void FillSolidRect(const CRect& r, COLORREF color) override;
     void FrameRect(const CRect& r, CBrush* brush) override;

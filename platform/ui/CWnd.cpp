@@ -323,7 +323,18 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowText(reinterpret_cast<const char*>(lParam));
         return TRUE;
     case WM_SETREDRAW:
-        if (widget_) widget_->setUpdatesEnabled(wParam != 0);
+        if (!widget_) return 0;
+        widget_->setUpdatesEnabled(wParam != 0);
+        // A control that may not be drawn is not shown either, so it takes no clicks.
+        if (nativeInput_ && widget_->parentWidget()) {
+            if (wParam == 0 && !widget_->isHidden()) {
+                hiddenByRedraw_ = true;
+                widget_->hide();
+            } else if (wParam != 0 && hiddenByRedraw_) {
+                hiddenByRedraw_ = false;
+                widget_->show();
+            }
+        }
         return 0;
     case WM_NEXTDLGCTL:
         // With lParam set, wParam is the control that takes the focus.

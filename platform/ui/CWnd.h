@@ -154,6 +154,7 @@ protected:
     void setStyle(DWORD style) { style_ = style; }
     // Controls keep Qt's own keyboard and mouse handling; only focus and size are reported.
     bool nativeInput_ = false;
+    bool hiddenByRedraw_ = false;
     // The window's own widget kind when Create makes one; plain windows get a WndWidget.
     virtual QWidget* createWidget(QWidget* parent);
 

@@ -321,6 +321,12 @@ LRESULT CButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetCheck(static_cast<int>(wParam));
         return 0;
     }
+    if (message == BM_SETSTYLE) {
+        // The window-style bits that come with it: a disabled style disables the button.
+        if (button_ && (wParam & WS_DISABLED)) button_->setEnabled(false);
+        if (lParam && button_) button_->update();
+        return 0;
+    }
     return CControl::WindowProc(message, wParam, lParam);
 }
 

@@ -87,10 +87,18 @@ enum : UINT {
     WM_RBUTTONDOWN = 0x0204,
     WM_RBUTTONUP = 0x0205,
     WM_NEXTDLGCTL = 0x0028,
+    WM_NOTIFY = 0x004E,
     BM_GETCHECK = 0x00F0,
     BM_SETCHECK = 0x00F1,
     BM_SETSTYLE = 0x00F4,
     WM_USER = 0x0400,
+};
+
+// The head of every WM_NOTIFY record (its lParam).
+struct NMHDR {
+    void* hwndFrom = nullptr;   // the CWnd that sends
+    UINT idFrom = 0;
+    int code = 0;
 };
 
 // Change notification of the shell: the first user message.

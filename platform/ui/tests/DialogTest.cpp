@@ -161,6 +161,17 @@ TEST(Dialog, ControlsReachedByIdKeepTheirState)
         d.CheckRadioButton(IDC_R1, IDC_R3, 0);
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_R1) + d.IsDlgButtonChecked(IDC_R2) + d.IsDlgButtonChecked(IDC_R3), 0u);
 
+        // Previous and Next are hidden this way by the configuration dialogs.
+        d.GetDlgItem(IDC_PUSH)->SendMessage(BM_SETSTYLE, WS_DISABLED, TRUE);
+        d.GetDlgItem(IDC_PUSH)->SendMessage(WM_SETREDRAW, FALSE, 0);
+        EXPECT_FALSE(d.GetDlgItem(IDC_PUSH)->IsWindowEnabled());
+        EXPECT_FALSE(d.GetDlgItem(IDC_PUSH)->IsWindowVisible());
+        auto& me = static_cast<EveryKindDlg&>(d);
+        me.events.clear();
+        d.button(IDC_PUSH)->click();
+        EXPECT_TRUE(me.events.empty());
+        d.GetDlgItem(IDC_PUSH)->SendMessage(WM_SETREDRAW, TRUE, 0);
+        EXPECT_TRUE(d.GetDlgItem(IDC_PUSH)->IsWindowVisible());
         d.GetDlgItem(IDC_R2)->EnableWindow(FALSE);
         EXPECT_FALSE(d.GetDlgItem(IDC_R2)->IsWindowEnabled());
         d.GetDlgItem(IDC_PUSH)->ShowWindow(SW_HIDE);

@@ -126,6 +126,19 @@ TEST(Drawing, TheFigureRendersToAPdfPageThroughARecordingContext)
     EXPECT_NE(content.find("/Type /Page"), std::string::npos);
 }
 
+TEST(Drawing, PieIsFilledWithTheBrush)
+{
+    CImageDC dc(40, 40);
+    CBrush red(RGB(255, 0, 0));
+    dc.SelectObject(&red);
+    dc.Pie(0, 0, 40, 40, 40, 20, 20, 0);   // the upper right quarter
+    EXPECT_EQ(dc.image().pixel(28, 12) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(dc.image().pixel(12, 28) & 0xFFFFFF, 0xFFFFFFu);
+    CRecordingDC rec;
+    rec.Pie(0, 0, 40, 40, 40, 20, 20, 0);
+    EXPECT_EQ(rec.calls().at(0), (CRecordingDC::Call{"Pie", {0, 0, 40, 40, 40, 20, 20, 0}, ""}));
+}
+
 TEST(Drawing, ClippingAndOpaqueText)
 {
     CImageDC dc(40, 20);
