@@ -105,7 +105,8 @@ TEST(E2eSlaveLink, BadChecksumIsNeitherAcknowledgedNorDelivered) {
   // Delivered from the repetition; the damaged copy got no ACK. (A loaded machine may make
   // the simulated master give up on an answer early, so the counts are lower bounds.)
   EXPECT_GE(plc.silencesAfterFrame(), 1);
-  EXPECT_GE(plc.acksFromPc(), 1);
+  // The reply may reach us before the peer's thread has read the ACK that preceded it.
+  EXPECT_TRUE(PtyPeerRunner::waitFor([&] { return plc.acksFromPc() >= 1; }, 2000));
   const uint16_t n = BlockView::rcvLength(r->block);
   ASSERT_EQ(n, 8);
   EXPECT_EQ(BlockView::data(r->block, n).back(), 0x42);
