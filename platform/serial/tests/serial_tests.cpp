@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -149,4 +150,24 @@ TEST(FakeSerialPort, StarveHookAnswersAndWritesAreRecorded) {
   EXPECT_EQ(p.takeWritten(), std::vector<uint8_t>({0x05}));
   p.failWrites(true);
   EXPECT_EQ(p.writeLine(&enq, 1), 0u);
+}
+
+TEST(TermiosPort, AStopEndsABlockedReadEarly) {
+  mztest::PtyPair pty;
+  TermiosPort p;
+  ASSERT_TRUE(p.open(pty.slavePath(), LineSettings{}, nullptr));
+  p.setTimeouts(Timeouts{0, 1, 5000, 1, 5000});
+  std::atomic<bool> stop{false};
+  p.setAbortCheck([&] { return stop.load(); });
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    stop = true;
+  });
+  uint8_t b;
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(p.readLine(&b, 1), 0u);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - t0).count();
+  stopper.join();
+  EXPECT_LT(ms, 1000) << "not the 5-second time-out";
 }
