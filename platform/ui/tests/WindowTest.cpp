@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include <QPainter>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -338,6 +339,63 @@ TEST_F(MdiApp, ChildFramesCarryTheirOwnBars)
     EXPECT_EQ(child->GetActiveView()->GetParentFrame(), child);
     delete bar;
     child->updateBars();   // a bar that is gone is skipped
+}
+
+}  // namespace
+
+namespace {
+
+struct BigView : CScrollView {
+    BigView() = default;
+    void OnDraw(CDC* dc) override
+    {
+        lastOrigin = dc->painter() ? dc->painter()->transform().map(QPoint(0, 0)) : QPoint();
+        ++draws;
+    }
+    QPoint lastOrigin;
+    int draws = 0;
+    using CScrollView::OnVScroll;
+};
+
+TEST(ScrollView, ScrollsItsDrawingByTheBars)
+{
+    BigView view;
+    ASSERT_TRUE(view.Create(nullptr, "v", WS_VISIBLE, CRect(0, 0, 200, 100), nullptr, 1));
+    ui::test::processEvents();
+    view.SetScrollSizes(CSize(1000, 1000), CSize(0, 90), CSize(0, 10));
+    EXPECT_TRUE(view.IsScrollBarShown(SB_VERT));
+    EXPECT_TRUE(view.IsScrollBarShown(SB_HORZ));
+    view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_LINEDOWN, 0), 0);
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(0, 10));
+    view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+    EXPECT_EQ(view.GetScrollPosition().y, 100);
+    view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_BOTTOM, 0), 0);
+    CRect c;
+    view.GetClientRect(&c);
+    EXPECT_EQ(view.GetScrollPosition().y, 1000 - c.Height());
+    view.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 5000), 0);
+    EXPECT_EQ(view.GetScrollPosition().y, 1000 - c.Height()) << "kept within the range";
+    view.ScrollToPosition(CPoint(30, 40));
+    ui::test::processEvents();
+    EXPECT_GT(view.draws, 0);
+    EXPECT_EQ(view.lastOrigin, QPoint(-30, -40));
+    // Small enough to fit: no bars, back at the origin.
+    view.SetScrollSizes(CSize(50, 50));
+    EXPECT_FALSE(view.IsScrollBarShown(SB_VERT));
+    EXPECT_EQ(view.GetScrollPosition(), CPoint(0, 0));
+}
+
+TEST(WindowLife, PostedMessagesToAWindowThatIsGoneAreDropped)
+{
+    auto* gone = new LogWnd;
+    ASSERT_TRUE(gone->Create(nullptr, "w", WS_VISIBLE, CRect(0, 0, 10, 10), nullptr, 1));
+    EXPECT_TRUE(gone->PostMessage(WM_TIMER, 9, 0));
+    delete gone;
+    LogWnd other;
+    ASSERT_TRUE(other.Create(nullptr, "o", 0, CRect(0, 0, 10, 10), nullptr, 2));
+    EXPECT_TRUE(other.PostMessage(WM_TIMER, 4, 0));
+    ui::test::processEvents();
+    EXPECT_EQ(other.log, std::vector<std::string>{"timer 4"});
 }
 
 }  // namespace
