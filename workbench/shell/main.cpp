@@ -1,11 +1,14 @@
-// mz462win: the programming package. The command line is not looked at.
+// mz462win: the programming package. The command line is not looked at: not
+// even Qt sees it, so a file name or an option there changes nothing.
 #include <QApplication>
 
 #include "workbench/shell/CMainApp.h"
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
-    QApplication qt(argc, argv);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication qt(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
     CMainApp app;
     if (!app.InitInstance()) return 0;
