@@ -96,22 +96,31 @@ TEST(SerialLine, OpensWithTheCharacterFormatAndDefaultDevice) {
 }
 
 TEST(SerialLine, TurnaroundAndEndOfTransmission) {
-  LineRig r;
-  r.host.p.rxTxTempo = 2;
-  r.host.p.rtsDelay = 150;
-  ASSERT_TRUE(r.line.openForLink());
-  const int64_t t0 = r.clock.nowNs();
-  r.line.setResetRts(RtsCommand::SetRts);
-  r.line.sendLastByte(0x04);
-  int64_t rtsOn = -1, rtsOff = -1, wrote = -1;
-  for (const Ev& e : r.port.events()) {
-    if (e.timeNs < t0) continue;
-    if (e.kind == Ev::Kind::Line && e.line == serial::ModemLine::RTS)
-      (e.on ? rtsOn : rtsOff) = e.timeNs;
-    if (e.kind == Ev::Kind::Write) wrote = e.timeNs;
+  struct Case { int32_t rxTxTempo, rtsDelay; int64_t rtsAfterNs, releaseAfterNs; const char* why; };
+  const Case cases[] = {
+      {2, 150, 2000000, 150000, "RTS 2 ms late, released 150 us after the last byte"},
+      {-1, -1, 0, 0, "RTS at once, released as soon as the byte has left"},
+      {-1, 0, 0, 200000, "RtsDelay 0 at 9600: the table's 200 us"},
+  };
+  for (const auto& c : cases) {
+    LineRig r;
+    r.host.p.rxTxTempo = c.rxTxTempo;
+    r.host.p.rtsDelay = c.rtsDelay;
+    ASSERT_TRUE(r.line.openForLink());
+    const int64_t t0 = r.clock.nowNs();
+    r.line.setResetRts(RtsCommand::SetRts);
+    r.line.sendLastByte(0x04);
+    int64_t rtsOn = -1, rtsOff = -1, wrote = -1;
+    for (const Ev& e : r.port.events()) {
+      if (e.timeNs < t0) continue;
+      if (e.kind == Ev::Kind::Line && e.line == serial::ModemLine::RTS)
+        (e.on ? rtsOn : rtsOff) = e.timeNs;
+      if (e.kind == Ev::Kind::Write) wrote = e.timeNs;
+    }
+    EXPECT_EQ(rtsOn - t0, c.rtsAfterNs) << c.why;
+    EXPECT_EQ(rtsOff - wrote, c.releaseAfterNs) << c.why;
+    EXPECT_FALSE(r.port.output(serial::ModemLine::RTS)) << c.why;
   }
-  EXPECT_EQ(rtsOn - t0, 2000000) << "RTS raised after RxTxTempo 2 ms";
-  EXPECT_EQ(rtsOff - wrote, 150000) << "released RtsDelay 150 us after the last byte";
 }
 
 TEST(SerialLine, ConverterIsCtsAndDcdWithoutDsr) {
@@ -142,6 +151,7 @@ TEST(SpeedDetection, TriesEachSpeedForAutoSpeedPlusOneSecondsUpwards) {
   LineRig r;
   r.host.p.speed = 57600;
   r.host.p.autoSpeed = 2;
+  r.host.p.rtsCtsTempo = 1;
   // The controllers talk at 600 baud: only then does the line carry a poll.
   r.port.setStarveHook([&](int64_t) {
     if (r.port.settings().baud == 600) r.port.feed({0x10, 0x05, 0x02});
@@ -154,6 +164,11 @@ TEST(SpeedDetection, TriesEachSpeedForAutoSpeedPlusOneSecondsUpwards) {
   for (const Ev& e : r.port.events())
     if (e.kind == Ev::Kind::Open) tried.push_back(e.settings.baud);
   EXPECT_EQ(tried, std::vector<uint32_t>({57600, 115200, 300, 600}));
+  for (const Ev& e : r.port.events()) {
+    if (e.kind == Ev::Kind::Open && e.settings.baud != 57600) {
+      EXPECT_TRUE(e.settings.ctsFlowControl) << "RtsCtsTempo 1 on a reopen";
+    }
+  }
   // Three trials of 3 s failed (each ends with the read that passes its end).
   const int64_t spent = r.clock.nowMs() - t0;
   EXPECT_GE(spent, 9000);
