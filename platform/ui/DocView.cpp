@@ -266,18 +266,7 @@ int CStatusBar::paneWidth(int index) const
 
 // Frame -----------------------------------------------------------------------
 
-CFrameWnd::CFrameWnd()
-{
-    // The platform's frame commands, reached after the frame's own handlers.
-    OnCommandId(ID_APP_EXIT, [this] { SendMessage(WM_CLOSE); });
-    OnCommandId(ID_VIEW_STATUS_BAR, [this] {
-        if (statusBar_ && statusBar_->widget()) statusBar_->widget()->setVisible(!statusBar_->widget()->isVisible());
-    });
-    OnUpdateCommandUI(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) {
-        ui->Enable(statusBar_ != nullptr);
-        ui->SetCheck(statusBar_ && statusBar_->widget() && !statusBar_->widget()->isHidden());
-    });
-}
+CFrameWnd::CFrameWnd() = default;
 
 CFrameWnd::~CFrameWnd() = default;
 
@@ -290,6 +279,18 @@ QWidget* CFrameWnd::createWidget(QWidget* parent)
 BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
 {
     if (!PreCreateWindow(style)) return FALSE;
+    // The platform's frame commands, after the frame's own handlers; only a loaded
+    // (top-level) frame has them, so a child frame never takes Exit for itself.
+    if (!HasCommandHandler(ID_APP_EXIT)) OnCommandId(ID_APP_EXIT, [this] { SendMessage(WM_CLOSE); });
+    if (!HasCommandHandler(ID_VIEW_STATUS_BAR)) {
+        OnCommandId(ID_VIEW_STATUS_BAR, [this] {
+            if (statusBar_ && statusBar_->widget()) statusBar_->widget()->setVisible(!statusBar_->widget()->isVisible());
+        });
+        OnUpdateCommandUI(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) {
+            ui->Enable(statusBar_ != nullptr);
+            ui->SetCheck(statusBar_ && statusBar_->widget() && !statusBar_->widget()->isHidden());
+        });
+    }
     const MenuResource* m = ui::findMenu(static_cast<int>(resId));
     // The resource string is the first title; the window's creation may write its own.
     std::string title = ui::toCp936(ui::fromUtf8(ui::loadString(resId)));

@@ -259,6 +259,14 @@ TEST_F(MdiApp, CommandsGoToTheActiveViewAndItsDocumentAndMenusFollowTheChild)
     EXPECT_EQ(main->acceleratorCommand(FCONTROL, 'C'), 40u);
 }
 
+TEST_F(MdiApp, ExitClosesTheMainFrameEvenWithAChildActive)
+{
+    app.templates()[0]->OpenDocumentFile(nullptr);
+    ASSERT_NE(main->MDIGetActive(), nullptr);
+    EXPECT_TRUE(main->runCommand(ID_APP_EXIT));
+    EXPECT_FALSE(main->IsWindow());
+}
+
 TEST_F(MdiApp, CascadeTileAndCloseAll)
 {
     app.templates()[0]->OpenDocumentFile(nullptr);

@@ -245,3 +245,27 @@ TEST_F(MainFrameTest, TextPaneShowsOneBlankUntilSet)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MainFrameTest, ChangeNotificationsGoToTheRegisteredListAndLadderFrames)
+{
+    addEditorTemplates();
+    frame->openListEditor();
+    ASSERT_EQ(frame->children().size(), 1u);
+    CMDIChildWnd* list = frame->children()[0];
+    std::vector<std::pair<WPARAM, LPARAM>> got;
+    list->OnMessage(WM_SESSION_NOTIFY, [&](WPARAM w, LPARAM l) {
+        got.push_back({w, l});
+        return LRESULT(0);
+    });
+    frame->notifyEditors(1);   // not registered yet: nothing
+    EXPECT_TRUE(got.empty());
+    frame->listFrame = list;
+    frame->notifyEditors(1);
+    frame->notifyEditors(4, 1);
+    EXPECT_EQ(got, (std::vector<std::pair<WPARAM, LPARAM>>{{1, 0}, {4, 1}}));
+    frame->listFrame = nullptr;
+}
+
+}  // namespace
