@@ -381,3 +381,41 @@ TEST(PrintDialogs, SetupChoicesBecomeTheApplicationsPrinterSettings)
 }
 
 }  // namespace
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+// The real box: its default button answers when the user presses Enter.
+TEST(MessageBoxes, TheRealBoxHasTheRightDefaultButtonAndTexts)
+{
+    struct Case {
+        UINT type;
+        int expected;
+    };
+    const Case cases[] = {
+        {MB_OK, IDOK},
+        {MB_OKCANCEL, IDOK},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        QString caption, text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            caption = box->windowTitle();
+            text = box->text();
+            box->defaultButton()->click();
+        });
+        std::string chinese = vqCodePage::fromUtf8("是否保存？");
+        EXPECT_EQ(MessageBox(nullptr, chinese.c_str(), "ExitWarning", c.type | MB_ICONQUESTION), c.expected) << c.type;
+        EXPECT_EQ(caption, QString("ExitWarning"));
+        EXPECT_EQ(text, QString::fromUtf8("是否保存？"));
+    }
+}
+
+}  // namespace
