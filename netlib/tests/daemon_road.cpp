@@ -175,23 +175,32 @@ TEST_F(DaemonRoad, TwoClientProcessesAtOnce) {
   ASSERT_GT(socket, 0);
   ASSERT_TRUE(waitConnected());
   const std::string probe = std::string(MZ_BIN_DIR) + "/net_probe";
-  FILE* a = popen((probe + " a").c_str(), "r");
-  FILE* b = popen((probe + " b").c_str(), "r");
+  const std::string barrier = daemon_.folder() + "/go";
+  FILE* a = popen((probe + " " + barrier + " a").c_str(), "r");
+  FILE* b = popen((probe + " " + barrier + " b").c_str(), "r");
   ASSERT_TRUE(a && b);
+  // Both hold a socket before either sends.
+  char la[64] = {}, lb[64] = {};
+  ASSERT_NE(fgets(la, sizeof la, a), nullptr);
+  ASSERT_NE(fgets(lb, sizeof lb, b), nullptr);
+  int sa = 0, sb = 0;
+  ASSERT_EQ(std::sscanf(la, "attached %d", &sa), 1) << la;
+  ASSERT_EQ(std::sscanf(lb, "attached %d", &sb), 1) << lb;
+  EXPECT_NE(sa, sb) << "each process got its own socket";
+  EXPECT_NE(sa, socket);
+  EXPECT_NE(sb, socket);
+  FILE* go = std::fopen(barrier.c_str(), "w");
+  ASSERT_NE(go, nullptr);
+  std::fclose(go);
+
   const Bytes req = request({0x36, 0x10, 0x02});
   uint8_t reply[256];
   int16_t n = net_sendrcv(socket, req.data(), int16_t(req.size()), reply, sizeof reply, 5000, &ctl_);
   EXPECT_GT(n, 0) << "error " << ctl_.error;
-  char la[64] = {}, lb[64] = {};
   ASSERT_NE(fgets(la, sizeof la, a), nullptr);
   ASSERT_NE(fgets(lb, sizeof lb, b), nullptr);
   EXPECT_EQ(WEXITSTATUS(pclose(a)), 0) << la;
   EXPECT_EQ(WEXITSTATUS(pclose(b)), 0) << lb;
-  int sa = 0, sb = 0;
-  std::sscanf(la, "%d", &sa);
-  std::sscanf(lb, "%d", &sb);
-  EXPECT_NE(sa, sb) << "each process got its own socket: " << la << lb;
-  EXPECT_NE(sa, socket);
 }
 
 }  // namespace
