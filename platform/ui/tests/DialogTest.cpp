@@ -419,3 +419,22 @@ TEST(MessageBoxes, TheRealBoxHasTheRightDefaultButtonAndTexts)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dialog, TheRealModalLoopEndsWithTheButtonThatEndsIt)
+{
+    EveryKindDlg dlg;
+    dlg.timerMs = 1;
+    QTimer::singleShot(50, [&] {
+        ASSERT_TRUE(dlg.IsModalRunning());
+        dlg.SetDlgItemText(IDC_EDIT, "77");
+        dlg.button(IDOK)->click();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.okValue, 77u);
+    EXPECT_GT(dlg.ticks, 0) << "the dialog's timer ticked inside its own loop";
+    EXPECT_FALSE(dlg.IsWindow());
+}
+
+}  // namespace
