@@ -198,7 +198,7 @@ void CWnd::widgetDestroyed()
     if (captureWnd == this) captureWnd = nullptr;
     widget_.clear();
     ownsWidget_ = false;
-    PostNcDestroy();
+    if (!failedCreate_) PostNcDestroy();
 }
 
 QWidget* CWnd::createWidget(QWidget* parent) { return new ui::WndWidget(parent); }
@@ -215,7 +215,10 @@ BOOL CWnd::Create(const char*, const char* text, DWORD style, const CRect& rect,
     if (!rect.IsRectEmpty()) w->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
     if (style & WS_DISABLED) w->setEnabled(false);
     if (OnCreate() == -1) {
+        // A window that was never made is the caller's to delete: no PostNcDestroy.
+        failedCreate_ = true;
         DestroyWindow();
+        failedCreate_ = false;
         return FALSE;
     }
     if (style & WS_VISIBLE) w->show();

@@ -155,6 +155,7 @@ protected:
     // Controls keep Qt's own keyboard and mouse handling; only focus and size are reported.
     bool nativeInput_ = false;
     bool hiddenByRedraw_ = false;
+    bool failedCreate_ = false;
     // The window's own widget kind when Create makes one; plain windows get a WndWidget.
     virtual QWidget* createWidget(QWidget* parent);
 

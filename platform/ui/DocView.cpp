@@ -553,7 +553,12 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
     mdi->mdiArea()->addSubWindow(sub_);
     mdi->addAcceleratorKeys(static_cast<int>(resId));
     // The frame's own creation work (registering itself with the main frame, bars...).
-    return OnCreate() != -1;
+    if (OnCreate() != -1) return true;
+    // Not made after all: the caller deletes the object.
+    failedCreate_ = true;
+    DestroyWindow();
+    failedCreate_ = false;
+    return false;
 }
 
 BOOL CMDIChildWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui)
@@ -623,8 +628,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
     if (!frame || !view) return nullptr;
     CMDIChildWnd* f = frame.release();   // deletes itself with its window
     if (!f->createIn(mdi, resId_)) {
-        if (f->IsWindow()) f->DestroyWindow();
-        else delete f;
+        delete f;
         return nullptr;
     }
     if (!view->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(), f, 0xE900)) {

@@ -407,3 +407,20 @@ TEST(WindowLife, PostedMessagesToAWindowThatIsGoneAreDropped)
 }
 
 }  // namespace
+
+namespace {
+
+struct RefusingFrame : CFrameWnd {
+    int OnCreate() override { return -1; }
+    void PostNcDestroy() override { delete this; }
+};
+
+TEST(WindowLife, AWindowWhoseCreationFailsStaysTheCallersToDelete)
+{
+    auto* frame = new RefusingFrame;
+    EXPECT_FALSE(frame->LoadFrame(700));
+    EXPECT_FALSE(frame->IsWindow());
+    delete frame;   // once: the failed creation did not delete it
+}
+
+}  // namespace
