@@ -33,6 +33,17 @@ void CToolBar::SetSizes(CSize button, CSize image)
     relayout();
 }
 
+BOOL CToolBar::LoadToolBar(UINT id)
+{
+    const ToolBarResource* t = ui::findToolBar(static_cast<int>(id));
+    if (!t) return FALSE;
+    // Buttons are the image and a margin of 7 pixels, as the platform sizes them.
+    SetSizes(CSize(t->imageWidth + 7, t->imageHeight + 7), CSize(t->imageWidth, t->imageHeight));
+    SetButtons(t->buttons.data(), static_cast<int>(t->buttons.size()));
+    LoadBitmap(id);   // a bar without its bitmap shows empty buttons
+    return TRUE;
+}
+
 BOOL CToolBar::LoadBitmap(UINT bitmapId)
 {
     const QImage* img = ui::findBitmap(bitmapId);

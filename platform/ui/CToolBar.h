@@ -39,6 +39,8 @@ public:
     // A child of the frame, docked along its top edge.
     BOOL Create(CFrameWnd* parent, DWORD style = WS_CHILD | WS_VISIBLE, UINT id = 0xE800);
     void SetSizes(CSize button, CSize image);
+    // Buttons, image size and images of toolbar resource id; FALSE when it is missing.
+    BOOL LoadToolBar(UINT id);
     CSize buttonSize() const { return button_; }
     CSize imageSize() const { return image_; }
     // The image well: images of imageSize side by side, from a bitmap resource.

@@ -68,6 +68,23 @@ void CControl::notify(UINT code)
                             reinterpret_cast<LPARAM>(this));
 }
 
+BOOL CControl::Create(DWORD style, const CRect& rect, CWnd* parent, UINT id)
+{
+    if (!parent || !parent->widget() || IsWindow()) return FALSE;
+    DlgItem item;
+    item.id = static_cast<int>(id);
+    item.kind = kind_;
+    item.style = style;
+    SetDlgCtrlID(static_cast<int>(id));
+    setStyle(style);
+    createFrom(parent->widget(), item);
+    if (!widget()) return FALSE;
+    widget()->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+    if (style & WS_DISABLED) widget()->setEnabled(false);
+    widget()->setVisible(style & WS_VISIBLE);
+    return TRUE;
+}
+
 void CControl::OnSetFocus(CWnd*)
 {
     switch (kind_) {

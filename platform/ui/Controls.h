@@ -36,9 +36,14 @@ public:
     CtlKind kind() const { return kind_; }
     // Tells the parent, as the platform's controls do.
     void notify(UINT code);
+    // A control made by code rather than from a template (in-place editors, bars):
+    // style, rectangle in pixels, parent and id. The caller keeps the object.
+    BOOL Create(DWORD style, const CRect& rect, CWnd* parent, UINT id);
 
 protected:
     explicit CControl(CtlKind kind) : kind_(kind) {}
+    // Makes the widget of item inside parent.
+    virtual void createFrom(QWidget* parent, const DlgItem& item) = 0;
     // Focus changes of edits, combo boxes and list boxes are told to the parent.
     void OnSetFocus(CWnd* oldWnd) override;
     void OnKillFocus(CWnd* newWnd) override;
@@ -47,8 +52,9 @@ protected:
 
 class CStatic : public CControl {
 public:
-    CStatic() : CControl(CtlKind::Static) {}
+    explicit CStatic(CtlKind kind = CtlKind::Static) : CControl(kind) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     void SetWindowText(const char* cp936) override;
     std::string GetWindowText() const override;
     using CWnd::SetWindowText;
@@ -58,6 +64,7 @@ class CEdit : public CControl {
 public:
     CEdit() : CControl(CtlKind::Edit) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     // Sets the text and sends EN_CHANGE, even when the text does not change.
     void SetWindowText(const char* cp936) override;
     std::string GetWindowText() const override;
@@ -84,6 +91,7 @@ class CButton : public CControl {
 public:
     explicit CButton(CtlKind kind) : CControl(kind) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     void SetWindowText(const char* cp936) override;
     std::string GetWindowText() const override;
     using CWnd::SetWindowText;
@@ -107,6 +115,7 @@ class CComboBox : public CControl {
 public:
     explicit CComboBox(CtlKind kind) : CControl(kind) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     int AddString(const char* cp936);
     int InsertString(int index, const char* cp936);
     int DeleteString(int index);
@@ -132,6 +141,7 @@ class CListBox : public CControl {
 public:
     CListBox() : CControl(CtlKind::ListBox) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     int AddString(const char* cp936);
     int InsertString(int index, const char* cp936);
     int DeleteString(int index);
@@ -162,6 +172,7 @@ class CListCtrl : public CControl {
 public:
     CListCtrl() : CControl(CtlKind::ListCtrl) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     int InsertColumn(int col, const char* headingCp936, int format = LVCFMT_LEFT, int width = 60);
     int InsertColumn(int col, const ui::Utf8& heading, int format = LVCFMT_LEFT, int width = 60);
     int GetColumnCount() const;
@@ -188,6 +199,7 @@ class CSpinButtonCtrl : public CControl {
 public:
     CSpinButtonCtrl() : CControl(CtlKind::Spin) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     void SetRange(int lower, int upper);
     void GetRange(int& lower, int& upper) const { lower = lower_; upper = upper_; }
     int SetPos(int pos);
@@ -207,6 +219,7 @@ class CProgressCtrl : public CControl {
 public:
     CProgressCtrl() : CControl(CtlKind::Progress) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     void SetRange(int lower, int upper);
     int SetPos(int pos);
     int GetPos() const;
@@ -222,6 +235,7 @@ class CDateTimeCtrl : public CControl {
 public:
     CDateTimeCtrl() : CControl(CtlKind::DateTimePicker) {}
     void create(QWidget* parent, const DlgItem& item);
+    void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     BOOL SetTime(const SYSTEMTIME& t);
     DWORD GetTime(SYSTEMTIME& t) const;
     void userSetTime(const SYSTEMTIME& t);

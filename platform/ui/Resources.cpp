@@ -20,6 +20,11 @@ std::map<UINT, std::string>& strings()
     static std::map<UINT, std::string> s;
     return s;
 }
+std::map<int, const ToolBarResource*>& toolbars()
+{
+    static std::map<int, const ToolBarResource*> t;
+    return t;
+}
 std::map<UINT, QImage>& bitmaps()
 {
     static std::map<UINT, QImage> b;
@@ -28,6 +33,14 @@ std::map<UINT, QImage>& bitmaps()
 }  // namespace
 
 namespace ui {
+
+void registerToolBar(const ToolBarResource* t) { toolbars()[t->id] = t; }
+
+const ToolBarResource* findToolBar(int id)
+{
+    auto i = toolbars().find(id);
+    return i == toolbars().end() ? nullptr : i->second;
+}
 
 void registerBitmap(UINT id, const QImage& image) { bitmaps()[id] = image; }
 

@@ -36,6 +36,14 @@ struct AccelTable {
     std::vector<AccelEntry> entries;
 };
 
+// A toolbar: image size and the command ids of its buttons (ID_SEPARATOR for a gap);
+// its images are the bitmap of the same id.
+struct ToolBarResource {
+    int id = 0;
+    int imageWidth = 16, imageHeight = 15;
+    std::vector<UINT> buttons;
+};
+
 class QImage;
 
 namespace ui {
@@ -44,6 +52,8 @@ namespace ui {
 void registerBitmap(UINT id, const QImage& image);
 const QImage* findBitmap(UINT id);
 
+void registerToolBar(const ToolBarResource* t);
+const ToolBarResource* findToolBar(int id);
 void registerMenu(const MenuResource* m);
 const MenuResource* findMenu(int id);
 void registerAccelerators(const AccelTable* t);

@@ -424,3 +424,47 @@ TEST(WindowLife, AWindowWhoseCreationFailsStaysTheCallersToDelete)
 }
 
 }  // namespace
+
+#include "platform/ui/Controls.h"
+
+namespace {
+
+TEST_F(Window, ControlsMadeByCodeTellTheirParent)
+{
+    std::vector<std::string> got;
+    wnd.OnNotify(31, EN_CHANGE, [&] { got.push_back("change"); });
+    wnd.OnNotify(31, EN_KILLFOCUS, [&] { got.push_back("killfocus"); });
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE | ES_UPPERCASE, CRect(4, 4, 84, 24), &wnd, 31));
+    EXPECT_FALSE(edit.Create(WS_CHILD, CRect(), &wnd, 32)) << "made once";
+    EXPECT_EQ(wnd.GetDlgItem(31), &edit);
+    edit.userType("mw10");
+    EXPECT_EQ(edit.GetWindowText(), "MW10");
+    EXPECT_EQ(edit.widget()->geometry(), QRect(4, 4, 80, 20));
+    EXPECT_EQ(got, (std::vector<std::string>{"change", "change", "change", "change"}));
+}
+
+const ToolBarResource headerBar = {208, 16, 15, {40, ID_SEPARATOR, 41}};
+
+TEST_F(MdiApp, ToolbarsLoadFromTheirResource)
+{
+    ui::registerToolBar(&headerBar);
+    QImage well(32, 15, QImage::Format_RGB32);
+    well.fill(Qt::blue);
+    ui::registerBitmap(208, well);
+    CToolBar bar;
+    ASSERT_TRUE(bar.Create(main));
+    ASSERT_TRUE(bar.LoadToolBar(208));
+    EXPECT_EQ(bar.GetCount(), 3);
+    EXPECT_EQ(bar.buttonSize(), CSize(23, 22));
+    EXPECT_EQ(bar.bitmap().width(), 32);
+    EXPECT_EQ(bar.GetButtonStyle(1), static_cast<UINT>(TBBS_SEPARATOR));
+    UINT id, style;
+    int image;
+    bar.GetButtonInfo(2, id, style, image);
+    EXPECT_EQ(id, 41u);
+    EXPECT_EQ(image, 1);
+    EXPECT_FALSE(bar.LoadToolBar(209));
+}
+
+}  // namespace
