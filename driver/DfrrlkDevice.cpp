@@ -3,32 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <system_error>
 
 namespace dfrrlk {
-
-// ---------------------------------------------------------------- Event
-
-void Event::set() {
-  { std::lock_guard<std::mutex> g(m_); set_ = true; }
-  cv_.notify_all();
-}
-void Event::reset() {
-  std::lock_guard<std::mutex> g(m_);
-  set_ = false;
-}
-bool Event::isSet() const {
-  std::lock_guard<std::mutex> g(m_);
-  return set_;
-}
-void Event::wait() {
-  std::unique_lock<std::mutex> g(m_);
-  cv_.wait(g, [this] { return set_; });
-}
-bool Event::waitFor(std::chrono::milliseconds d) {
-  std::unique_lock<std::mutex> g(m_);
-  return cv_.wait_for(g, d, [this] { return set_; });
-}
 
 InFlightLock::InFlightLock(DfrrlkExtension& dev) : dev_(dev) { dev_.inFlightLock_.lock(); }
 InFlightLock::~InFlightLock() { dev_.inFlightLock_.unlock(); }
@@ -588,9 +564,7 @@ bool DfrrlkExtension::startLink() {
   if (!link->open(*this)) return false;
   portOpen_.store(true);
   link_ = std::move(link);
-  try {
-    linkThread_ = std::thread([this] { link_->run(*this); });
-  } catch (const std::system_error&) {
+  if (!kern::NT_SUCCESS(linkThread_.start([this] { link_->run(*this); }, "dfrrlk-link"))) {
     link_->close(*this);
     link_.reset();
     portOpen_.store(false);
@@ -616,7 +590,7 @@ void DfrrlkExtension::stopLink() {
   stop_.store(true);
   wake_.set();
   // Joined rather than waiting on an event: the thread may have ended long before.
-  if (linkThread_.joinable()) linkThread_.join();
+  linkThread_.join();
   if (link_) link_->close(*this);
   link_.reset();
   portOpen_.store(false);

@@ -13,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -21,12 +20,12 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 #include "driver/DfrrlkLink.h"
 #include "driver/DfrrlkParameters.h"
 #include "driver/IoctlBlock.h"
+#include "platform/kernel/KernelObjects.h"
 
 namespace dfrrlk {
 
@@ -79,20 +78,13 @@ struct DfrrlkRequest {
 };
 using RequestPtr = std::shared_ptr<DfrrlkRequest>;
 
-// A notification event (manual reset), as the link's wake event.
-class Event {
+// The link's wake event: a notification event (manual reset) of the kernel layer, with the
+// boolean timed wait the link steps on.
+class WakeEvent : public kern::Event {
  public:
-  void set();
-  void reset();
-  bool isSet() const;
-  void wait();
+  WakeEvent() : kern::Event(kern::EventType::Notification, false) {}
   // True when set within the time.
-  bool waitFor(std::chrono::milliseconds d);
-
- private:
-  mutable std::mutex m_;
-  std::condition_variable cv_;
-  bool set_ = false;
+  bool waitFor(std::chrono::milliseconds d) { return wait(d) == kern::STATUS_SUCCESS; }
 };
 
 // Holds the in-flight lock (the binary semaphore of the Parts) for its scope.
@@ -146,7 +138,7 @@ class DfrrlkExtension {
   // Local network and station of the local information.
   void setLocalStation(uint8_t network, uint8_t station);
 
-  Event& wakeEvent() { return wake_; }
+  WakeEvent& wakeEvent() { return wake_; }
   bool stopRequested() const { return stop_.load(); }
   std::atomic<int>& linkState() { return linkState_; }
   std::atomic<int>& modemState() { return modemState_; }
@@ -262,13 +254,13 @@ class DfrrlkExtension {
   // The link thread; attach and release of attaches are serialised by linkLock_.
   std::mutex linkLock_;
   std::unique_ptr<LinkBackend> link_;
-  std::thread linkThread_;
+  kern::SystemThread linkThread_;
   std::atomic<bool> linkRunning_{false};
   std::atomic<bool> stop_{false};
   std::atomic<int> linkState_{0};
   std::atomic<int> modemState_{kModemNone};
   std::array<std::atomic<bool>, kSocketCount> connected_{};
-  Event wake_;
+  WakeEvent wake_;
 };
 
 // The driver: driver-wide state and the one device instance.
