@@ -470,6 +470,8 @@ BOOL CMDIFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     QObject::connect(area_, &QMdiArea::subWindowActivated, guard(), [this](QMdiSubWindow*) { childActivated(); });
     OnCommandId(ID_WINDOW_CASCADE, [this] { MDICascade(); });
     OnCommandId(ID_WINDOW_TILE_HORZ, [this] { MDITile(); });
+    // Arranging needs a child window to arrange.
+    OnUpdateCommandUIRange(ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, [this](CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); });
     return TRUE;
 }
 

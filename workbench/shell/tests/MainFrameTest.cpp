@@ -116,7 +116,8 @@ TEST_F(MainFrameTest, StartsWithItsTitleMenusAndPanes)
 
 TEST_F(MainFrameTest, CommandsOfLaterWindowsAreDisabledAndThePlatformsWork)
 {
-    const std::set<UINT> platform = {ID_APP_EXIT, ID_VIEW_STATUS_BAR, ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, ID_APP_ABOUT};
+    // Cascade and tile wait for a child window.
+    const std::set<UINT> platform = {ID_APP_EXIT, ID_VIEW_STATUS_BAR, ID_APP_ABOUT};
     for (const auto& [id, text] : frame->menuCommands())
         EXPECT_EQ(frame->commandState(id).enabled, platform.count(id) == 1) << id << " " << text;
     EXPECT_FALSE(frame->runCommand(ID_FILE_NEW_APP));
