@@ -6,8 +6,8 @@
 
 namespace dfrrlk {
 
-InFlightLock::InFlightLock(DfrrlkExtension& dev) : dev_(dev) { dev_.inFlightLock_.lock(); }
-InFlightLock::~InFlightLock() { dev_.inFlightLock_.unlock(); }
+InFlightLock::InFlightLock(DfrrlkExtension& dev) : dev_(dev) { dev_.inFlightLock_.wait(); }
+InFlightLock::~InFlightLock() { dev_.inFlightLock_.release(); }
 
 // ---------------------------------------------------------------- names
 
@@ -63,7 +63,7 @@ void DfrrlkExtension::setSpeed(int32_t baud) {
 }
 
 void DfrrlkExtension::setLocalStation(uint8_t network, uint8_t station) {
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   localNetwork_ = network;
   localStation_ = station;
   localInfo_[2] = station;
@@ -81,23 +81,23 @@ void DfrrlkExtension::clearConnected() {
 }
 
 uint32_t DfrrlkExtension::attachCount() const {
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   return attachCount_;
 }
 uint8_t DfrrlkExtension::freeSockets() const {
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   return localInfo_[6];
 }
 bool DfrrlkExtension::linkRunning() const { return linkRunning_.load(); }
 std::array<uint8_t, kLocalInfoSize> DfrrlkExtension::localInfo() const {
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   return localInfo_;
 }
 
 void DfrrlkExtension::setUpTables() {
   DfrrlkParameters p = parameters();
   InFlightLock fl(*this);
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   const bool master = p.isMaster();
   localInfo_.fill(0);
   putU16(&localInfo_[0], master ? 0x0100 : 0x0103);
@@ -126,7 +126,7 @@ void DfrrlkExtension::setUpTables() {
   }
   for (auto& e : inFlight_) e = InFlight{};
   pendingPerFile_.clear();
-  std::lock_guard<std::mutex> c(countersLock_);
+  kern::SpinLockGuard c(countersLock_);
   for (auto& n : counters_) n.store(0);
 }
 
@@ -159,14 +159,14 @@ void DfrrlkExtension::attach(DfrrlkFile& file, IoctlBlock& b) {
   std::lock_guard<std::mutex> link(linkLock_);
   bool needStart = false;
   {
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     if (uint16_t e = attachSocket(file, b)) return b.fail(e);
     ++attachCount_;
     needStart = !linkRunning_;
   }
   if (needStart && !startLink()) {
     // The link did not start: the socket and the attach are given back.
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     Socket& s = sockets_[b.socket()];
     s.owner = nullptr;
     s.option = 0;
@@ -203,7 +203,7 @@ void DfrrlkExtension::detach(DfrrlkFile& file, IoctlBlock& b) {
   const int s = b.socket();
   {
     InFlightLock fl(*this);
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     if (s < 0 || s >= kSocketCount) return b.fail(NET_ERR_BAD_SOCKET);
     // Another client's socket is not attached as far as this one is concerned.
     if (sockets_[s].owner != &file) return b.fail(NET_ERR_NOT_ATTACHED);
@@ -266,7 +266,7 @@ uint32_t DfrrlkExtension::localInformation(IoctlBlock& b) {
   const DfrrlkParameters p = parameters();
   const int s = b.socket();
   {
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     localInfo_[7] = uint8_t(s);
     localInfo_[8] = uint8_t(p.PortName);
     localInfo_[9] = speedCode(p.Speed);
@@ -288,7 +288,7 @@ uint32_t DfrrlkExtension::localInformation(IoctlBlock& b) {
 void DfrrlkExtension::flush(DfrrlkFile& file, IoctlBlock& b) {
   const int s = b.socket();
   InFlightLock fl(*this);
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   if (s < 0 || s >= kSocketCount || sockets_[s].owner != &file) return b.fail(NET_ERR_BAD_SOCKET);
   // Both links keep a request in flight; a flush drops it whatever the link.
   dropInFlight(s, NET_ERR_DROPPED);
@@ -301,7 +301,7 @@ IoctlResult DfrrlkExtension::queueRequest(DfrrlkFile& file, uint32_t code, uint3
   const IoctlResult now{STATUS_SUCCESS, uint32_t(kCtlBlockSize), false};
   const int s = b.socket();
   {
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     // Socket -1 would wait in a queue that no link serves; another client's socket is not
     // this client's to use.
     if (s < 0 || s >= kSocketCount || sockets_[s].owner != &file) {
@@ -338,7 +338,7 @@ IoctlResult DfrrlkExtension::queueRequest(DfrrlkFile& file, uint32_t code, uint3
       return now;
     }
   }
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   if (sockets_[s].owner != &file) {
     b.fail(NET_ERR_BAD_SOCKET);
     return now;
@@ -371,7 +371,7 @@ uint32_t DfrrlkExtension::spy(IoctlBlock& b) {
     return 0;
   }
   {
-    std::lock_guard<std::mutex> g(countersLock_);
+    kern::SpinLockGuard g(countersLock_);
     for (std::size_t i = 0; i < kCounterCount; ++i) putU32(b.data() + 4 * i, counters_[i].load());
   }
   b.succeed();
@@ -381,7 +381,7 @@ uint32_t DfrrlkExtension::spy(IoctlBlock& b) {
 void DfrrlkExtension::cancel(DfrrlkFile& file, IoctlBlock& b) {
   const uint32_t id = b.pendingRef();
   InFlightLock fl(*this);
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   b.setPendingRef(0);
   // Only this client's own requests: a cancel never reaches another's.
   for (auto& e : inFlight_) {
@@ -515,7 +515,7 @@ void DfrrlkExtension::cleanup(DfrrlkFile& file) {
   int owned = 0;
   {
     InFlightLock fl(*this);
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     // The connection is gone: its requests end without an answer.
     auto drop = [&](const RequestPtr& r) {
       if (r && r->file == &file) { r->pending = false; return true; }
@@ -540,7 +540,7 @@ void DfrrlkExtension::cleanup(DfrrlkFile& file) {
 void DfrrlkExtension::remove() {
   std::lock_guard<std::mutex> link(linkLock_);
   if (linkRunning_) {
-    { std::lock_guard<std::mutex> g(tableLock_); attachCount_ = 0; }
+    { kern::SpinLockGuard g(tableLock_); attachCount_ = 0; }
     stopLink();
   }
 }
@@ -553,7 +553,7 @@ bool DfrrlkExtension::startLink() {
   if (!link) return false;
   setLocalStation(0, 254);
   {
-    std::lock_guard<std::mutex> c(countersLock_);
+    kern::SpinLockGuard c(countersLock_);
     for (auto& n : counters_) n.store(0);
   }
   stop_.store(false);
@@ -579,7 +579,7 @@ void DfrrlkExtension::releaseAttach() {
   if (!linkRunning_) return;
   bool last = false;
   {
-    std::lock_guard<std::mutex> g(tableLock_);
+    kern::SpinLockGuard g(tableLock_);
     if (attachCount_ > 0) --attachCount_;
     last = attachCount_ == 0;
   }
@@ -601,7 +601,7 @@ void DfrrlkExtension::stopLink() {
 
 void DfrrlkExtension::purgePending() {
   InFlightLock fl(*this);
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   for (int s = 0; s < kSocketCount; ++s) {
     dropInFlight(s, NET_ERR_DROPPED);
     auto& q = sockets_[s].receiveQueue;
@@ -619,7 +619,7 @@ DfrrlkRequest* DfrrlkExtension::nextToTransmit(const InFlightLock&, int socket) 
   if (socket < 0 || socket >= kSocketCount) return nullptr;
   InFlight& e = inFlight_[socket];
   if (e.request) return e.request.get();
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   auto& q = sockets_[socket].sendQueue;
   if (q.empty()) return nullptr;
   e.request = q.front();
@@ -631,13 +631,13 @@ DfrrlkRequest* DfrrlkExtension::nextToTransmit(const InFlightLock&, int socket) 
 bool DfrrlkExtension::hasTransmitWork(const InFlightLock&, int socket) const {
   if (socket < 0 || socket >= kSocketCount) return false;
   if (inFlight_[socket].request) return true;
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   return !sockets_[socket].sendQueue.empty();
 }
 
 void DfrrlkExtension::transmitAcknowledged(const InFlightLock&, int socket) {
   if (socket < 0 || socket >= kSocketCount) return;
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   InFlight& e = inFlight_[socket];
   RequestPtr r = std::move(e.request);
   e = InFlight{};
@@ -654,7 +654,7 @@ void DfrrlkExtension::transmitAcknowledged(const InFlightLock&, int socket) {
 
 bool DfrrlkExtension::transmitFailed(const InFlightLock&, int socket) {
   if (socket < 0 || socket >= kSocketCount) return false;
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   InFlight& e = inFlight_[socket];
   if (!e.request) return false;
   if (e.failures >= kMaxFailures) {
@@ -683,7 +683,7 @@ bool DfrrlkExtension::deliverFrameTo(const InFlightLock&, int socket,
                                      const uint8_t* header, std::size_t headerLen,
                                      const uint8_t* data, std::size_t dataLen) {
   if (socket < 0 || socket >= kSocketCount) return false;
-  std::lock_guard<std::mutex> g(tableLock_);
+  kern::SpinLockGuard g(tableLock_);
   auto& q = sockets_[socket].receiveQueue;
   auto it = accepts ? std::find_if(q.begin(), q.end(),
                                    [&](const RequestPtr& r) { return accepts(*r); })

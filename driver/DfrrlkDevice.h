@@ -2,8 +2,9 @@
 // socket table with its per-socket request queues, the in-flight table shared with the link
 // thread, the completion of queued requests, and the dispatch of every device control code.
 //
-// Locks, always taken in this order: the in-flight lock (InFlightLock), then the socket-table
-// lock; a file's requestCompleted() runs under the socket-table lock. The counters are atomic.
+// Locks, always taken in this order: the in-flight lock (InFlightLock, a binary semaphore),
+// then the socket-table spin lock; a file's requestCompleted() runs under the socket-table
+// lock. The counters are atomic.
 //
 // For the link (driver/link/): the link thread reaches requests only through an InFlightLock
 // and the calls that take one; a DfrrlkRequest* it is handed stays valid while it holds that
@@ -26,6 +27,7 @@
 #include "driver/DfrrlkParameters.h"
 #include "driver/IoctlBlock.h"
 #include "platform/kernel/KernelObjects.h"
+#include "platform/kernel/SpinLock.h"
 
 namespace dfrrlk {
 
@@ -87,7 +89,8 @@ class WakeEvent : public kern::Event {
   bool waitFor(std::chrono::milliseconds d) { return wait(d) == kern::STATUS_SUCCESS; }
 };
 
-// Holds the in-flight lock (the binary semaphore of the Parts) for its scope.
+// Holds the in-flight lock for its scope. It is a binary semaphore, not a spin lock: the link
+// holds it over a whole exchange on the line.
 class InFlightLock {
  public:
   explicit InFlightLock(DfrrlkExtension& dev);
@@ -235,12 +238,12 @@ class DfrrlkExtension {
   uint8_t localNetwork_ = 0;
   uint8_t localStation_ = 0;
 
-  mutable std::mutex tableLock_;
+  mutable kern::SpinLock tableLock_;
   std::array<uint8_t, kLocalInfoSize> localInfo_{};
   std::array<Socket, kSocketCount> sockets_;
   uint16_t socketBase_ = 100;
 
-  std::mutex countersLock_;
+  kern::SpinLock countersLock_;
   std::array<std::atomic<uint32_t>, kCounterCount> counters_{};
 
   std::atomic<bool> portOpen_{false};
@@ -248,10 +251,11 @@ class DfrrlkExtension {
   uint32_t attachCount_ = 0;  // under tableLock_
   std::unordered_map<const DfrrlkFile*, uint32_t> pendingPerFile_;  // under tableLock_
 
-  std::mutex inFlightLock_;
+  kern::Semaphore inFlightLock_{1, 1};
   std::array<InFlight, kSocketCount> inFlight_;
 
-  // The link thread; attach and release of attaches are serialised by linkLock_.
+  // The link thread; attach and release of attaches are serialised by linkLock_. A mutex,
+  // not a spin lock: it is held while the port opens and while the link thread is joined.
   std::mutex linkLock_;
   std::unique_ptr<LinkBackend> link_;
   kern::SystemThread linkThread_;

@@ -2,6 +2,8 @@
 // attach/detach/flush/reset/cancel/cleanup, and the link start and stop.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -637,6 +639,30 @@ TEST_F(DeviceTest, FlushDropsTheQueuesAndTheInFlightRequestOnBothLinks) {
     InFlightLock l(device());
     EXPECT_FALSE(device().hasTransmitWork(l, s));
   }
+}
+
+TEST_F(DeviceTest, FlushWaitsForTheExchangeThatHoldsTheInFlightLock) {
+  const int s = attach(a_, -1);
+  ASSERT_GT(s, 0);
+  EXPECT_TRUE(queue(a_, NET_IOCTL_SEND, int16_t(s), 1, {1, 2, 3, 4, 5}));
+  std::atomic<bool> flushed{false};
+  std::thread client;
+  {
+    // The link is in the middle of an exchange with the request in flight.
+    InFlightLock l(device());
+    ASSERT_NE(device().nextToTransmit(l, s), nullptr);
+    client = std::thread([&] {
+      call(a_, NET_IOCTL_FLUSH, blockFor(int16_t(s)));
+      flushed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(flushed.load()) << "the flush went past the lock the link holds";
+    EXPECT_TRUE(a_.done().empty());
+  }
+  client.join();
+  EXPECT_TRUE(flushed.load());
+  ASSERT_EQ(a_.done().size(), 1u);
+  EXPECT_EQ(a_.done()[0].block.error(), NET_ERR_DROPPED);
 }
 
 TEST_F(DeviceTest, LinkEndDropsTheInFlightRequestOnBothLinks) {
