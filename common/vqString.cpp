@@ -39,7 +39,11 @@ std::string digits(unsigned long long v, int radix)
 std::string signedDigits(long long v, int radix)
 {
     if (radix == 10) {
-        if (v < 0) return "-" + digits(0ULL - static_cast<unsigned long long>(v), 10);
+        if (v < 0) {
+            std::string out = digits(0ULL - static_cast<unsigned long long>(v), 10);
+            out.insert(out.begin(), '-');
+            return out;
+        }
         return digits(static_cast<unsigned long long>(v), 10);
     }
     // Other radices show a negative value as its 32-bit two's complement.
@@ -426,7 +430,7 @@ void vqString::compress(vqString& out) const
         blank = false;
         r += *p;
     }
-    if (r.empty() && any) r = " ";
+    if (r.empty() && any) r.assign(1, ' ');
     out.assign(r.c_str(), static_cast<int>(r.size()));
 }
 

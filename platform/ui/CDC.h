@@ -1,6 +1,6 @@
 // Drawing: pens, brushes and fonts, and the device context over QPainter for
 // the screen, an image, a PDF page or a printer. Coordinates are device pixels;
-// right and bottom edges of rectangles are excluded, as the drawing Parts expect.
+// right and bottom edges of rectangles are excluded, as the drawing code expects.
 // Texts are code page 936; a fixed-pitch font puts each single-byte character in
 // one cell and each double-byte character in two.
 #pragma once

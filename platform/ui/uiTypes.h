@@ -1,6 +1,6 @@
 // Basic types, message numbers, styles and codes of the windowing layer.
-// Window Parts are written against these names; the values are the layer's own
-// and only matter where a Part gives one (WM_USER, command ids).
+// Windows are written against these names; the values are the layer's own
+// and only matter where callers rely on one (WM_USER, command ids).
 #pragma once
 
 #include <cstdint>

@@ -16,7 +16,7 @@ class CDocument;
 class vqApplication;
 
 // Cross-reference criteria kept for the cross-reference window and the print job;
-// their fields are the cross-reference Part's, all zero at start.
+// their fields belong to the cross-reference window, all zero at start.
 struct CXrefOptions;
 
 class CMainFrame : public CMDIFrameWnd {
