@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include "common/vqCodePage.h"
 #include "common/vqPrinter.h"
 
 namespace {
@@ -24,15 +26,7 @@ int g_printerJobs = 0;   // printer jobs open in the process (one at a time)
 // Length of s cut to at most max bytes of code page 936 without splitting a character.
 size_t cutLength(const char* s, size_t max)
 {
-    size_t i = 0;
-    while (i < max && s[i]) {
-        unsigned char c = static_cast<unsigned char>(s[i]);
-        size_t w = c >= 0x81 && c <= 0xFE && s[i + 1] ? 2 : 1;
-        if (i + w > max)
-            break;
-        i += w;
-    }
-    return i;
+    return vqCodePage::cutLength(s, strnlen(s, max + 1), max);
 }
 
 // s padded with blanks and cut to exactly width bytes.
