@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "netlib/wnodrix2.h"
+#include "platform/ByteOrder.h"
 
 namespace netlib {
 
@@ -25,10 +26,10 @@ inline void fail(NET_CTL_BLOCK* ctl, uint16_t error) {
   publishStatus(ctl, -1);
 }
 
-uint16_t getU16(const uint8_t* p);
-uint32_t getU32(const uint8_t* p);
-void putU16(uint8_t* p, uint16_t v);
-void putU32(uint8_t* p, uint32_t v);
+using le::getU16;
+using le::getU32;
+using le::putU16;
+using le::putU32;
 
 // One request as the exports hand it to a transport.
 struct Request {

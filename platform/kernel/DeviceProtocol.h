@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/ByteOrder.h"
+
 namespace devproto {
 
 constexpr std::size_t kBlockSize = 2150;          // NET_IOCTL_BLOCK
@@ -31,12 +33,8 @@ struct Header {
   uint32_t c = 0;  // request: length; reply: bytes returned
 };
 
-inline void putU32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24);
-}
-inline uint32_t getU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using le::getU32;
+using le::putU32;
 inline void encodeHeader(const Header& h, uint8_t out[kHeaderSize]) {
   putU32(out, h.magic); putU32(out + 4, h.a); putU32(out + 8, h.b); putU32(out + 12, h.c);
 }

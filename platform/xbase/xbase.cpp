@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/ByteOrder.h"
 #include "platform/xbase/XbExpr.h"
 
 namespace {
@@ -24,24 +25,6 @@ constexpr unsigned char kCodePage936 = 0x7A;   // language driver byte of the he
 constexpr char kTagMagic[] = "MZXB-TAGS 1";
 constexpr int kMaxKeyLen = 240;
 
-uint32_t getLE32(const unsigned char* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t getLE16(const unsigned char* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-void putLE32(unsigned char* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>(v >> (8 * i));
-}
-void putLE16(unsigned char* p, uint16_t v)
-{
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
 
 bool writeAll(int fd, const void* data, size_t len, off_t off)
 {
@@ -275,7 +258,7 @@ public:
             return fail(XB_ERR_WRITE, "cannot write the memo file of " + dbfPath + ": " + std::strerror(errno));
         if (atEnd) {
             unsigned char head[4];
-            putLE32(head, next + static_cast<uint32_t>(need));
+            le::putU32(head, next + static_cast<uint32_t>(need));
             if (!writeAll(mfd, head, 4, 0))
                 return fail(XB_ERR_WRITE, "cannot write the memo file of " + dbfPath + ": " + std::strerror(errno));
             next += static_cast<uint32_t>(need);
@@ -327,9 +310,9 @@ public:
         p[1] = static_cast<unsigned char>(tm.tm_year % 256);
         p[2] = static_cast<unsigned char>(tm.tm_mon + 1);
         p[3] = static_cast<unsigned char>(tm.tm_mday);
-        putLE32(p + 4, nrec);
-        putLE16(p + 8, static_cast<uint16_t>(headerLen));
-        putLE16(p + 10, static_cast<uint16_t>(recLen));
+        le::putU32(p + 4, nrec);
+        le::putU16(p + 8, static_cast<uint16_t>(headerLen));
+        le::putU16(p + 10, static_cast<uint16_t>(recLen));
         p[29] = kCodePage936;
         for (size_t i = 0; i < fields.size(); ++i) {
             unsigned char* d = p + 32 + 32 * i;
@@ -454,7 +437,7 @@ public:
                 return fail(XB_ERR_OPEN, "cannot make a work file beside " + memoPath + ": " + std::strerror(errno));
             }
             std::string head(kMemoBlock, '\0');
-            putLE32(reinterpret_cast<unsigned char*>(head.data()), 1);
+            le::putU32(reinterpret_cast<unsigned char*>(head.data()), 1);
             head[16] = 0x03;
             if (!writeAll(mfd, head.data(), head.size(), 0)) {
                 cleanup();
@@ -693,9 +676,9 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
     if (t->version != 0x03 && t->version != 0x83)
         return failContext(ctx, XB_ERR_FORMAT, path + " is not a dBASE III table (version byte " +
                                                    std::to_string(t->version) + ")");
-    uint32_t nrec = getLE32(h + 4);
-    t->headerLen = getLE16(h + 8);
-    t->recLen = getLE16(h + 10);
+    uint32_t nrec = le::getU32(h + 4);
+    t->headerLen = le::getU16(h + 8);
+    t->recLen = le::getU16(h + 10);
     if (t->headerLen < 33 || t->headerLen > st.st_size || t->recLen < 2)
         return failContext(ctx, XB_ERR_FORMAT, path + " has a bad header");
     std::string head(static_cast<size_t>(t->headerLen), '\0');
@@ -744,7 +727,7 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
         struct stat mst;
         if (::fstat(t->memoFd, &mst) != 0 || readSome(t->memoFd, mh, 4, 0) != 4)
             return failContext(ctx, XB_ERR_READ, t->memoPath + " is too short to be a memo file");
-        t->memoNext = getLE32(mh);
+        t->memoNext = le::getU32(mh);
         uint64_t blocks = (static_cast<uint64_t>(mst.st_size) + kMemoBlock - 1) / kMemoBlock;
         if (t->memoNext < 1 || t->memoNext > blocks + 1)
             return failContext(ctx, XB_ERR_FORMAT, t->memoPath + " has a bad next-block number");
@@ -849,7 +832,7 @@ std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4IN
     bool ok = writeFile(path, dbfData);
     if (ok && t.hasMemo()) {
         std::string head(kMemoBlock, '\0');
-        putLE32(reinterpret_cast<unsigned char*>(head.data()), 1);
+        le::putU32(reinterpret_cast<unsigned char*>(head.data()), 1);
         head[16] = 0x03;
         ok = writeFile(memo, head);
     }
