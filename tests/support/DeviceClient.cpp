@@ -1,5 +1,6 @@
 #include "tests/support/DeviceClient.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -66,7 +67,7 @@ Block makeBlock(int16_t socket, const std::vector<uint8_t>& send, uint16_t rcvCa
   put16(b, 16, rcvCapacity);
   put16(b, 18, uint16_t(send.size()));
   put32(b, 36, timeoutMs);
-  if (!send.empty()) std::memcpy(b.data() + 98, send.data(), std::min<std::size_t>(send.size(), 2048));
+  std::copy_n(send.begin(), std::min<std::size_t>(send.size(), 2048), b.begin() + 98);
   return b;
 }
 
