@@ -29,13 +29,6 @@ extern char** environ;
 namespace netlib {
 namespace {
 
-constexpr std::size_t kCodeAt = kProcCodeAt;
-constexpr std::size_t kBlockAt = kProcBlockAt;
-constexpr std::size_t kDataAt = kProcDataAt;
-constexpr std::size_t kAsyncBlockAt = kProcAsyncBlockAt;
-constexpr std::size_t kAsyncDataAt = kProcAsyncDataAt;
-constexpr uint32_t kOpen = kProcOpen;
-constexpr uint32_t kClose = kProcClose;
 
 struct Index {
   int shmFd = -1;
@@ -194,10 +187,10 @@ bool exchange(int n, uint32_t code, bool queued, const Request& r) {
     disconnect(n);
     return false;
   }
-  putU32(x.view + kCodeAt, code);
+  putU32(x.view + kProcCodeAt, code);
   r.ctl->clientPid = uint32_t(getpid());
-  encodeBlock(*r.ctl, x.view + kBlockAt);
-  if (r.send && r.sendLength) std::memcpy(x.view + kDataAt, r.send, r.sendLength);
+  encodeBlock(*r.ctl, x.view + kProcBlockAt);
+  if (r.send && r.sendLength) std::memcpy(x.view + kProcDataAt, r.send, r.sendLength);
   sem_post(x.in);
   sched_yield();
   Wait w = waitFor(x.out, x, std::nullopt);
@@ -208,11 +201,11 @@ bool exchange(int n, uint32_t code, bool queued, const Request& r) {
     return false;
   }
   NET_CTL_BLOCK reply;
-  decodeBlock(x.view + kBlockAt, reply);
+  decodeBlock(x.view + kProcBlockAt, reply);
   if (!queued && r.receive) {
     std::size_t len = std::min({std::size_t(reply.rcvLength), r.receiveCapacity,
                                 std::size_t(NET_DATA_MAX)});
-    std::memcpy(r.receive, x.view + kDataAt, len);
+    std::memcpy(r.receive, x.view + kProcDataAt, len);
   }
   *r.ctl = reply;
   sem_post(x.mutex);
@@ -242,13 +235,13 @@ class ProcRequest : public Completion {
       }
       if (readStatus(ctl) != -1 && x.view) {
         NET_CTL_BLOCK reply;
-        decodeBlock(x.view + kAsyncBlockAt, reply);
+        decodeBlock(x.view + kProcAsyncBlockAt, reply);
         if (!(reply.status == -1 && reply.error == NET_E_DROPPED)) {
           int16_t kept = reply.status;
           if (kept != -1 && req_.receive) {
             std::size_t len = std::min({std::size_t(reply.rcvLength), req_.receiveCapacity,
                                         std::size_t(NET_DATA_MAX)});
-            std::memcpy(req_.receive, x.view + kAsyncDataAt, len);
+            std::memcpy(req_.receive, x.view + kProcAsyncDataAt, len);
           }
           reply.status = -2;
           *ctl = reply;
@@ -321,7 +314,7 @@ int32_t procOpen(int n, NET_CTL_BLOCK* ctl) {
   if (!g_index[n].view && !connect(n)) return refuse();
   Request r;
   r.ctl = ctl;
-  if (!exchange(n, kOpen, false, r)) return refuse();
+  if (!exchange(n, kProcOpen, false, r)) return refuse();
   if (ctl->handle == 0) return refuse();
   ctl->flags = uint8_t(0x10 + n);
   ++g_index[n].openCount;
@@ -342,7 +335,7 @@ int16_t procClose(int32_t handle, NET_CTL_BLOCK* ctl) {
   ctl->handle = handle;
   Request r;
   r.ctl = ctl;
-  if (!exchange(n, kClose, false, r)) return readStatus(ctl);
+  if (!exchange(n, kProcClose, false, r)) return readStatus(ctl);
   if (ctl->status == 0 && --g_index[n].openCount <= 0) disconnect(n);
   return ctl->status;
 }
@@ -375,7 +368,6 @@ std::shared_ptr<Completion> procIssue(const Request& r) {
   r.ctl->pendingRef = 0;
   auto q = std::make_shared<ProcRequest>(n, r, token, done);
   if (!exchange(n, r.code, true, r) || r.ctl->status == -1) {
-    if (readStatus(r.ctl) != -1) fail(r.ctl, r.ctl->error ? r.ctl->error : uint16_t(NET_E_OPEN));
     q->closeDone();
     return nullptr;
   }
@@ -398,7 +390,7 @@ void procUnloadAll() {
     zero.flags = uint8_t(0x10 + n);
     Request r;
     r.ctl = &zero;
-    exchange(n, kClose, false, r);
+    exchange(n, kProcClose, false, r);
     disconnect(n);
   }
 }

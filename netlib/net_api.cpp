@@ -108,9 +108,8 @@ int32_t net_open(char* name, NET_CTL_BLOCK* ctl) {
   std::string upper(name, len);
   for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
   if (len <= kMaxOpenName) upperInPlace(name, upper);
-  for (int i : {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}) {
-    if (upper == "QUB0" + std::to_string(i)) return procOpen(i, ctl);
-  }
+  if (upper.size() == 5 && upper.compare(0, 4, "QUB0") == 0 && std::isdigit(uint8_t(upper[4])))
+    return procOpen(upper[4] - '0', ctl);
   // Only plain device names: nothing in a name may reach another path.
   if (!validOpenName(upper)) return refuse();
   int32_t h = kernelOpen(upper);

@@ -23,12 +23,7 @@ using namespace mztest;
 
 namespace {
 
-// A request from station 0 to station 5, gate 0, then the body.
-Bytes request(const Bytes& body) {
-  Bytes d = {0x00, 0x00, 0x00, 0x05, 0x00};
-  d.insert(d.end(), body.begin(), body.end());
-  return d;
-}
+Bytes request(const Bytes& body) { return clientRequest(5, body); }
 
 std::optional<Bytes> echoFromStation5(uint8_t, const Bytes& d) {
   Bytes reply = {0x20, 0x00, 0x05, 0x00, 0x00, 0x00};
@@ -65,6 +60,14 @@ class DaemonRoad : public ::testing::Test {
     char name[] = "frrlk01";
     ASSERT_NE(net_open(name, &ctl_), -1);
   }
+  // The daemon with a controller polling it, the device opened and a socket attached.
+  void startRoad() {
+    ASSERT_NO_FATAL_FAILURE(startDaemon());
+    startPeer();
+    ASSERT_NO_FATAL_FAILURE(open());
+    socket_ = net_attach(-1, 0, &ctl_);
+    ASSERT_GT(socket_, 0) << "error " << ctl_.error;
+  }
   // Polls local information until the link has its connection.
   bool waitConnected() {
     uint8_t info[40];
@@ -81,6 +84,7 @@ class DaemonRoad : public ::testing::Test {
   SimLinkMaster plc_{{1, 2, 3}};  // polls every slave address of the PC
   std::unique_ptr<PtyPeerRunner> runner_;
   NET_CTL_BLOCK ctl_{};
+  int16_t socket_ = -1;
 };
 
 TEST_F(DaemonRoad, LocalInformationWaitsForTheLinkThenExchangesInEveryMode) {
@@ -122,11 +126,8 @@ TEST_F(DaemonRoad, LocalInformationWaitsForTheLinkThenExchangesInEveryMode) {
 }
 
 TEST_F(DaemonRoad, ReceiveTimesOutByCancel) {
-  startDaemon();
-  startPeer();
-  open();
-  int16_t socket = net_attach(-1, 0, &ctl_);
-  ASSERT_GT(socket, 0);
+  ASSERT_NO_FATAL_FAILURE(startRoad());
+  const int16_t socket = socket_;
   ASSERT_TRUE(waitConnected());
   uint8_t in[64];
   auto t0 = std::chrono::steady_clock::now();
@@ -136,11 +137,8 @@ TEST_F(DaemonRoad, ReceiveTimesOutByCancel) {
 }
 
 TEST_F(DaemonRoad, FlushDropsAPendingReceive) {
-  startDaemon();
-  startPeer();
-  open();
-  int16_t socket = net_attach(-1, 0, &ctl_);
-  ASSERT_GT(socket, 0);
+  ASSERT_NO_FATAL_FAILURE(startRoad());
+  const int16_t socket = socket_;
   // A second block on the same connection, as a client with two blocks has.
   NET_CTL_BLOCK other{};
   other.handle = ctl_.handle;
@@ -155,11 +153,8 @@ TEST_F(DaemonRoad, FlushDropsAPendingReceive) {
 }
 
 TEST_F(DaemonRoad, ResetIsRefusedWhileASocketIsAttached) {
-  startDaemon();
-  startPeer();
-  open();
-  int16_t socket = net_attach(-1, 0, &ctl_);
-  ASSERT_GT(socket, 0);
+  ASSERT_NO_FATAL_FAILURE(startRoad());
+  const int16_t socket = socket_;
   uint8_t params[4] = {4, 0, 0, 0};
   EXPECT_EQ(net_reset(params, &ctl_), -1);
   EXPECT_EQ(+ctl_.error, NET_E_DEVICE);
@@ -168,11 +163,8 @@ TEST_F(DaemonRoad, ResetIsRefusedWhileASocketIsAttached) {
 }
 
 TEST_F(DaemonRoad, TwoClientProcessesAtOnce) {
-  startDaemon();
-  startPeer();
-  open();
-  int16_t socket = net_attach(-1, 0, &ctl_);
-  ASSERT_GT(socket, 0);
+  ASSERT_NO_FATAL_FAILURE(startRoad());
+  const int16_t socket = socket_;
   ASSERT_TRUE(waitConnected());
   const std::string probe = std::string(MZ_BIN_DIR) + "/net_probe";
   const std::string barrier = daemon_.folder() + "/go";

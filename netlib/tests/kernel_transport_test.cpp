@@ -32,6 +32,13 @@ FakeAnswer answerWith(const FakeCall& c, int16_t status, uint16_t error, const s
   return a;
 }
 
+// Leaves every call unanswered, as the driver does with a queued request it keeps.
+FakeAnswer holdEvery(const FakeCall&, FakeDevice&) {
+  FakeAnswer a;
+  a.reply = false;
+  return a;
+}
+
 class KernelTransport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -256,14 +263,19 @@ void hook(uint16_t mode, uint32_t target, uint32_t message, uint16_t wParam, uin
   }
 }
 
-TEST_F(KernelTransport, Mode2ReturnsPendingAndPostsAfterTheFinalStatus) {
-  start([](const FakeCall&, FakeDevice&) { FakeAnswer a; a.reply = false; return a; });
-  NET_CTL_BLOCK ctl{};
-  ASSERT_NE(open(ctl), -1);
+// Mode 2 on the block, with the hook counting its notices.
+void watchNotices(NET_CTL_BLOCK& ctl) {
   g_posts = 0;
   g_watched = &ctl;
   net_SetNotifyHook(hook);
   net_SetMessage(0x1234, 0x401, 9, 77, &ctl);
+}
+
+TEST_F(KernelTransport, Mode2ReturnsPendingAndPostsAfterTheFinalStatus) {
+  start(holdEvery);
+  NET_CTL_BLOCK ctl{};
+  ASSERT_NE(open(ctl), -1);
+  watchNotices(ctl);
   uint8_t out[2] = {5, 6};
   uint8_t in[8] = {};
   EXPECT_EQ(net_sendrcv(1, out, 2, in, 8, 2000, &ctl), -2);
@@ -283,11 +295,9 @@ TEST_F(KernelTransport, Mode2ReturnsPendingAndPostsAfterTheFinalStatus) {
 
 TEST_F(KernelTransport, TimedOutRequestIsCancelledByItsId) {
   for (uint16_t outcome : {uint16_t(NET_E_CANCELLED), uint16_t(NET_E_NOACK)}) {
-    start([outcome](const FakeCall& c, FakeDevice&) {
+    start([outcome](const FakeCall& c, FakeDevice& d) {
       if (c.code == NET_IOCTL_CANCEL) return answerWith(c, -1, outcome);
-      FakeAnswer a;
-      a.reply = false;
-      return a;
+      return holdEvery(c, d);
     });
     NET_CTL_BLOCK ctl{};
     ASSERT_NE(open(ctl), -1);
@@ -305,13 +315,10 @@ TEST_F(KernelTransport, TimedOutRequestIsCancelledByItsId) {
 }
 
 TEST_F(KernelTransport, DroppedRequestReportsNothing) {
-  start([](const FakeCall&, FakeDevice&) { FakeAnswer a; a.reply = false; return a; });
+  start(holdEvery);
   NET_CTL_BLOCK ctl{};
   ASSERT_NE(open(ctl), -1);
-  g_posts = 0;
-  g_watched = &ctl;
-  net_SetNotifyHook(hook);
-  net_SetMessage(0x1234, 0x401, 9, 77, &ctl);
+  watchNotices(ctl);
   uint8_t b[2] = {};
   EXPECT_EQ(net_receive(1, b, 2, 2000, &ctl), -2);
   ASSERT_TRUE(device_->waitCalls(1));
@@ -325,7 +332,7 @@ TEST_F(KernelTransport, DroppedRequestReportsNothing) {
 }
 
 TEST_F(KernelTransport, PendingRequestFailsAtOnceWhenTheDaemonGoesAway) {
-  start([](const FakeCall&, FakeDevice&) { FakeAnswer a; a.reply = false; return a; });
+  start(holdEvery);
   for (uint16_t mode : {uint16_t(0), uint16_t(2)}) {
     NET_CTL_BLOCK ctl{};
     ASSERT_NE(open(ctl), -1);

@@ -56,6 +56,20 @@ double angleOf(double cx, double cy, int x, int y)
     return a < 0 ? a + 360.0 : a;
 }
 
+// Start and span, counterclockwise in sixteenths of a degree, of the arc of the rectangle's
+// ellipse from the ray through (x3, y3) to the ray through (x4, y4).
+struct ArcAngles {
+    int start16, span16;
+};
+ArcAngles arcAngles(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
+{
+    double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
+    double a3 = angleOf(cx, cy, x3, y3), a4 = angleOf(cx, cy, x4, y4);
+    double span = a4 - a3;
+    if (span <= 0) span += 360.0;
+    return {qRound(a3 * 16), qRound(span * 16)};
+}
+
 bool isLead(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
 }  // namespace
@@ -308,26 +322,20 @@ BOOL CDC::Ellipse(int l, int t, int r, int b)
 BOOL CDC::Arc(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
 {
     if (!painter_ || r <= l || b <= t) return TRUE;
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
-    double a3 = angleOf(cx, cy, x3, y3), a4 = angleOf(cx, cy, x4, y4);
-    double span = a4 - a3;
-    if (span <= 0) span += 360.0;
+    ArcAngles a = arcAngles(l, t, r, b, x3, y3, x4, y4);
     applyPen();
     painter_->setBrush(Qt::NoBrush);
-    painter_->drawArc(QRect(l, t, r - l - 1, b - t - 1), qRound(a3 * 16), qRound(span * 16));
+    painter_->drawArc(QRect(l, t, r - l - 1, b - t - 1), a.start16, a.span16);
     return TRUE;
 }
 
 BOOL CDC::Pie(int l, int t, int r, int b, int x3, int y3, int x4, int y4)
 {
     if (!painter_ || r <= l || b <= t) return TRUE;
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
-    double a3 = angleOf(cx, cy, x3, y3), a4 = angleOf(cx, cy, x4, y4);
-    double span = a4 - a3;
-    if (span <= 0) span += 360.0;
+    ArcAngles a = arcAngles(l, t, r, b, x3, y3, x4, y4);
     applyPen();
     applyBrush();
-    painter_->drawPie(QRect(l, t, r - l - 1, b - t - 1), qRound(a3 * 16), qRound(span * 16));
+    painter_->drawPie(QRect(l, t, r - l - 1, b - t - 1), a.start16, a.span16);
     return TRUE;
 }
 

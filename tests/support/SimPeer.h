@@ -26,6 +26,14 @@ constexpr uint8_t DLE = 0x10, STX = 0x02, ENQ = 0x05, EOT = 0x04, ACK = 0x06, NA
 Bytes frame(const Bytes& data, std::optional<uint8_t> address);
 }  // namespace wire
 
+// A client's request: the address header from station 0 to station `to` through `gate`, then
+// the body.
+inline Bytes clientRequest(uint8_t to, const Bytes& body, uint8_t gate = 0) {
+  Bytes d = {0x00, 0x00, gate, to, 0x00};
+  d.insert(d.end(), body.begin(), body.end());
+  return d;
+}
+
 class SimPeer {
  public:
   virtual ~SimPeer() = default;

@@ -15,9 +15,7 @@ using Ev = serial::FakeSerialPort::Event;
 namespace {
 
 Bytes request(uint8_t to, uint8_t gate, const Bytes& body) {
-  Bytes d = {0x00, 0x00, uint8_t(gate), to, 0x00};
-  d.insert(d.end(), body.begin(), body.end());
-  return d;
+  return mztest::clientRequest(to, body, gate);
 }
 
 struct MasterRig {

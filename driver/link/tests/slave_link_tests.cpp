@@ -14,12 +14,7 @@ using linktest::FakeLinkHost;
 
 namespace {
 
-// Header of a request from station 0 to station `to`, gate 0, then the body.
-Bytes request(uint8_t to, const Bytes& body) {
-  Bytes d = {0x00, 0x00, 0x00, to, 0x00};
-  d.insert(d.end(), body.begin(), body.end());
-  return d;
-}
+Bytes request(uint8_t to, const Bytes& body) { return mztest::clientRequest(to, body); }
 
 struct SlaveRig {
   serial::ManualClock clock;

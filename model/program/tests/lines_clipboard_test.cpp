@@ -13,16 +13,6 @@ namespace {
 
 class LinesClipboard : public LinesWorkFolder {};
 
-void setLine(vqDBLine& l, uint32_t code, const char* op1, const char* index1 = "", const char* comment = "")
-{
-    l.clearRecord();
-    l.setInstruc(code);
-    l.setInfo(code == 0 ? 0 : 0x00010001 | (index1[0] ? (5u << 2) : (3u << 2)));
-    l.setField(1, op1);
-    l.setField(4, index1);
-    l.setComment(comment);
-}
-
 TEST_F(LinesClipboard, ClipboardIsAListOfLines)
 {
     vqClipBoard clip(nullptr, "clip.dbf");

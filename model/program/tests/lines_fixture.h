@@ -13,6 +13,18 @@
 #include "model/program/vqLineBuilder.h"
 #include "model/program/vqPLCObjectList.h"
 
+// A stored line with one operand (and an index when given), as the line store keeps it.
+inline void setLine(vqDBLine& l, uint32_t code, const char* op1, const char* index1 = "",
+                    const char* comment = "")
+{
+    l.clearRecord();
+    l.setInstruc(code);
+    l.setInfo(code == 0 ? 0 : 0x00010001 | (index1[0] ? (5u << 2) : (3u << 2)));
+    l.setField(1, op1);
+    l.setField(4, index1);
+    l.setComment(comment);
+}
+
 class LinesWorkFolder : public ::testing::Test {
 protected:
     // The folder with its trailing "/" removed.
