@@ -171,14 +171,15 @@ DfrrlkServer::~DfrrlkServer() {
 
 bool DfrrlkServer::listen(const std::string& dir, const std::vector<std::string>& names,
                           std::string* why) {
+  std::vector<std::string> temps, finals;
   for (const std::string& name : names) {
     if (!isValidOpenName(name)) {
       if (why) *why = "bad device name " + name;
       return false;
     }
     const std::string path = dir + "/" + name;
-    // The socket is made under a name of its own and renamed into place once it listens, so a
-    // client never finds a device that refuses it.
+    // Each socket is made under a name of its own and renamed into place once every one
+    // listens, so a client never finds a device that refuses it.
     const std::string temp = dir + "/." + name + "." + std::to_string(getpid());
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -195,15 +196,25 @@ bool DfrrlkServer::listen(const std::string& dir, const std::vector<std::string>
     // We hold the pid lock, so a socket file left here is a dead daemon's.
     ::unlink(temp.c_str());
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::chmod(temp.c_str(), 0600) != 0 || ::listen(fd, 64) != 0 ||
-        ::rename(temp.c_str(), path.c_str()) != 0) {
+        ::chmod(temp.c_str(), 0600) != 0 || ::listen(fd, 64) != 0) {
       if (why) *why = "cannot listen on " + path + ": " + std::strerror(errno);
       ::unlink(temp.c_str());
       ::close(fd);
+      for (const std::string& t : temps) ::unlink(t.c_str());
       return false;
     }
     listeners_.push_back(fd);
     paths_.push_back(path);
+    temps.push_back(temp);
+    finals.push_back(path);
+  }
+  // The first device appears last: whoever waits for it finds all the others there.
+  for (std::size_t i = temps.size(); i-- > 0;) {
+    if (::rename(temps[i].c_str(), finals[i].c_str()) != 0) {
+      if (why) *why = "cannot listen on " + finals[i] + ": " + std::strerror(errno);
+      for (const std::string& t : temps) ::unlink(t.c_str());
+      return false;
+    }
   }
   return true;
 }
