@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need; does nothing when all are there.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev
-          libsqlite3-dev fonts-liberation2 fonts-wqy-microhei python3-dbf ccache)
+          libsqlite3-dev fonts-liberation2 fonts-wqy-microhei python3-dbf ccache
+          clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
