@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/serial/Clock.h"
+#include "platform/serial/ComPorts.h"
 
 namespace serial {
 
@@ -22,6 +23,11 @@ LineSettings settingsFromComConf(uint32_t comConf, uint32_t baud) {
 
 std::string devicePathFor(uint32_t portName, const std::string& portDevice) {
   if (!portDevice.empty()) return portDevice;
+  if (auto table = comTable()) {
+    std::string device = comDevice(*table, comName(portName));
+    if (!device.empty()) return device;
+  }
+  // Installs from before the table: the name has no entry, the port is what it was.
   return "/dev/ttyS" + std::to_string(portName);
 }
 

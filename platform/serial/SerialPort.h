@@ -92,8 +92,9 @@ class SerialPort {
   std::function<bool()> abort_;
 };
 
-// The device path of port index n ("PortName"): the driver's "PortDevice" when set, else
-// /dev/ttyS<n>.
+// The device path of port index n ("PortName", the port COM<n+1>): the driver's "PortDevice"
+// when set, else the entry of the COM name table installed with useComTable (ComPorts.h),
+// else /dev/ttyS<n>.
 std::string devicePathFor(uint32_t portName, const std::string& portDevice);
 
 }  // namespace serial
