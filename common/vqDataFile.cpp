@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -18,20 +18,6 @@ bool readBytes(std::FILE* f, unsigned char* out, size_t n)
 bool writeBytes(std::FILE* f, const unsigned char* data, size_t n)
 {
     return std::fwrite(data, 1, n, f) == n && !std::ferror(f);
-}
-
-// Permissions of a newly created file: 0666 less the process's umask.
-unsigned newFileMode()
-{
-    unsigned mask = 022;
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) {
-            mask = static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
-            break;
-        }
-    return 0666u & ~mask;
 }
 
 // The name with its extension (of the last path component) replaced by ext.
@@ -94,42 +80,29 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
     if (!name || !*name) return vqStatus(1001);
     if (std::strlen(name) > maxName) return vqStatus(1002, name);
     name_ = name;
-    // Through a link, the file it names is the one replaced.
+    // Through a link, the file it names is the one replaced (the helper follows it too).
     std::string target = name_;
     if (char* real = ::realpath(name, nullptr)) {
         target = real;
         std::free(real);
     }
-    name = target.c_str();
-
     struct stat old {};
-    bool exists = ::stat(name, &old) == 0;
-    if (exists && (!S_ISREG(old.st_mode) || ::access(name, W_OK) != 0)) return vqStatus(1008, name_.c_str());
-    fileMode_ = exists ? (old.st_mode & 07777) : newFileMode();
+    bool exists = ::stat(target.c_str(), &old) == 0;
+    if (exists && (!S_ISREG(old.st_mode) || ::access(target.c_str(), W_OK) != 0)) return vqStatus(1008, name_.c_str());
 
+    // The work file first, so that it takes the old file's permissions.
+    if (!aside_.open(target) || !(stream_ = aside_.stream())) {
+        aside_.abandon();
+        stream_ = nullptr;
+        return vqStatus(1008, name_.c_str());
+    }
     if (backupExtension && *backupExtension && exists) {
         std::string backup = backupName(target, backupExtension);
         // rename() replaces an older backup of that name in one step.
-        if (backup != target && std::rename(name, backup.c_str()) != 0 && errno != ENOENT)
+        if (backup != target && std::rename(target.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+            abandonWrite();
             return vqStatus(1007, backup.c_str());
-    }
-
-    target_ = target;
-    std::string folder = target.substr(0, target.rfind('/') == std::string::npos ? 0 : target.rfind('/') + 1);
-    std::string base = target.substr(folder.size());
-    std::vector<char> temp;
-    std::string pattern = folder + "." + base + ".XXXXXX";
-    temp.assign(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return vqStatus(1008, name_.c_str());
-    tempName_ = temp.data();
-    stream_ = ::fdopen(fd, "wb");
-    if (!stream_) {
-        ::close(fd);
-        ::unlink(tempName_.c_str());
-        tempName_.clear();
-        return vqStatus(1008, name_.c_str());
+        }
     }
     std::setvbuf(stream_, nullptr, _IONBF, 0);
     mode_ = 0;
@@ -152,10 +125,8 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
 
 void vqDataFile::abandonWrite()
 {
-    if (stream_) std::fclose(stream_);
+    aside_.abandon();   // closes the stream
     stream_ = nullptr;
-    if (!tempName_.empty()) ::unlink(tempName_.c_str());
-    tempName_.clear();
 }
 
 vqStatus vqDataFile::close()
@@ -171,17 +142,8 @@ vqStatus vqDataFile::close()
         abandonWrite();
         return vqStatus();
     }
-    bool ok = std::fflush(stream_) == 0 && ::fsync(::fileno(stream_)) == 0 &&
-              ::fchmod(::fileno(stream_), static_cast<mode_t>(fileMode_)) == 0;
-    ok = std::fclose(stream_) == 0 && ok;
-    stream_ = nullptr;
-    if (!ok || std::rename(tempName_.c_str(), target_.c_str()) != 0) {
-        ::unlink(tempName_.c_str());
-        tempName_.clear();
-        return vqStatus(1010);
-    }
-    tempName_.clear();
-    return vqStatus();
+    stream_ = nullptr;   // the helper closes it
+    return aside_.commit() ? vqStatus() : vqStatus(1010);
 }
 
 vqStatus vqDataFile::read(void* buffer, int& length, int capacity)

@@ -13,6 +13,7 @@
 #include "common/vqStatus.h"
 #include "common/vqString.h"
 #include "common/vqVersion.h"
+#include "platform/files/AsideFile.h"
 
 class vqDataFile {
 public:
@@ -63,8 +64,6 @@ private:
     vqStatus status_;
     int32_t flagWord_ = 0x8000;
 
-    std::string target_;       // name_, or the file a link of that name points to
-    std::string tempName_;     // the file being written, renamed to target_ by close()
-    unsigned fileMode_ = 0;    // permissions the saved file gets
+    files::AsideFile aside_;   // the file being written, renamed over the target by close()
     bool writeFailed_ = false;
 };

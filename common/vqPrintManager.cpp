@@ -183,21 +183,11 @@ bool vqPrintManager::openFile()
         filePath_ = fileName_;
     } else {
         // Written aside and renamed at the end, so a failed job leaves the old file.
-        std::vector<char> tmpl(fileName_.begin(), fileName_.end());
-        const char suffix[] = ".XXXXXX";
-        tmpl.insert(tmpl.end(), suffix, suffix + sizeof suffix);
-        int fd = ::mkstemp(tmpl.data());
-        if (fd >= 0) {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, exists ? (st.st_mode & 07777) : (0666 & ~mask));
-            file_ = ::fdopen(fd, "w");
-            if (!file_) {
-                ::close(fd);
-                ::unlink(tmpl.data());
-            }
-            filePath_ = tmpl.data();
-        }
+        if (aside_.open(fileName_))
+            file_ = aside_.stream();
+        if (!file_)
+            aside_.abandon();
+        filePath_ = aside_.tempPath();
     }
     if (!file_) {
         error_.log(kMsgCannotCreate);
@@ -208,20 +198,16 @@ bool vqPrintManager::openFile()
 
 void vqPrintManager::closeFile()
 {
-    bool ok = !failed_;
-    if (std::fclose(file_) != 0 && ok) {
+    if (filePath_ == fileName_) {
+        // A device written in place.
+        if (std::fclose(file_) != 0 && !failed_)
+            fileFailed();
+    } else if (failed_) {
+        aside_.abandon();   // closes the stream; the old file stays
+    } else if (!aside_.commit()) {
         fileFailed();
-        ok = false;
     }
     file_ = nullptr;
-    if (filePath_ != fileName_) {
-        if (ok && std::rename(filePath_.c_str(), fileName_.c_str()) != 0) {
-            fileFailed();
-            ok = false;
-        }
-        if (!ok)
-            ::unlink(filePath_.c_str());
-    }
     filePath_.clear();
 }
 

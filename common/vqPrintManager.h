@@ -17,6 +17,7 @@
 #include "common/vqPrnQueue.h"
 #include "common/vqStatus.h"
 #include "common/vqString.h"
+#include "platform/files/AsideFile.h"
 
 class vqPrinter;
 
@@ -129,6 +130,7 @@ private:
     std::string fileName_ = "PRN";
     std::FILE* file_ = nullptr;
     std::string filePath_;   // the file being written (a work file renamed at the end)
+    files::AsideFile aside_;
     vqString port_;
     std::string before_, after_;
     vqPrnQueue top_, bottom_, kept_, symbols_;

@@ -11,6 +11,7 @@
 
 #include "common/vqCodePage.h"
 #include "common/vqFindFile.h"
+#include "platform/files/AsideFile.h"
 
 namespace {
 
@@ -109,15 +110,6 @@ bool endsPath(const char* name, const char* ext)
 {
     size_t n = std::strlen(name), e = std::strlen(ext);
     return n >= e && equalNoCase(std::string(name + n - e), ext);
-}
-
-unsigned umaskedMode()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("Umask:", 0) == 0) return 0666u & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
-    return 0644;
 }
 
 void copyBounded(char* buffer, unsigned size, const std::string& text)
@@ -221,36 +213,12 @@ bool vqUserProfile::writeLines(const std::vector<std::string>& lines, bool trail
     for (const std::string& l : lines) data += l + "\r\n";
     if (trailingEmptyLine) data += "\r\n";
 
-    // Through a link, the file it names is the one replaced.
-    std::string target = path_;
-    if (char* real = ::realpath(path_.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    struct stat old {};
-    unsigned mode = ::stat(target.c_str(), &old) == 0 ? (old.st_mode & 07777) : umaskedMode();
-    size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string pattern = folder + "fnXXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = true;
-    size_t done = 0;
-    while (ok && done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fchmod(fd, static_cast<mode_t>(mode)) == 0 && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || std::rename(temp.data(), target.c_str()) != 0) {
-        ::unlink(temp.data());
-        return false;
-    }
-    return true;
+    // A link keeps pointing at the file: the helper replaces the file it names.
+    files::AsideFile aside;
+    files::Result r = aside.open(path_);
+    if (r) r = aside.write(data.data(), data.size());
+    if (r) r = aside.commit();
+    return static_cast<bool>(r);
 }
 
 std::string vqUserProfile::getEntry(const char* key)

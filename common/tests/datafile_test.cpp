@@ -10,6 +10,7 @@
 
 #include "common/vqDataFile.h"
 #include "common/vqMessageBoxRecorder.h"
+#include "platform/files/AsideFile.h"
 
 namespace fs = std::filesystem;
 
@@ -292,6 +293,24 @@ TEST_F(DataFileTest, SavingIsAtomic)
     int files = 0;
     for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 1);   // and leaves no temporary file
+
+    // A rename that fails is a failed close, and the old file stays.
+    {
+        vqDataFile f;
+        ASSERT_TRUE(f.openForWrite(path("app.mz4").c_str(), vqVersion(1, 0), nullptr));
+        ASSERT_TRUE(f.write("whole"));
+        files::setRenameForTests([](const char*, const char*) {
+            errno = ENOSPC;
+            return -1;
+        });
+        vqStatus st = f.close();
+        files::setRenameForTests(nullptr);
+        EXPECT_EQ(st.code(), 1010);
+    }
+    EXPECT_EQ(get(path("app.mz4")), old);
+    files = 0;
+    for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 1);
 
     vqDataFile ok;
     ASSERT_TRUE(ok.openForWrite(path("app.mz4").c_str(), vqVersion(1, 2), nullptr));

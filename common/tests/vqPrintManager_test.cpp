@@ -2,6 +2,7 @@
 
 #include <sys/resource.h>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "common/vqPrintManager.h"
 #include "common/vqPrinterRecorder.h"
 #include "common/vqPrnQueue.h"
+#include "platform/files/AsideFile.h"
 
 namespace {
 
@@ -246,6 +248,22 @@ TEST_F(PrintFile, OutputFileErrorsAreReported)
     EXPECT_EQ(boxes_.asked().size(), 2u) << "shown once for the job";
     EXPECT_EQ(slurp(out_), "old contents");
     int leftovers = 0;
+    for (auto& e : std::filesystem::directory_iterator(dir_))
+        leftovers += e.path().filename() != "out.txt";
+    EXPECT_EQ(leftovers, 0) << "the work file is removed";
+
+    // The rename over the old file fails: reported, and the old file stays.
+    files::setRenameForTests([](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    });
+    ASSERT_EQ(pm_.open(), 1);
+    pm_.putstr("new contents\n");
+    pm_.close();
+    files::setRenameForTests(nullptr);
+    EXPECT_EQ(pm_.outputError().code(), 1016);
+    EXPECT_EQ(slurp(out_), "old contents");
+    leftovers = 0;
     for (auto& e : std::filesystem::directory_iterator(dir_))
         leftovers += e.path().filename() != "out.txt";
     EXPECT_EQ(leftovers, 0) << "the work file is removed";

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ByteOrder.h"
+#include "platform/files/AsideFile.h"
 #include "platform/xbase/XbExpr.h"
 
 namespace {
@@ -266,9 +267,26 @@ public:
         return XB_OK;
     }
 
-    uint32_t memoBlockOf(const std::string& image, const XbFieldDef& f) const
+    // The block number of a memo field: blanks (no text) or digits that fit 32 bits. Anything
+    // else is refused, never wrapped onto another record's blocks.
+    int memoBlockOf(const std::string& image, const XbFieldDef& f, uint32_t& block)
     {
-        return static_cast<uint32_t>(xbParseNumber(image.data() + 1 + f.offset, f.len));
+        block = 0;
+        const char* p = image.data() + 1 + f.offset;
+        int i = 0;
+        while (i < f.len && p[i] == ' ')
+            ++i;
+        uint64_t v = 0;
+        int digits = 0;
+        for (; i < f.len && p[i] >= '0' && p[i] <= '9' && v <= UINT32_MAX; ++i, ++digits)
+            v = v * 10 + static_cast<uint64_t>(p[i] - '0');
+        while (i < f.len && p[i] == ' ')
+            ++i;
+        if (i < f.len || v > UINT32_MAX)
+            return fail(XB_ERR_FORMAT, "memo field " + f.name + " of " + dbfPath + " holds the bad block number \"" +
+                                           std::string(p, static_cast<size_t>(f.len)) + "\"");
+        block = static_cast<uint32_t>(v);
+        return XB_OK;
     }
 
     // Stores the pending memo texts and puts their block numbers into buf.
@@ -280,9 +298,10 @@ public:
             if (!text.empty()) {
                 if (oldImage) {
                     // Reuse the record's own blocks when the new text fits in them.
-                    uint32_t old = memoBlockOf(*oldImage, f);
+                    // A bad old number is not followed: the text gets new blocks.
+                    uint32_t old = 0;
                     std::string prev;
-                    if (old != 0 && memoRead(old, prev) == XB_OK &&
+                    if (memoBlockOf(*oldImage, f, old) == XB_OK && old != 0 && memoRead(old, prev) == XB_OK &&
                         (text.size() + 2 + kMemoBlock - 1) / kMemoBlock <= (prev.size() + 2 + kMemoBlock - 1) / kMemoBlock)
                         block = old;
                 }
@@ -407,94 +426,74 @@ public:
             if (keep(r, recs[static_cast<size_t>(r - 1)]))
                 kept.push_back(recs[static_cast<size_t>(r - 1)]);
 
-        std::string memoTmp, dbfTmp;
-        int mfd = -1, dfd = -1;
-        auto cleanup = [&]() {
-            if (mfd >= 0)
-                ::close(mfd);
-            if (dfd >= 0)
-                ::close(dfd);
-            if (!memoTmp.empty())
-                ::unlink(memoTmp.c_str());
-            if (!dbfTmp.empty())
-                ::unlink(dbfTmp.c_str());
+        files::AsideFile memoAside, dbfAside;
+        memoAside.keepOpen();
+        dbfAside.keepOpen();
+        auto cannot = [&](const files::AsideFile& f, const files::Result& r) {
+            return fail(r.step == files::Step::Open ? XB_ERR_OPEN : XB_ERR_WRITE,
+                        "cannot replace " + f.target() + ": " + r.text());
         };
-        auto makeTemp = [](const std::string& path, std::string& name) {
-            std::vector<char> t(path.begin(), path.end());
-            const char suffix[] = ".XXXXXX";
-            t.insert(t.end(), suffix, suffix + sizeof suffix);
-            int f = ::mkstemp(t.data());
-            if (f >= 0)
-                name = t.data();
-            return f;
-        };
-
         uint32_t next = 1;
         if (hasMemo()) {
-            mfd = makeTemp(memoPath, memoTmp);
-            if (mfd < 0) {
-                cleanup();
-                return fail(XB_ERR_OPEN, "cannot make a work file beside " + memoPath + ": " + std::strerror(errno));
-            }
+            files::Result r = memoAside.open(memoPath);
+            if (!r)
+                return cannot(memoAside, r);
             std::string head(kMemoBlock, '\0');
             le::putU32(reinterpret_cast<unsigned char*>(head.data()), 1);
             head[16] = 0x03;
-            if (!writeAll(mfd, head.data(), head.size(), 0)) {
-                cleanup();
-                return fail(XB_ERR_WRITE, "cannot write " + memoTmp + ": " + std::strerror(errno));
-            }
+            int mfd = memoAside.fd();
+            if (!writeAll(mfd, head.data(), head.size(), 0))
+                return fail(XB_ERR_WRITE, "cannot write " + memoAside.tempPath() + ": " + std::strerror(errno));
             for (auto& img : kept) {
                 for (auto& f : fields) {
                     if (f.type != 'M')
                         continue;
                     std::string text;
-                    int rc = memoRead(memoBlockOf(img, f), text);
+                    uint32_t old = 0;
+                    int rc = memoBlockOf(img, f, old);
+                    if (rc == XB_OK)
+                        rc = memoRead(old, text);
                     uint32_t block = 0;
                     if (rc == XB_OK && !text.empty())
                         rc = memoWriteAt(mfd, next, text, block);
-                    if (rc != XB_OK) {
-                        cleanup();
+                    if (rc != XB_OK)
                         return rc;
-                    }
                     std::string num = block == 0 ? std::string(static_cast<size_t>(f.len), ' ')
                                                  : xbStrNumber(block, f.len, 0);
                     img.replace(1 + static_cast<size_t>(f.offset), static_cast<size_t>(f.len), num);
                 }
             }
         }
-        dfd = makeTemp(dbfPath, dbfTmp);
-        if (dfd < 0) {
-            cleanup();
-            return fail(XB_ERR_OPEN, "cannot make a work file beside " + dbfPath + ": " + std::strerror(errno));
-        }
+        files::Result r = dbfAside.open(dbfPath);
+        if (!r)
+            return cannot(dbfAside, r);
         std::string data = headerBytes(static_cast<uint32_t>(kept.size()));
         for (auto& img : kept)
             data += img;
         data += '\x1A';
-        if (!writeAll(dfd, data.data(), data.size(), 0)) {
-            cleanup();
-            return fail(XB_ERR_WRITE, "cannot write " + dbfTmp + ": " + std::strerror(errno));
+        if (!writeAll(dbfAside.fd(), data.data(), data.size(), 0))
+            return fail(XB_ERR_WRITE, "cannot write " + dbfAside.tempPath() + ": " + std::strerror(errno));
+        // A new memo file never stands beside the old table, nor the old memo beside the new.
+        r = dbfAside.finish();
+        if (r && memoAside.active()) {
+            r = memoAside.finish();
+            if (r)
+                r = files::installPair(memoAside, dbfAside);
+        } else if (r) {
+            r = dbfAside.install();
         }
-        struct stat st;
-        if (::fstat(fd, &st) == 0) {
-            ::fchmod(dfd, st.st_mode & 07777);
-            if (mfd >= 0)
-                ::fchmod(mfd, st.st_mode & 07777);
-        }
-        if ((mfd >= 0 && ::rename(memoTmp.c_str(), memoPath.c_str()) != 0) ||
-            ::rename(dbfTmp.c_str(), dbfPath.c_str()) != 0) {
-            cleanup();
-            return fail(XB_ERR_WRITE, "cannot replace " + dbfPath + ": " + std::strerror(errno));
-        }
-        memoTmp.clear();
-        dbfTmp.clear();
+        // A folder that could not be synced still holds the new files.
+        if (!r && r.step != files::Step::SyncFolder)
+            return cannot(dbfAside, r);
         closeFiles();
+        int dfd = dbfAside.release();
+        int mfd = memoAside.release();
         fd = dfd;
         memoFd = mfd;
         memoNext = next;
         recs = std::move(kept);
         rebuildTags();
-        return XB_OK;
+        return r ? XB_OK : cannot(dbfAside, r);
     }
 };
 
@@ -1088,7 +1087,10 @@ int xbAppendStart(DATA4St* table, int useMemoEntries)
         // The new record gets copies of the texts, never a block shared with the old one.
         if (onRecord && useMemoEntries) {
             std::string text;
-            rc = t->memoRead(t->memoBlockOf(image, f), text);
+            uint32_t block = 0;
+            rc = t->memoBlockOf(image, f, block);
+            if (rc == XB_OK)
+                rc = t->memoRead(block, text);
             if (rc != XB_OK)
                 return rc;
             memos[static_cast<int>(i)] = text;
@@ -1304,8 +1306,25 @@ long xbLong(FIELD4St field)
     auto t = liveField(field, &f);
     if (!t || f->type == 'M')
         return 0;
-    double v = xbParseNumber(t->buf.data() + 1 + f->offset, f->len);
-    return static_cast<long>(v);
+    // The integer part, read exactly; an N(20) field can hold more than a long, and such a
+    // value is refused, never wrapped.
+    const char* p = t->buf.data() + 1 + f->offset;
+    int i = 0;
+    while (i < f->len && p[i] == ' ')
+        ++i;
+    bool negative = i < f->len && p[i] == '-';
+    if (i < f->len && (p[i] == '-' || p[i] == '+'))
+        ++i;
+    long v = 0;
+    for (; i < f->len && p[i] >= '0' && p[i] <= '9'; ++i) {
+        int digit = p[i] - '0';
+        if (__builtin_mul_overflow(v, 10L, &v) ||
+            (negative ? __builtin_sub_overflow(v, digit, &v) : __builtin_add_overflow(v, digit, &v))) {
+            t->fail(XB_ERR_DATA, "field " + f->name + " holds a number that does not fit a long");
+            return 0;
+        }
+    }
+    return v;
 }
 
 std::string xbStr(FIELD4St field)
@@ -1329,7 +1348,8 @@ std::string xbMemoStr(FIELD4St field)
     if (p != t->memoPending.end())
         return p->second;
     std::string out;
-    if (t->memoRead(t->memoBlockOf(t->buf, *f), out) != XB_OK)
+    uint32_t block = 0;
+    if (t->memoBlockOf(t->buf, *f, block) != XB_OK || t->memoRead(block, out) != XB_OK)
         out.clear();
     return out;
 }

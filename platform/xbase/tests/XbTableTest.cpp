@@ -1,7 +1,12 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <vector>
+
+#include "platform/files/AsideFile.h"
 
 #include "platform/xbase/tests/XbFixture.h"
 
@@ -450,6 +455,129 @@ TEST_F(XbTableFile, FailedWritesAreReported)
     EXPECT_EQ(xbMemoStr(xbField(r.get(), "COMMENT")), std::string(3000, 'y'));
     ASSERT_EQ(xbGo(r.get(), 2), XB_OK);
     EXPECT_EQ(xbMemoStr(xbField(r.get(), "COMMENT")), "main pump");
+}
+
+// Numbers read from the files are checked before they are used: a memo block number, a
+// number field read as a long, the length and decimals of STR() in a tag.
+TEST_F(XbTableFile, OutOfRangeNumbersAreErrorsOfTheirField)
+{
+    auto t = makeSymbols({{"%MW1", "A", "first text", 1, -1, 5}, {"%MW2", "B", "second text", 2, -1, 5}});
+    ASSERT_TRUE(t);
+    ASSERT_EQ(xbClose(t.get()), XB_OK);
+    const std::string good = slurp(path("VQ000000.DBF"));
+    const std::string memo = slurp(path("VQ000000.DBT"));
+    const size_t headerLen = static_cast<unsigned char>(good[8]) | (static_cast<unsigned char>(good[9]) << 8);
+    const size_t recLen = static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8);
+    const size_t comment2 = headerLen + recLen + 1 + 20 + 39;   // record 2's COMMENT field
+
+    // 4294967297 once wrapped to block 1, which holds record 1's text.
+    for (const char* bad : {"4294967297", "9999999999", "        -1", "      1e10", "    1.5   "}) {
+        SCOPED_TRACE(bad);
+        std::string dbf = good;
+        dbf.replace(comment2, 10, bad);
+        spit(path("VQ000000.DBF"), dbf);
+        spit(path("VQ000000.DBT"), memo);
+        auto b = xbOpen(ctx_, path("VQ000000").c_str());
+        ASSERT_TRUE(b) << ctx_.errorText;
+        DATA4St* d = b.get();
+        ASSERT_EQ(xbGo(d, 2), XB_OK);
+        EXPECT_EQ(xbMemoStr(xbField(d, "COMMENT")), "");
+        EXPECT_NE(xbLastError(d).find("COMMENT"), std::string::npos) << xbLastError(d);
+        EXPECT_EQ(xbAppendStart(d, 1), XB_ERR_FORMAT) << "a copy does not follow the number";
+        ASSERT_EQ(xbGo(d, 2), XB_OK);
+        EXPECT_EQ(xbPack(d), XB_ERR_FORMAT);
+        EXPECT_EQ(slurp(path("VQ000000.DBF")), dbf) << "a failed pack leaves the table";
+        EXPECT_EQ(slurp(path("VQ000000.DBT")), memo);
+        // A new text for the record gets blocks of its own; record 1 keeps its text.
+        ASSERT_EQ(xbMemoAssign(xbField(d, "COMMENT"), "new"), XB_OK);
+        ASSERT_EQ(xbGo(d, 1), XB_OK);
+        EXPECT_EQ(xbMemoStr(xbField(d, "COMMENT")), "first text");
+        ASSERT_EQ(xbGo(d, 2), XB_OK);
+        EXPECT_EQ(xbMemoStr(xbField(d, "COMMENT")), "new");
+    }
+
+    // A number field read as a long.
+    static const FIELD4INFO nf[] = {{"BIG", 'N', 20, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    auto n = xbCreate(ctx_, path("N").c_str(), nf, nullptr);
+    ASSERT_TRUE(n) << ctx_.errorText;
+    struct Case {
+        const char* text;
+        long value;
+        bool fits;
+    } cases[] = {
+        {"12345", 12345, true},
+        {"-9223372036854775808", LONG_MIN, true},
+        {"9223372036854775807", LONG_MAX, true},
+        {"9223372036854775808", 0, false},
+        {"99999999999999999999", 0, false},
+        {"-9999999999999999999", 0, false},
+    };
+    ASSERT_EQ(xbAppendStart(n.get(), 0), XB_OK);
+    ASSERT_EQ(xbAppend(n.get()), XB_OK);
+    for (const Case& c : cases) {
+        std::string image = std::string(20 - std::strlen(c.text), ' ') + c.text;
+        std::string dbf = slurp(path("N.DBF"));
+        ASSERT_EQ(xbClose(n.get()), XB_OK);
+        dbf.replace(dbf.size() - 21, 20, image);   // the one record, before the end mark
+        spit(path("N.DBF"), dbf);
+        n = xbOpen(ctx_, path("N").c_str());
+        ASSERT_TRUE(n) << ctx_.errorText;
+        EXPECT_EQ(xbLong(xbField(n.get(), "BIG")), c.value) << c.text;
+        EXPECT_EQ(xbLastError(n.get()).find("does not fit a long") != std::string::npos, !c.fits) << c.text;
+    }
+    ASSERT_EQ(xbClose(n.get()), XB_OK);
+
+    // STR() in a tag of the tag file.
+    for (const char* key : {"STR(sortordr,99999999999)", "STR(sortordr,0)", "STR(sortordr,4,300)",
+                            "STR(sortordr,4,sortordr)", "STR(sortordr,sortordr)"}) {
+        spit(path("VQ000000.DBF"), good);
+        spit(path("VQ000000.MDX"), std::string("MZXB-TAGS 1\nTAG\tX\t0\t0\t") + key + "\t\n");
+        EXPECT_FALSE(xbOpen(ctx_, path("VQ000000").c_str())) << key;
+        EXPECT_EQ(ctx_.errorCode, XB_ERR_FORMAT) << key;
+        EXPECT_NE(ctx_.errorText.find("STR()"), std::string::npos) << key << ": " << ctx_.errorText;
+    }
+}
+
+// A pack writes the table and its memo file aside; whichever rename fails, the old pair stands.
+TEST_F(XbTableFile, AFailedPackLeavesTheOldTableAndMemo)
+{
+    auto t = makeSymbols(kRows);
+    ASSERT_TRUE(t);
+    DATA4St* d = t.get();
+    ASSERT_EQ(xbGo(d, 1), XB_OK);
+    ASSERT_EQ(xbDelete(d), XB_OK);
+    ASSERT_EQ(xbFlush(d), XB_OK);
+    const std::string dbf = slurp(path("VQ000000.DBF")), memo = slurp(path("VQ000000.DBT"));
+    const std::string dbfPath = std::filesystem::canonical(path("VQ000000.DBF")).string();
+    const std::string memoPath = std::filesystem::canonical(path("VQ000000.DBT")).string();
+    for (const std::string& failing : {dbfPath, memoPath}) {
+        bool failed = false;   // the new file's rename only; putting the old one back works
+        files::setRenameForTests([&](const char* from, const char* to) {
+            if (!failed && to == failing && std::string(from).find(".VQ000000.") != std::string::npos) {
+                failed = true;
+                errno = EIO;
+                return -1;
+            }
+            return ::rename(from, to);
+        });
+        int rc = xbPack(d);
+        files::setRenameForTests(nullptr);
+        EXPECT_EQ(rc, XB_ERR_WRITE) << failing;
+        EXPECT_NE(xbLastError(d).find("rename"), std::string::npos) << xbLastError(d);
+        EXPECT_EQ(slurp(path("VQ000000.DBF")), dbf) << failing;
+        EXPECT_EQ(slurp(path("VQ000000.DBT")), memo) << failing;
+        int inFolder = 0;
+        for (auto& e : std::filesystem::directory_iterator(dir_))
+            inFolder += e.is_regular_file();
+        EXPECT_EQ(inFolder, 3) << "no work file or backup is left";
+        // The table still reads its records and memo texts.
+        ASSERT_EQ(xbGo(d, 2), XB_OK);
+        EXPECT_EQ(xbMemoStr(xbField(d, "COMMENT")), "main pump");
+    }
+    ASSERT_EQ(xbPack(d), XB_OK);
+    EXPECT_EQ(xbRecCount(d), 3);
+    ASSERT_EQ(xbGo(d, 1), XB_OK);
+    EXPECT_EQ(xbMemoStr(xbField(d, "COMMENT")), "main pump");
 }
 
 TEST_F(XbTableFile, DescendingAndUniqueTags)
