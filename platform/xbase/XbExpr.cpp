@@ -21,6 +21,8 @@ namespace {
 using Node = XbExpr::Node;
 using Kind = XbValue::Kind;
 
+constexpr int kMaxStrLen = 255;   // xbStrNumber's widest text
+
 class Parser {
 public:
     Parser(const std::string& text, const std::vector<XbFieldDef>& fields)
@@ -233,6 +235,14 @@ private:
             for (auto& a : n->args)
                 if (a->kind != Kind::Number)
                     fail("STR() takes numbers");
+            // Length and decimals are read once, here, and must be plain numbers in range.
+            for (size_t i = 1; i < n->args.size() && error_.empty(); ++i) {
+                const Node& a = *n->args[i];
+                double low = i == 1 ? 1 : 0;
+                if (a.op != Node::Op::Number || !(a.number >= low && a.number <= kMaxStrLen))
+                    fail(std::string("STR() ") + (i == 1 ? "length" : "decimals") + " must be a number from " +
+                         (i == 1 ? "1" : "0") + " to " + std::to_string(kMaxStrLen));
+            }
         } else if (name == "DELETED") {
             n->op = Node::Op::Deleted;
             n->kind = Kind::Logical;
