@@ -106,6 +106,37 @@ bool isPrintHeader(const std::string& line)
     return false;
 }
 
+bool endsWithCR(const std::string& line) { return !line.empty() && line.back() == '\r'; }
+
+// What a line is to the readers and writers of keys and sections. Every stored line of a text
+// item ends with a carriage return, the item's own line too (a value written by setString
+// never does); the lines after it that end so belong to the text up to the next item line or
+// print-section header, whatever they hold. So a text line never reads as a header, an entry
+// or the empty line that ends a section, and a rewrite keeps it as it is.
+enum class Kind { Header, Empty, Entry, Text };
+
+std::vector<Kind> classify(const std::vector<std::string>& lines)
+{
+    std::vector<Kind> kinds;
+    kinds.reserve(lines.size());
+    bool inText = false;
+    for (const std::string& line : lines) {
+        if (inText && endsWithCR(line) && !isItemLine(line) && !isPrintHeader(line)) {
+            kinds.push_back(Kind::Text);
+            continue;
+        }
+        inText = endsWithCR(line) && !itemKey(line).empty();
+        kinds.push_back(isHeader(line) ? Kind::Header : isEmptyLine(line) ? Kind::Empty : Kind::Entry);
+    }
+    return kinds;
+}
+
+// A key that cannot be written as one line of its own ("a=b" or "[x" would read as another).
+bool badKey(const char* key)
+{
+    return !key || !*key || key[0] == '[' || key[0] == ' ' || key[0] == '\t' || std::strpbrk(key, "=\r\n");
+}
+
 bool endsPath(const char* name, const char* ext)
 {
     size_t n = std::strlen(name), e = std::strlen(ext);
@@ -198,8 +229,9 @@ bool vqUserProfile::readLines(std::vector<std::string>& lines) const
 
 bool vqUserProfile::findSection(const std::vector<std::string>& lines, size_t& after) const
 {
+    std::vector<Kind> kinds = classify(lines);
     for (size_t i = 0; i < lines.size(); ++i)
-        if (isHeader(lines[i]) && equalNoCase(headerName(lines[i]), section_)) {
+        if (kinds[i] == Kind::Header && equalNoCase(headerName(lines[i]), section_)) {
             after = i + 1;
             return true;
         }
@@ -226,9 +258,11 @@ std::string vqUserProfile::getEntry(const char* key)
     std::vector<std::string> lines;
     size_t i = 0;
     if (!key || !readLines(lines) || !findSection(lines, i)) return std::string();
+    std::vector<Kind> kinds = classify(lines);
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (isEmptyLine(line) || isHeader(line)) break;
+        if (kinds[i] == Kind::Text) continue;
+        if (kinds[i] == Kind::Empty || kinds[i] == Kind::Header) break;
         if (equalNoCase(readKey(line), key)) {
             std::string t = removeLeadingWS(view(line));
             size_t eq = t.find('=');
@@ -266,67 +300,49 @@ int vqUserProfile::validSection()
     return readLines(lines) && findSection(lines, i) ? 1 : 0;
 }
 
-void vqUserProfile::setInteger(const char* key, int value) { setString(key, std::to_string(value).c_str()); }
+bool vqUserProfile::setInteger(const char* key, int value) { return setString(key, std::to_string(value).c_str()); }
 
-void vqUserProfile::setString(const char* key, const char* value) { addEntry(key, value); }
+bool vqUserProfile::setString(const char* key, const char* value) { return addEntry(key, value); }
 
-void vqUserProfile::addEntry(const char* key, const char* value)
+bool vqUserProfile::addEntry(const char* key, const char* value)
 {
-    if (!key || !*key) return;
+    if (badKey(key)) return false;
     std::string v = value ? value : "";
     v = v.substr(0, v.find_first_of("\r\n"));   // a value cannot add lines of its own
-    std::string entry = std::string(key) + "=" + v;
-
-    std::vector<std::string> lines;
-    if (!readLines(lines)) {
-        writeLines({"[" + section_ + "]", entry}, false);
-        return;
-    }
-    std::vector<std::string> out;
-    size_t i = 0;
-    bool found = findSection(lines, i);
-    out.assign(lines.begin(), lines.begin() + static_cast<long>(i));
-    if (!found) {
-        out.push_back("");
-        out.push_back("[" + section_ + "]");
-    }
-    bool keepStop = false;
-    for (; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (equalNoCase(firstWord(line), key)) {
-            ++i;
-            break;
-        }
-        if (isEmptyLine(line) || isHeader(line)) {
-            keepStop = true;
-            break;
-        }
-        out.push_back(line);
-    }
-    out.push_back(entry);
-    if (keepStop) out.push_back(lines[i++]);
-    for (; i < lines.size(); ++i)
-        if (!isEmptyLine(lines[i])) out.push_back(lines[i]);
-    writeLines(out, true);
+    return rewrite({std::string(key) + "=" + v}, [key](const std::string& line) { return equalNoCase(firstWord(line), key); });
 }
 
-void vqUserProfile::saveText(const char* key, const char* text)
+bool vqUserProfile::saveText(const char* key, const char* text)
 {
-    if (!key || !*key) return;
+    if (badKey(key)) return false;
     std::string t = text ? text : "";
     if (t.empty() || t.back() != '\n') t += "\r\n";
     std::vector<std::string> wrapped = wrap(t, textWidth(key));
     std::vector<std::string> item;
     item.push_back(std::string(key) + "=" + (wrapped.empty() ? std::string() : wrapped[0]));
-    for (size_t k = 1; k < wrapped.size(); ++k) item.push_back(wrapped[k]);
+    for (size_t k = 1; k < wrapped.size(); ++k) {
+        // A stored line that reads as an item or a print section would end the text there and
+        // inject what follows: such a text is refused, the file left as it was.
+        if (isItemLine(wrapped[k]) || isPrintHeader(wrapped[k])) return false;
+        item.push_back(wrapped[k]);
+    }
+    return rewrite(item, [key](const std::string& line) { return equalNoCase(itemKey(line), key); });
+}
 
+// Writes item (its lines) in the section: in place of the first line that matches (and that
+// line's text, if it had one), else at the section's end, before the empty line or header that
+// ends it; the file is created or the section added when missing. Empty lines after the
+// section are dropped, text lines kept.
+bool vqUserProfile::rewrite(const std::vector<std::string>& item,
+                            const std::function<bool(const std::string&)>& matches) const
+{
     std::vector<std::string> lines;
     if (!readLines(lines)) {
         std::vector<std::string> out = {"[" + section_ + "]"};
         out.insert(out.end(), item.begin(), item.end());
-        writeLines(out, false);
-        return;
+        return writeLines(out, false);
     }
+    std::vector<Kind> kinds = classify(lines);
     std::vector<std::string> out;
     size_t i = 0;
     bool found = findSection(lines, i);
@@ -338,12 +354,12 @@ void vqUserProfile::saveText(const char* key, const char* text)
     bool matched = false, keepStop = false;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (equalNoCase(itemKey(line), key)) {
+        if (kinds[i] != Kind::Text && matches(line)) {
             matched = true;
             ++i;
             break;
         }
-        if (isEmptyLine(line) || isHeader(line)) {
+        if (kinds[i] == Kind::Empty || kinds[i] == Kind::Header) {
             keepStop = true;
             break;
         }
@@ -351,15 +367,13 @@ void vqUserProfile::saveText(const char* key, const char* text)
     }
     out.insert(out.end(), item.begin(), item.end());
     if (matched) {
-        // Drop the old item's continuation lines, as far as reading takes them for its text.
-        while (i < lines.size() && !isItemLine(lines[i]) && !isPrintHeader(lines[i])) ++i;
-        if (i < lines.size()) out.push_back(lines[i++]);
+        while (i < lines.size() && kinds[i] == Kind::Text) ++i;   // the old item's text
     } else if (keepStop) {
         out.push_back(lines[i++]);
     }
     for (; i < lines.size(); ++i)
-        if (!isEmptyLine(lines[i])) out.push_back(lines[i]);
-    writeLines(out, true);
+        if (kinds[i] != Kind::Empty) out.push_back(lines[i]);
+    return writeLines(out, true);
 }
 
 std::string vqUserProfile::readText(const char* key, bool& found)
@@ -369,11 +383,12 @@ std::string vqUserProfile::readText(const char* key, bool& found)
     size_t i = 0;
     if (!key || !readLines(lines) || !findSection(lines, i)) return std::string();
     found = true;
+    std::vector<Kind> kinds = classify(lines);
     std::string text;
     bool matched = false;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (isHeader(line)) break;
+        if (kinds[i] == Kind::Header) break;
         if (equalNoCase(itemKey(line), key)) {
             std::string v = view(line);
             text = v.substr(v.find('=') + 1) + "\n";
@@ -383,12 +398,9 @@ std::string vqUserProfile::readText(const char* key, bool& found)
         }
     }
     if (!matched) return std::string();
-    for (; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (isItemLine(line) || isPrintHeader(line)) break;
-        if (line.empty()) continue;
-        text += view(line) + "\n";
-    }
+    // The text's own lines: a line that did not come from a text (a value written after it,
+    // another section) is no part of it.
+    for (; i < lines.size() && kinds[i] == Kind::Text; ++i) text += view(lines[i]) + "\n";
     return text;
 }
 

@@ -5,6 +5,7 @@
 // regard to case; lines end with CR LF.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,12 +24,16 @@ public:
     // (cut to size). buffer holds size characters and the terminator.
     void getString(const char* key, const char* defaultValue, char* buffer, unsigned size);
     int validSection();
-    void setInteger(const char* key, int value);
+    // Writes return false when the file could not be replaced (it stays as it was) or the key
+    // cannot be written: empty, beginning with "[" or a blank, or holding "=", CR or LF.
+    bool setInteger(const char* key, int value);
     // A value is one line: it ends at its first carriage return or line feed.
-    void setString(const char* key, const char* value);
+    bool setString(const char* key, const char* value);
 
-    // Multi-line items of print profiles, wrapped to the key's width.
-    void saveText(const char* key, const char* text);
+    // Multi-line items of print profiles, wrapped to the key's width. A text that has a line
+    // reading as an item ("@Date=...") or a print-section header ("[Cover]"), once wrapped,
+    // is refused (false), the file unchanged; any other line reads back as written.
+    bool saveText(const char* key, const char* text);
     // Copies the item's text (CR LF line breaks; empty when missing) into buffer, which
     // holds textRoom(key) bytes and the terminator; a longer text is cut.
     void getText(const char* key, char* buffer);
@@ -46,12 +51,13 @@ public:
 
 protected:
     std::string getEntry(const char* key);
-    void addEntry(const char* key, const char* value);
+    bool addEntry(const char* key, const char* value);
 
 private:
     bool readLines(std::vector<std::string>& lines) const;
     bool findSection(const std::vector<std::string>& lines, size_t& after) const;
     bool writeLines(const std::vector<std::string>& lines, bool trailingEmptyLine) const;
+    bool rewrite(const std::vector<std::string>& item, const std::function<bool(const std::string&)>& matches) const;
     std::string readText(const char* key, bool& found);
 
     std::string section_;

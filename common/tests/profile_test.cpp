@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include "common/vqFindFile.h"
 #include "common/vqUserProfile.h"
 #include "common/vqWorkFolder.h"
+#include "platform/files/AsideFile.h"
 
 namespace fs = std::filesystem;
 
@@ -242,6 +245,89 @@ TEST_F(ProfileTest, TextReadingIsBoundedAndGetTextNReturnsItAll)
     EXPECT_EQ(std::string(all), text);
     std::free(all);
     EXPECT_EQ(vqUserProfile("Missing", prt().c_str(), nullptr).getTextN("@Date"), nullptr);
+}
+
+// A text whose stored line would read as an item or a print section is refused, the file as
+// it was; every other line reads back as written, and no write of another item or section
+// moves, splits or drops a line of it.
+TEST_F(ProfileTest, TextLinesNeverReadAsOtherItems)
+{
+    put(prt(), "[Cover]\r\n@Date=d\r\r\n@Title=T\r\n");
+    const std::string before = get(prt());
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
+    const char* refused[] = {
+        "x\r\n@Date=2020\r\ny",            // an item line
+        "x\r\n@title=Injected",             // keys match without regard to case
+        "x\r\n[Header.Footer]\r\n@TopTitle1=z",   // a print section's header
+        "x\r\n  [cover] ",                  // leading blanks are no protection
+        "012345678901234567890123456789012@Author=w",   // wrapping makes the item line
+    };
+    for (const char* text : refused) {
+        EXPECT_FALSE(p.saveText("@CoverComments", text)) << text;
+        EXPECT_EQ(get(prt()), before) << text;
+    }
+
+    const std::string tricky = "first\r\n[draft]\r\n\r\n   \r\nFont=Arial\r\n @Date = x\r\n@Title is kept\r\nlast\r\n";
+    ASSERT_TRUE(p.saveText("@CoverComments", tricky.c_str()));
+    ASSERT_TRUE(p.saveText("@Author", "a1\r\n\r\na2"));
+    // Writes of other items and of another section, before and after the texts.
+    ASSERT_TRUE(p.setString("@Title", "Cover title"));
+    ASSERT_TRUE(p.saveText("@Date", "d2"));
+    ASSERT_TRUE(p.setString("Font", "Courier"));
+    vqUserProfile draft("draft", prt().c_str(), nullptr);
+    EXPECT_EQ(draft.validSection(), 0) << "a text line is no section header";
+    ASSERT_TRUE(draft.setString("k", "v"));
+    ASSERT_TRUE(vqUserProfile("Comments", prt().c_str(), nullptr).saveText("@Comments", "c"));
+    ASSERT_TRUE(p.saveText("@Version", "v1"));
+
+    std::vector<char> buf(vqUserProfile::textRoom("@CoverComments") + 1);
+    p.getText("@CoverComments", buf.data());
+    EXPECT_EQ(std::string(buf.data()), tricky);
+    char small[200];
+    p.getText("@Author", small);
+    EXPECT_STREQ(small, "a1\r\n\r\na2\r\n");
+    p.getText("@Date", small);
+    EXPECT_STREQ(small, "d2\r\n");
+    p.getText("@Version", small);
+    EXPECT_STREQ(small, "v1\r\n");
+    p.getString("@Title", "", small, 20);
+    EXPECT_STREQ(small, "Cover title");
+    p.getString("Font", "", small, 20);
+    EXPECT_STREQ(small, "Courier");
+    draft.getString("k", "", small, 20);
+    EXPECT_STREQ(small, "v");
+    vqUserProfile("Comments", prt().c_str(), nullptr).getText("@Comments", small);
+    EXPECT_STREQ(small, "c\r\n");
+    // The draft section came after the texts, not inside one.
+    EXPECT_NE(get(prt()).find("\r\n[draft]\r\nk=v\r\n"), std::string::npos) << get(prt());
+}
+
+TEST_F(ProfileTest, KeysThatWouldWriteAnotherLineAreRefused)
+{
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    for (const char* key : {"", "a=b", "[AppDefaults]", "k\r\nx", " k"}) {
+        EXPECT_FALSE(p.setString(key, "1")) << key;
+        EXPECT_FALSE(p.saveText(key, "1")) << key;
+    }
+    EXPECT_FALSE(std::filesystem::exists(ini()));
+    EXPECT_FALSE(p.setString(nullptr, "1"));
+}
+
+TEST_F(ProfileTest, AFailedRewriteIsReportedAndKeepsTheFile)
+{
+    put(ini(), "[S]\r\nA=1\r\n");
+    files::setRenameForTests([](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    });
+    vqUserProfile p("S", "mz462.ini", nullptr);
+    bool set = p.setInteger("A", 2);
+    bool saved = p.saveText("@Date", "x");
+    files::setRenameForTests(nullptr);
+    EXPECT_FALSE(set);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(get(ini()), "[S]\r\nA=1\r\n");
+    EXPECT_EQ(filesInDir(), 1);
 }
 
 TEST_F(ProfileTest, WrappingNeverSplitsADoubleByteCharacter)
