@@ -1,5 +1,6 @@
 // dfrrlkctl start|stop|status: starts, stops and queries the driver daemon through its pid
-// file, as the service control manager would.
+// file, as the service control manager would. status also shows the COM name table and the
+// port the driver uses.
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -7,14 +8,20 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "driver/DfrrlkParameters.h"
 #include "driver/daemon/ServiceControl.h"
 #include "platform/kernel/DeviceProtocol.h"
+#include "platform/registry/Registry.h"
+#include "platform/serial/ComPorts.h"
+#include "platform/serial/SerialPort.h"
 
 namespace {
 
@@ -103,13 +110,60 @@ int stop() {
   return 1;
 }
 
+// The COM name table and the port the driver opens at its next attach, as its parameters and
+// the table say now.
+void printPorts() {
+  const std::string path = reg::Registry::defaultPath();
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) {
+    std::printf("no registry yet (%s): dfrrlkd makes the COM names when it starts\n",
+                path.c_str());
+    return;
+  }
+  auto store = std::make_shared<reg::Registry>(path);
+  if (store->status() != reg::ERROR_SUCCESS) {
+    std::printf("registry %s cannot be read: %s\n", path.c_str(), store->lastError().c_str());
+    return;
+  }
+  std::printf("COM names (HKEY_LOCAL_MACHINE\\%.*s):\n", int(serial::kComTableKey.size()),
+              serial::kComTableKey.data());
+  const std::vector<serial::ComEntry> table = serial::readComTable(*store);
+  for (const serial::ComEntry& e : table) {
+    const char* note = "";
+    if (e.device.empty())
+      note = " (no path)";
+    else if (::stat(e.device.c_str(), &st) != 0)
+      note = " (absent)";
+    std::printf("  %-6s %s%s\n", e.name.c_str(), e.device.c_str(), note);
+  }
+  if (table.empty()) std::printf("  none\n");
+
+  const dfrrlk::DfrrlkParameters p =
+      dfrrlk::readDfrrlkParameters(dfrrlk::parametersKeyPath(dfrrlk::kDriverRegistryPath),
+                                   store.get())
+          .params;
+  const uint32_t portName = uint32_t(p.PortName);
+  serial::useComTable(store);
+  const std::string device = serial::devicePathFor(portName, p.PortDevice);
+  const char* from = "PortDevice";
+  if (p.PortDevice.empty() && !serial::comDevice(*store, serial::comName(portName)).empty())
+    from = "COM names";
+  else if (p.PortDevice.empty())
+    from = "no such COM name: the default";
+  std::printf("port: %s (PortName %u) = %s (%s)\n", serial::comName(portName).c_str(), portName,
+              device.c_str(), from);
+}
+
 int status() {
+  int rc = 3;
   if (pid_t p = dfrrlk::runningDaemon(dfrrlk::pidFilePath())) {
     std::printf("dfrrlkd is running (pid %d)\n", int(p));
-    return 0;
+    rc = 0;
+  } else {
+    std::printf("dfrrlkd is stopped\n");
   }
-  std::printf("dfrrlkd is stopped\n");
-  return 3;
+  printPorts();
+  return rc;
 }
 
 }  // namespace

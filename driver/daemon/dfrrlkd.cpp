@@ -3,18 +3,24 @@
 // SIGINT) stops the link, closes the port and removes the sockets and the pid file.
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <pthread.h>
 #include <thread>
+#include <vector>
 
 #include "driver/DfrrlkDevice.h"
 #include "driver/daemon/DfrrlkServer.h"
 #include "driver/daemon/ServiceControl.h"
 #include "driver/link/FrrlkLinkProvider.h"
 #include "platform/kernel/DeviceProtocol.h"
+#include "platform/registry/Registry.h"
+#include "platform/serial/ComPorts.h"
 
 int main(int argc, char** argv) {
   if (argc > 1) {
-    std::fprintf(stderr, "usage: %s\n(the device folder is $DFRRLK_DIR, the registry $MZ_REGISTRY)\n",
+    std::fprintf(stderr,
+                 "usage: %s\n(the device folder is $DFRRLK_DIR, the registry $MZ_REGISTRY, the "
+                 "devices given COM names are looked for in $MZ_DEV_ROOT, else /dev)\n",
                  argv[0]);
     return 2;
   }
@@ -33,6 +39,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "dfrrlkd: %s\n", why.c_str());
     return 1;
   }
+
+  // COM names nobody gave yet go to the devices of this machine; the link reads the table
+  // each time it opens the port, so a name changed by hand counts from the next attach.
+  std::shared_ptr<reg::Registry> registry = reg::Registry::standard();
+  std::vector<serial::ComEntry> added;
+  if (!serial::fillComTable(*registry, serial::deviceRoot(), &added, &why))
+    std::fprintf(stderr, "dfrrlkd: %s\n", why.c_str());
+  for (const serial::ComEntry& e : added)
+    std::fprintf(stderr, "dfrrlkd: %s is %s\n", e.name.c_str(), e.device.c_str());
+  serial::useComTable(registry);
 
   // Signals are taken by one thread of ours; every other thread has them blocked.
   sigset_t stopSignals;
