@@ -70,7 +70,8 @@ struct Machine {
   std::vector<std::string> tableLines() const {
     reg::Registry r(daemon.registryPath());
     std::vector<std::string> out;
-    for (const serial::ComEntry& e : serial::readComTable(r)) out.push_back(e.name + "=" + e.device);
+    for (const serial::ComEntry& e : serial::readComTable(r))
+      out.push_back(e.name + "=" + e.device);
     return out;
   }
 

@@ -179,7 +179,8 @@ bool fillComTable(const reg::Registry& store, const std::string& root,
     }
     rc = k.setString(name, device);
     if (rc != reg::ERROR_SUCCESS) {
-      if (why) *why = "COM name table: cannot write " + name + " (error " + std::to_string(rc) + ")";
+      if (why)
+        *why = "COM name table: cannot write " + name + " (error " + std::to_string(rc) + ")";
       return false;
     }
     names.insert(reg::foldName(name));

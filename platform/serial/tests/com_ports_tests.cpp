@@ -127,6 +127,7 @@ TEST_F(ComTableTest, ARestartKeepsEveryNameAndACableKeepsItsNameInAnotherSocket)
   linkAt("serial/by-id/usb-Cable_A", "../../ttyUSB0");
   ptyAt("ttyS0");
   ASSERT_EQ(shown(fill()), (Lines{"COM1=serial/by-id/usb-Cable_A", "COM2=ttyS0"}));
+  store_ = std::make_shared<reg::Registry>(folder_ + "/registry.db");  // as a new daemon would
   EXPECT_TRUE(fill().empty()) << "a second start adds nothing";
 
   // Cable A moves to another socket (ttyUSB1); cable B takes ttyUSB0.
@@ -136,14 +137,15 @@ TEST_F(ComTableTest, ARestartKeepsEveryNameAndACableKeepsItsNameInAnotherSocket)
   linkAt("serial/by-id/usb-Cable_B", "../../ttyUSB0");
   EXPECT_EQ(shown(fill()), Lines{"COM3=serial/by-id/usb-Cable_B"});
   EXPECT_EQ(shown(readComTable(*store_)),
-            (Lines{"COM1=serial/by-id/usb-Cable_A", "COM2=ttyS0", "COM3=serial/by-id/usb-Cable_B"}));
+            (Lines{"COM1=serial/by-id/usb-Cable_A", "COM2=ttyS0",
+                   "COM3=serial/by-id/usb-Cable_B"}));
 }
 
 TEST_F(ComTableTest, EntriesPresentAreNeverChangedNorTheirNamesReused) {
   reg::Key k = table();
-  k.setString("COM1", path("ttyUSB0"));           // the user's; the device is unplugged
-  k.setString("com2", "/somewhere/else");         // a name in another case is still taken
-  k.setDword("COM4", 7);                          // no text: taken all the same
+  k.setString("COM1", path("ttyUSB0"));    // the user's; the device is unplugged
+  k.setString("com2", "/somewhere/else");  // a name in another case is still taken
+  k.setDword("COM4", 7);                   // no text: taken all the same
   ptyAt("ttyACM0");
   linkAt("serial/by-id/usb-Held", "../../ttyACM0");
   k.setString("COM9", path("ttyACM0"));  // reached through the link: no second name
