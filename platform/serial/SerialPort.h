@@ -58,7 +58,9 @@ class SerialPort {
   virtual void close() = 0;
   virtual bool isOpen() const = 0;
   // Applies new settings to the open port (speed detection and the master's negotiation).
+  // A device that cannot keep part of the character format works with what it keeps.
   virtual bool apply(const LineSettings& s, std::string* why) = 0;
+  // The settings in force.
   virtual LineSettings settings() const = 0;
 
   virtual void setTimeouts(const Timeouts& t) = 0;
@@ -80,6 +82,9 @@ class SerialPort {
   // True once every written byte has left the transmitter (a port that cannot tell says so
   // after its output queue has drained).
   virtual bool transmitterEmpty() = 0;
+  // False when transmitterEmpty() can only say that the output queue has drained, or
+  // nothing: the link then waits the end-of-transmission time of the speed instead.
+  virtual bool tellsTransmitterEmpty() const { return true; }
 
   // A blocked read gives up (returns 0) soon after this says true: the link's stop must not
   // wait out a read time-out of several seconds.

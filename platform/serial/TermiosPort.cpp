@@ -67,6 +67,8 @@ bool TermiosPort::open(const std::string& device, const LineSettings& s, std::st
     return false;
   }
   fd_ = fd;
+  deviceReads_ = 0;
+  probeTransmitter();
   if (!apply(s, why)) {
     close();
     return false;
@@ -85,6 +87,34 @@ void TermiosPort::close() {
   rx_.clear();
 }
 
+namespace {
+
+void requestFormat(termios& t, uint8_t dataBits, Parity parity, uint8_t stopBits, bool cts) {
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+  t.c_iflag &= ~INPCK;
+  t.c_cflag |= CREAD | CLOCAL | (dataBits == 7 ? CS7 : CS8);
+  if (parity != Parity::None) {
+    t.c_cflag |= PARENB;
+    if (parity == Parity::Odd) t.c_cflag |= PARODD;
+    t.c_iflag |= INPCK;
+  }
+  if (stopBits == 2) t.c_cflag |= CSTOPB;
+  if (cts) t.c_cflag |= CRTSCTS;
+}
+
+// The character format a device holds, as the settings say it.
+LineSettings formatOf(const termios& t, uint32_t baud) {
+  LineSettings s;
+  s.baud = baud;
+  s.dataBits = (t.c_cflag & CSIZE) == CS7 ? 7 : 8;
+  s.parity = !(t.c_cflag & PARENB) ? Parity::None : (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+  s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+  s.ctsFlowControl = (t.c_cflag & CRTSCTS) != 0;
+  return s;
+}
+
+}  // namespace
+
 bool TermiosPort::apply(const LineSettings& s, std::string* why) {
   if (fd_ < 0) {
     if (why) *why = "port not open";
@@ -101,24 +131,43 @@ bool TermiosPort::apply(const LineSettings& s, std::string* why) {
     return false;
   }
   cfmakeraw(&t);
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-  t.c_cflag |= CREAD | CLOCAL | (s.dataBits == 7 ? CS7 : CS8);
-  if (s.parity != Parity::None) {
-    t.c_cflag |= PARENB;
-    if (s.parity == Parity::Odd) t.c_cflag |= PARODD;
-    t.c_iflag |= INPCK;
-  }
-  if (s.stopBits == 2) t.c_cflag |= CSTOPB;
-  if (s.ctsFlowControl) t.c_cflag |= CRTSCTS;
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, speed);
   cfsetospeed(&t, speed);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) {
-    if (why) *why = std::string("tcsetattr: ") + std::strerror(errno);
+  // A device that cannot keep part of the format (a pseudo-terminal keeps neither parity
+  // nor 7 data bits) may refuse the whole request, even one at the speed it already has:
+  // ask again with less, and let the read-back say what is in force.
+  struct Try { uint8_t dataBits; Parity parity; };
+  const Try tries[] = {{s.dataBits, s.parity}, {s.dataBits, Parity::None}, {8, Parity::None}};
+  int lastErrno = 0;
+  bool set = false;
+  for (const Try& k : tries) {
+    requestFormat(t, k.dataBits, k.parity, s.stopBits, s.ctsFlowControl);
+    if (tcsetattr(fd_, TCSANOW, &t) == 0) {
+      set = true;
+      break;
+    }
+    lastErrno = errno;
+  }
+  termios back{};
+  if (tcgetattr(fd_, &back) != 0) {
+    if (why) *why = std::string("tcgetattr: ") + std::strerror(errno);
     return false;
   }
-  settings_ = s;
+  // Only what the link cannot do without counts as a failure: the speed and raw reads.
+  const bool speedKept = cfgetospeed(&back) == speed && cfgetispeed(&back) == speed;
+  const bool rawKept = !(back.c_lflag & (ICANON | ECHO | ISIG)) && back.c_cc[VMIN] == 0 &&
+                       back.c_cc[VTIME] == 0 && (back.c_cflag & CREAD);
+  if (!speedKept || !rawKept) {
+    if (why) {
+      if (!set) *why = std::string("tcsetattr: ") + std::strerror(lastErrno);
+      else *why = !speedKept ? "the device did not keep " + std::to_string(s.baud) + " baud"
+                             : std::string("the device did not keep raw mode");
+    }
+    return false;
+  }
+  settings_ = formatOf(back, s.baud);
   return true;
 }
 
@@ -126,12 +175,15 @@ bool TermiosPort::drainDevice() {
   uint8_t buf[1024];
   for (;;) {
     ssize_t r = ::read(fd_, buf, sizeof buf);
+    ++deviceReads_;
     if (r > 0) {
       rx_.insert(rx_.end(), buf, buf + r);
+      if (std::size_t(r) < sizeof buf) return true;  // nothing more for now
       continue;
     }
-    if (r < 0 && (errno == EAGAIN || errno == EINTR)) return true;
-    return false;  // 0 or EIO: the other side of the line is gone
+    // With VMIN 0 an empty line reads as 0 bytes: that is no hang-up.
+    if (r == 0 || errno == EAGAIN || errno == EINTR) return true;
+    return false;  // EIO: the other side of the line is gone
   }
 }
 
@@ -143,7 +195,9 @@ std::size_t TermiosPort::queued() {
 std::size_t TermiosPort::readLine(uint8_t* buf, std::size_t n) {
   if (fd_ < 0 || n > kMaxTransfer) return 0;
   if (n == 0) return 0;
-  const int64_t deadline = monoMs() + int64_t(readTimeoutMs(n, queued(), timeouts_));
+  // The device is read only when what is buffered falls short.
+  if (rx_.size() < n) drainDevice();
+  const int64_t deadline = monoMs() + int64_t(readTimeoutMs(n, rx_.size(), timeouts_));
   while (rx_.size() < n) {
     int64_t left = deadline - monoMs();
     if (left <= 0 || aborted()) return 0;
@@ -202,12 +256,26 @@ bool TermiosPort::line(ModemLine l) {
   return (bits & modemBit(l)) != 0;
 }
 
+void TermiosPort::probeTransmitter() {
+  int v = 0;
+  if (ioctl(fd_, TIOCSERGETLSR, &v) == 0) tx_ = TxState::LineStatus;
+  else if (ioctl(fd_, TIOCOUTQ, &v) == 0) tx_ = TxState::OutputQueue;
+  else tx_ = TxState::Unknown;
+}
+
 bool TermiosPort::transmitterEmpty() {
   if (fd_ < 0) return true;
-  int lsr = 0;
-  if (ioctl(fd_, TIOCSERGETLSR, &lsr) == 0) return (lsr & TIOCSER_TEMT) != 0;
-  int out = 0;
-  if (ioctl(fd_, TIOCOUTQ, &out) == 0) return out == 0;
+  int v = 0;
+  switch (tx_) {
+    case TxState::LineStatus:
+      if (ioctl(fd_, TIOCSERGETLSR, &v) == 0) return (v & TIOCSER_TEMT) != 0;
+      break;
+    case TxState::OutputQueue:
+      if (ioctl(fd_, TIOCOUTQ, &v) == 0) return v == 0;
+      break;
+    case TxState::Unknown:
+      break;
+  }
   return true;
 }
 

@@ -1,6 +1,8 @@
 // A serial port over termios. Reads and writes run on the system clock with poll(); the
 // modem lines go through TIOCMGET/TIOCMBIS/TIOCMBIC, which a pseudo-terminal refuses (the
-// calls then report false and the link goes on without them).
+// calls then report false and the link goes on without them). A character format the device
+// cannot keep (parity, 7 data bits on a pseudo-terminal) is not a failure: settings() says
+// what is in force; only a speed or raw mode that did not take fails the open.
 #pragma once
 
 #include <mutex>
@@ -32,17 +34,28 @@ class TermiosPort : public SerialPort {
   bool setLine(ModemLine line, bool on) override;
   bool line(ModemLine line) override;
   bool transmitterEmpty() override;
+  bool tellsTransmitterEmpty() const override { return tx_ == TxState::LineStatus; }
 
   int fd() const { return fd_; }
+  // Reads of the device since it was opened.
+  uint64_t deviceReads() const { return deviceReads_; }
 
  private:
   // Moves what the device holds into rx_ without waiting; false on a hang-up or an error.
   bool drainDevice();
+  // Finds out once which question about the transmitter the device answers.
+  void probeTransmitter();
+
+  // LineStatus: the transmitter-empty bit; OutputQueue: only that the output queue has
+  // drained (a pseudo-terminal, many USB adapters); Unknown: neither.
+  enum class TxState { LineStatus, OutputQueue, Unknown };
 
   int fd_ = -1;
   LineSettings settings_;
   Timeouts timeouts_;
   std::vector<uint8_t> rx_;
+  TxState tx_ = TxState::Unknown;
+  uint64_t deviceReads_ = 0;
 };
 
 // The termios speed constant of a baud rate, or 0 when termios has none.

@@ -96,6 +96,82 @@ TEST(TermiosPort, ReadsWritesAndTimesOutOnAPty) {
   EXPECT_FALSE(p.apply(LineSettings{12345, 8, Parity::None, 1, false}, &why));
 }
 
+// A pseudo-terminal keeps neither parity nor 7 data bits. With the default character format
+// (odd parity) it used to refuse a second setting at a speed it already had, so a reopen or a
+// speed trial at the same speed failed.
+TEST(TermiosPort, APtyWorksWithTheFormatItCanKeep) {
+  struct Case { uint32_t comConf; std::vector<uint32_t> bauds; const char* why; };
+  const Case cases[] = {
+      {11, {9600, 9600}, "default format, the same speed again"},
+      {11, {300, 300, 9600}, "300 baud twice, then the link speed"},
+      {10, {4800, 4800}, "7 data bits and odd parity"},
+      {0x14, {19200, 19200}, "even parity, two stop bits"},
+      {0x03, {1200, 1200}, "no parity"},
+  };
+  for (const auto& c : cases) {
+    mztest::PtyPair pty;
+    TermiosPort p;
+    std::string why;
+    for (std::size_t i = 0; i < c.bauds.size(); ++i) {
+      const LineSettings want = settingsFromComConf(c.comConf, c.bauds[i]);
+      // Reopen and apply on the open port take the same road; try both.
+      if (i % 2 == 0) {
+        p.close();
+        ASSERT_TRUE(p.open(pty.slavePath(), want, &why)) << c.why << " #" << i << ": " << why;
+      } else {
+        ASSERT_TRUE(p.apply(want, &why)) << c.why << " #" << i << ": " << why;
+      }
+      EXPECT_EQ(pty.slaveBaud(), c.bauds[i]) << c.why;
+      const LineSettings got = p.settings();
+      EXPECT_EQ(got.baud, c.bauds[i]) << c.why;
+      EXPECT_EQ(got.parity, Parity::None) << c.why << ": settings() says what is in force";
+      EXPECT_EQ(got.dataBits, 8) << c.why;
+      EXPECT_EQ(got.stopBits, want.stopBits) << c.why << ": stop bits are kept";
+    }
+    // The line still carries bytes both ways.
+    p.setTimeouts(Timeouts{0, 1, 200, 1, 200});
+    const uint8_t out[] = {0x10, 0x02};
+    EXPECT_EQ(p.writeLine(out, 2), 2u) << c.why;
+    EXPECT_EQ(pty.readExactly(2, 1000), std::vector<uint8_t>({0x10, 0x02})) << c.why;
+    pty.write({0x06});
+    uint8_t b = 0;
+    EXPECT_EQ(p.readLine(&b, 1), 1u) << c.why;
+    EXPECT_EQ(b, 0x06) << c.why;
+  }
+}
+
+TEST(TermiosPort, BufferedBytesAreReadWithoutAskingTheDevice) {
+  mztest::PtyPair pty;
+  TermiosPort p;
+  ASSERT_TRUE(p.open(pty.slavePath(), settingsFromComConf(11, 9600), nullptr));
+  p.setTimeouts(Timeouts{0, 1, 500, 1, 500});
+  pty.write({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  uint8_t b = 0;
+  ASSERT_EQ(p.readLine(&b, 1), 1u);
+  EXPECT_EQ(b, 1);
+  // Give the rest time to arrive in case the first read came early.
+  while (p.queued() < 9) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const uint64_t before = p.deviceReads();
+  for (uint8_t want = 2; want <= 10; ++want) {
+    ASSERT_EQ(p.readLine(&b, 1), 1u);
+    EXPECT_EQ(b, want);
+  }
+  EXPECT_EQ(p.deviceReads(), before) << "every byte was in the buffer already";
+  // An empty line reads as 0 bytes on a non-blocking pty: the next byte still comes.
+  EXPECT_EQ(p.readLine(&b, 1), 0u);
+  pty.write({11});
+  ASSERT_EQ(p.readLine(&b, 1), 1u);
+  EXPECT_EQ(b, 11);
+}
+
+TEST(TermiosPort, APtyCannotTellItsTransmitterIsEmpty) {
+  mztest::PtyPair pty;
+  TermiosPort p;
+  ASSERT_TRUE(p.open(pty.slavePath(), LineSettings{}, nullptr));
+  EXPECT_FALSE(p.tellsTransmitterEmpty());
+  EXPECT_TRUE(p.transmitterEmpty()) << "its output queue has drained";
+}
+
 TEST(TermiosPort, PurgeDropsReceivedBytes) {
   mztest::PtyPair pty;
   TermiosPort p;
