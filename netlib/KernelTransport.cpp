@@ -1,5 +1,6 @@
 #include "netlib/KernelTransport.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "platform/kernel/DeviceProtocol.h"
 
@@ -23,6 +23,8 @@ namespace netlib {
 namespace {
 
 using Block = std::array<uint8_t, devproto::kBlockSize>;
+using Clock = std::chrono::steady_clock;
+using Deadline = std::optional<Clock::time_point>;
 
 struct Reply {
   uint32_t result = 0;
@@ -30,40 +32,19 @@ struct Reply {
   Block block{};
 };
 
-bool writeAll(int fd, const uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= std::size_t(w);
-  }
-  return true;
-}
+class DeviceConnection;
+// The connection whose completion runs on this thread, so that a close from its own notice
+// does not wait for itself.
+thread_local const DeviceConnection* t_completing = nullptr;
 
-bool readAll(int fd, uint8_t* p, std::size_t n) {
-  while (n > 0) {
-    ssize_t r = ::recv(fd, p, n, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= std::size_t(r);
-  }
-  return true;
-}
-
-// One open handle. A reader thread takes every reply frame and hands it to whoever waits for
-// its id; when the daemon goes away every waiter is woken at once.
+// One open handle. There is no reader thread: whoever waits for a reply and finds nobody
+// reading the socket reads it (one at a time), keeps its own reply and hands the others to
+// their waiters, who take over the reading when it leaves. A lone caller thus reads its own
+// reply straight off the socket. When the daemon goes away every waiter is woken at once.
 class DeviceConnection {
  public:
-  explicit DeviceConnection(int fd) : fd_(fd) {
-    reader_ = std::thread([this] { readLoop(); });
-  }
-  ~DeviceConnection() {
-    ::shutdown(fd_, SHUT_RDWR);
-    if (reader_.joinable()) reader_.join();
-    ::close(fd_);
-  }
+  explicit DeviceConnection(int fd) : fd_(fd) {}
+  ~DeviceConnection() { ::close(fd_); }
 
   uint32_t newId() {
     uint32_t id = nextId_.fetch_add(1);
@@ -74,31 +55,50 @@ class DeviceConnection {
   }
 
   bool send(uint32_t code, uint32_t id, const Block& block) {
-    uint8_t header[devproto::kHeaderSize];
-    devproto::encodeHeader({devproto::kRequestMagic, code, id, uint32_t(block.size())}, header);
     std::lock_guard lk(writeMu_);
-    return writeAll(fd_, header, sizeof header) && writeAll(fd_, block.data(), block.size());
+    return devproto::sendFrame(fd_, {devproto::kRequestMagic, code, id, uint32_t(block.size())},
+                               block.data(), block.size());
   }
 
   // Waits for the reply of `id` until `deadline` (none: without limit). Returns nothing on
   // time-out or when the connection is gone (then `gone` is set).
-  std::optional<Reply> wait(uint32_t id, std::optional<std::chrono::steady_clock::time_point> deadline,
-                            bool* gone) {
+  std::optional<Reply> wait(uint32_t id, Deadline deadline, bool* gone) {
     std::unique_lock lk(mu_);
-    auto ready = [&] { return dead_ || (waiting_.count(id) && waiting_[id].has_value()); };
-    if (deadline) {
-      cv_.wait_until(lk, *deadline, ready);
-    } else {
-      cv_.wait(lk, ready);
+    for (;;) {
+      auto it = waiting_.find(id);
+      if (it != waiting_.end() && it->second) {
+        Reply r = std::move(*it->second);
+        waiting_.erase(it);
+        return r;
+      }
+      if (dead_) {
+        if (gone) *gone = true;
+        return std::nullopt;
+      }
+      if (deadline && Clock::now() >= *deadline) return std::nullopt;
+      if (reading_) {
+        if (deadline) {
+          cv_.wait_until(lk, *deadline);
+        } else {
+          cv_.wait(lk);
+        }
+        continue;
+      }
+      reading_ = true;
+      lk.unlock();
+      uint32_t to = 0;
+      Reply r;
+      Read got = readFrame(deadline, &to, &r);
+      lk.lock();
+      reading_ = false;
+      if (got == Read::Gone) {
+        dead_ = true;
+      } else if (got == Read::Frame) {
+        auto w = waiting_.find(to);
+        if (w != waiting_.end()) w->second = std::move(r);  // nobody waits: dropped
+      }
+      cv_.notify_all();  // a reply for another, or the reading is free to take
     }
-    auto it = waiting_.find(id);
-    if (it != waiting_.end() && it->second) {
-      Reply r = std::move(*it->second);
-      waiting_.erase(it);
-      return r;
-    }
-    if (gone) *gone = dead_;
-    return std::nullopt;
   }
 
   // Takes a reply that has already arrived, without waiting.
@@ -118,36 +118,61 @@ class DeviceConnection {
     waiting_.erase(id);
   }
 
- private:
-  void readLoop() {
-    for (;;) {
-      uint8_t header[devproto::kHeaderSize];
-      Reply r;
-      if (!readAll(fd_, header, sizeof header)) break;
-      devproto::Header h = devproto::decodeHeader(header);
-      if (h.magic != devproto::kReplyMagic) break;  // not our daemon: treat as gone
-      if (!readAll(fd_, r.block.data(), r.block.size())) break;
-      r.result = h.b;
-      r.bytes = h.c;
-      std::lock_guard lk(mu_);
-      auto it = waiting_.find(h.a);
-      if (it != waiting_.end()) {  // a reply nobody waits for any more is dropped
-        it->second = std::move(r);
-        cv_.notify_all();
-      }
-    }
+  // A completion thread of the library begins work on this connection; false once closed.
+  bool enter() {
     std::lock_guard lk(mu_);
-    dead_ = true;
+    if (closed_) return false;
+    ++working_;
+    return true;
+  }
+  void leave() {
+    std::lock_guard lk(mu_);
+    --working_;
     cv_.notify_all();
   }
 
+  // Ends the connection: the daemon drops its requests, every waiter fails at once, and this
+  // returns when the library's completions on it have written their blocks.
+  void close() {
+    std::unique_lock lk(mu_);
+    closed_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
+    const int self = t_completing == this ? 1 : 0;
+    cv_.wait(lk, [&] { return working_ <= self; });
+  }
+
+ private:
+  enum class Read { Frame, Quiet, Gone };
+
+  // One reply frame, in one read when it is all there.
+  Read readFrame(Deadline deadline, uint32_t* to, Reply* r) {
+    if (deadline) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      pollfd p{fd_, POLLIN, 0};
+      int n = ::poll(&p, 1, int(std::clamp<long long>(left, 0, 1 << 30)));
+      if (n == 0 || (n < 0 && errno == EINTR)) return Read::Quiet;
+      if (n < 0) return Read::Gone;
+    }
+    uint8_t frame[devproto::kFrameSize];
+    if (!devproto::readAll(fd_, frame, sizeof frame)) return Read::Gone;
+    devproto::Header h = devproto::decodeHeader(frame);
+    if (h.magic != devproto::kReplyMagic) return Read::Gone;  // not our daemon: treat as gone
+    *to = h.a;
+    r->result = h.b;
+    r->bytes = h.c;
+    std::memcpy(r->block.data(), frame + devproto::kHeaderSize, r->block.size());
+    return Read::Frame;
+  }
+
   int fd_;
-  std::thread reader_;
   std::mutex writeMu_;
   std::mutex mu_;
   std::condition_variable cv_;
   std::map<uint32_t, std::optional<Reply>> waiting_;
+  bool reading_ = false;
   bool dead_ = false;
+  bool closed_ = false;
+  int working_ = 0;
   std::atomic<uint32_t> nextId_{1};
 };
 
@@ -168,56 +193,51 @@ Block makeBlock(const Request& r) {
   return b;  // offset 2146 (the caller's block address) stays 0: no address leaves the process
 }
 
-// Copies the driver's answer back over the caller's block and receive area, status last.
-void report(const Request& r, const Block& b, std::size_t dataLength) {
-  NET_CTL_BLOCK answer;
-  decodeBlock(b.data(), answer);
-  int16_t kept = answer.status;
-  if (kept != -1 && r.receive) {
-    std::size_t n = std::min({dataLength, r.receiveCapacity, std::size_t(NET_DATA_MAX)});
-    std::memcpy(r.receive, b.data() + NET_CTL_BLOCK_SIZE, n);
-  }
-  answer.status = -2;
-  *r.ctl = answer;
-  publishStatus(r.ctl, kept);
-}
-
 class QueuedRequest : public Completion {
  public:
   QueuedRequest(std::shared_ptr<DeviceConnection> c, const Request& r, uint32_t id, Block b)
-      : conn_(std::move(c)), req_(r), id_(id), block_(b) {}
+      : conn_(std::move(c)), req_(r), id_(id), timeout_(r.ctl->timeout),
+        notice_(noticeOf(*r.ctl)), block_(b) {}
+
+  // Mode 2 and 4: the completion runs on a thread of the library, counted by the connection.
+  bool onThread() { return threaded_ = conn_->enter(); }
 
   void complete() override {
-    uint32_t timeout = req_.ctl->timeout;
-    std::optional<std::chrono::steady_clock::time_point> deadline;
-    if (timeout != 0xFFFFFFFFu)
-      deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    if (threaded_) t_completing = conn_.get();
+    if (finish()) notify(notice_);
+    if (threaded_) {
+      t_completing = nullptr;
+      conn_->leave();
+    }
+  }
+
+ private:
+  // False when nothing is reported (the request was dropped).
+  bool finish() {
+    Deadline deadline;
+    if (timeout_ != 0xFFFFFFFFu) deadline = Clock::now() + std::chrono::milliseconds(timeout_);
     bool gone = false;
     std::optional<Reply> reply = conn_->wait(id_, deadline, &gone);
     if (!reply && !gone) reply = cancel(&gone);
     if (!reply) {
-      // The daemon went away while we waited: fail now rather than stay pending for ever.
+      // The daemon went away (or the handle closed) while we waited: fail now rather than stay
+      // pending for ever.
       conn_->forget(id_);
-      req_.ctl->error = NET_E_WAIT;
-      publishStatus(req_.ctl, -1);
-      notify(*req_.ctl);
-      return;
+      fail(req_.ctl, NET_E_WAIT);
+      return true;
     }
     if (reply->result != 0) {
-      req_.ctl->error = NET_E_DEVICE;
-      publishStatus(req_.ctl, -1);
-      notify(*req_.ctl);
-      return;
+      fail(req_.ctl, NET_E_DEVICE);
+      return true;
     }
     NET_CTL_BLOCK answer;
     decodeBlock(reply->block.data(), answer);
     if (answer.status == -2 || (answer.status == -1 && answer.error == NET_E_DROPPED))
-      return;  // dropped by a flush, a detach or the end of the link: nothing is reported
-    report(req_, reply->block, answer.rcvLength);
-    notify(*req_.ctl);
+      return false;  // dropped by a flush, a detach or the end of the link: nothing is reported
+    reportReply(req_, answer, reply->block.data(), answer.rcvLength);
+    return true;
   }
 
- private:
   // The time-out passed: ask the daemon to cancel the request, naming it by its id. If its own
   // reply comes first it wins and keeps its data.
   std::optional<Reply> cancel(bool* gone) {
@@ -247,7 +267,10 @@ class QueuedRequest : public Completion {
   std::shared_ptr<DeviceConnection> conn_;
   Request req_;
   uint32_t id_;
+  uint32_t timeout_;
+  Notice notice_;
   Block block_;
+  bool threaded_ = false;
 };
 
 }  // namespace
@@ -281,7 +304,8 @@ bool kernelClose(int32_t handle) {
     conn = std::move(it->second);
     g_connections.erase(it);
   }
-  return true;  // the connection closes when its last pending request lets go of it
+  conn->close();
+  return true;
 }
 
 std::shared_ptr<Completion> kernelIssue(const Request& r) {
@@ -295,8 +319,8 @@ std::shared_ptr<Completion> kernelIssue(const Request& r) {
     return nullptr;
   }
   if (r.queued) {
-    r.ctl->error = 0;
-    r.ctl->status = -2;
+    storeError(r.ctl, 0);
+    publishStatus(r.ctl, -2);
   }
   Block b = makeBlock(r);
   uint32_t id = conn->newId();
@@ -309,6 +333,7 @@ std::shared_ptr<Completion> kernelIssue(const Request& r) {
     bool gone = false;
     std::optional<Reply> reply = conn->wait(id, std::nullopt, &gone);
     if (!reply || reply->result != 0) {
+      conn->forget(id);
       fail(r.ctl, NET_E_DEVICE);
       return nullptr;
     }
@@ -316,13 +341,21 @@ std::shared_ptr<Completion> kernelIssue(const Request& r) {
     decodeBlock(reply->block.data(), answer);
     std::size_t data = reply->bytes > NET_CTL_BLOCK_SIZE ? reply->bytes - NET_CTL_BLOCK_SIZE : 0;
     if (answer.status != 0) data = 0;
+    // The rest of the block stays the caller's.
+    if (r.answers & kAnswerSocket) r.ctl->socket = answer.socket;
+    if (r.answers & kAnswerSndLength) r.ctl->sndLength = answer.sndLength;
     Request copy = r;
     if (answer.status != 0) copy.receive = nullptr;
-    report(copy, reply->block, data);
+    reportReply(copy, answer, reply->block.data(), data);
     return nullptr;
   }
   auto q = std::make_shared<QueuedRequest>(conn, r, id, b);
   if (r.ctl->mode == 2 || r.ctl->mode == 4) {
+    if (!q->onThread()) {  // closed meanwhile by another thread
+      conn->forget(id);
+      fail(r.ctl, NET_E_DEVICE);
+      return nullptr;
+    }
     r.ctl->thread = id;
     Completion::startThread(q);
     return q;

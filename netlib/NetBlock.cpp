@@ -1,6 +1,8 @@
 #include "netlib/NetBlock.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -13,10 +15,10 @@ void encodeBlock(const NET_CTL_BLOCK& b, uint8_t o[NET_CTL_BLOCK_SIZE]) {
   o[3] = b.reserved3;
   putU16(o + 4, uint16_t(b.socket));
   putU16(o + 6, b.mode);
-  putU16(o + 8, uint16_t(b.status));
-  putU16(o + 10, b.error);
+  putU16(o + 8, uint16_t(readStatus(&b)));
+  putU16(o + 10, loadError(&b));
   putU32(o + 12, b.reserved12);
-  putU16(o + 16, b.rcvLength);
+  putU16(o + 16, loadRcvLength(&b));
   putU16(o + 18, b.sndLength);
   putU32(o + 20, b.rcvBuffer);
   putU32(o + 24, b.reserved24);
@@ -67,16 +69,88 @@ void decodeBlock(const uint8_t in[NET_CTL_BLOCK_SIZE], NET_CTL_BLOCK& b) {
   std::memcpy(b.overlapped, in + 78, sizeof b.overlapped);
 }
 
+namespace {
+
+// Blocks at an odd address cannot hold an atomic 16-bit field: theirs go under this lock.
+std::mutex g_oddMu;
+// Wakes the callers waiting for a pending status.
+std::mutex g_waitMu;
+std::condition_variable g_waitCv;
+
+template <class T>
+T* fieldAt(const NET_CTL_BLOCK* ctl, std::size_t offset) {
+  return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(ctl) + offset);
+}
+
+template <class T>
+T load(const NET_CTL_BLOCK* ctl, std::size_t offset, std::memory_order order) {
+  T* f = fieldAt<T>(ctl, offset);
+  if (reinterpret_cast<uintptr_t>(f) % std::atomic_ref<T>::required_alignment == 0)
+    return std::atomic_ref<T>(*f).load(order);
+  std::lock_guard lk(g_oddMu);
+  T v;
+  std::memcpy(&v, f, sizeof v);
+  return v;
+}
+
+template <class T>
+void store(NET_CTL_BLOCK* ctl, std::size_t offset, T v, std::memory_order order) {
+  T* f = fieldAt<T>(ctl, offset);
+  if (reinterpret_cast<uintptr_t>(f) % std::atomic_ref<T>::required_alignment == 0) {
+    std::atomic_ref<T>(*f).store(v, order);
+    return;
+  }
+  std::lock_guard lk(g_oddMu);
+  std::memcpy(f, &v, sizeof v);
+}
+
+}  // namespace
+
+uint16_t loadError(const NET_CTL_BLOCK* ctl) {
+  return load<uint16_t>(ctl, offsetof(NET_CTL_BLOCK, error), std::memory_order_relaxed);
+}
+uint16_t loadRcvLength(const NET_CTL_BLOCK* ctl) {
+  return load<uint16_t>(ctl, offsetof(NET_CTL_BLOCK, rcvLength), std::memory_order_relaxed);
+}
+void storeError(NET_CTL_BLOCK* ctl, uint16_t error) {
+  store<uint16_t>(ctl, offsetof(NET_CTL_BLOCK, error), error, std::memory_order_relaxed);
+}
+void storeRcvLength(NET_CTL_BLOCK* ctl, uint16_t length) {
+  store<uint16_t>(ctl, offsetof(NET_CTL_BLOCK, rcvLength), length, std::memory_order_relaxed);
+}
+
 void publishStatus(NET_CTL_BLOCK* ctl, int16_t status) {
-  std::atomic_thread_fence(std::memory_order_release);
-  static_cast<volatile NET_CTL_BLOCK*>(ctl)->status = status;
-  std::atomic_thread_fence(std::memory_order_seq_cst);
+  store<int16_t>(ctl, offsetof(NET_CTL_BLOCK, status), status, std::memory_order_release);
+  // Taking the lock orders the store before a waiter's check, so no wake-up is lost.
+  { std::lock_guard lk(g_waitMu); }
+  g_waitCv.notify_all();
 }
 
 int16_t readStatus(const NET_CTL_BLOCK* ctl) {
-  int16_t s = static_cast<const volatile NET_CTL_BLOCK*>(ctl)->status;
-  std::atomic_thread_fence(std::memory_order_acquire);
+  return load<int16_t>(ctl, offsetof(NET_CTL_BLOCK, status), std::memory_order_acquire);
+}
+
+int16_t waitWhilePending(const NET_CTL_BLOCK* ctl) {
+  int16_t s = readStatus(ctl);
+  if (s != -2) return s;
+  std::unique_lock lk(g_waitMu);
+  g_waitCv.wait(lk, [&] { return (s = readStatus(ctl)) != -2; });
   return s;
+}
+
+void reportReply(const Request& r, const NET_CTL_BLOCK& answer, const uint8_t* block,
+                 std::size_t dataLength) {
+  if (answer.status != -1 && r.receive) {
+    std::size_t n = std::min({dataLength, r.receiveCapacity, std::size_t(NET_DATA_MAX)});
+    std::memcpy(r.receive, block + NET_CTL_BLOCK_SIZE, n);
+  }
+  storeError(r.ctl, answer.error);
+  if (r.answers & kAnswerRcvLength) storeRcvLength(r.ctl, answer.rcvLength);
+  publishStatus(r.ctl, answer.status);
+}
+
+Notice noticeOf(const NET_CTL_BLOCK& ctl) {
+  return Notice{ctl.mode, ctl.target, ctl.message, ctl.wParam, ctl.lParam};
 }
 
 void Completion::resume() {

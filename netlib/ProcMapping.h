@@ -15,6 +15,8 @@ constexpr std::size_t kProcDataAt = 106;
 constexpr std::size_t kProcAsyncBlockAt = 2154;
 constexpr std::size_t kProcAsyncDataAt = 2252;
 constexpr std::size_t kProcMappingSize = 2252 + 2048;
+// Each area's data follows its 98-byte block, as in a request block.
+static_assert(kProcDataAt == kProcBlockAt + 98 && kProcAsyncDataAt == kProcAsyncBlockAt + 98);
 constexpr uint32_t kProcOpen = 0;
 constexpr uint32_t kProcClose = 1;
 

@@ -19,9 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <sched.h>
+#include <set>
 #include <thread>
 
 extern char** environ;
@@ -30,7 +31,9 @@ namespace netlib {
 namespace {
 
 
-struct Index {
+// The objects of one connected index. They are released when the last user lets go, so a
+// completion that is still reading the mapping never finds it unmapped under it.
+struct IndexState {
   int shmFd = -1;
   uint8_t* view = nullptr;
   pid_t pid = 0;
@@ -40,14 +43,51 @@ struct Index {
   sem_t* out = SEM_FAILED;
   sem_t* async = SEM_FAILED;
   sem_t* mutexAsync = SEM_FAILED;
+
+  // Completions of the library at work, by handle; a close waits for its handle's.
+  std::mutex workMu;
+  std::condition_variable workCv;
+  std::map<int32_t, int> working;
+  std::set<int32_t> closing;
+
+  IndexState() = default;
+  IndexState(const IndexState&) = delete;
+  IndexState& operator=(const IndexState&) = delete;
+  ~IndexState() {
+    if (view) munmap(view, kProcMappingSize);
+    if (shmFd >= 0) ::close(shmFd);
+    if (pidFd >= 0) ::close(pidFd);
+    for (sem_t* s : {mutex, in, out, async, mutexAsync})
+      if (s != SEM_FAILED) sem_close(s);
+  }
+
+  bool isClosing(int32_t handle) {
+    std::lock_guard lk(workMu);
+    return closing.count(handle) != 0;
+  }
+};
+
+using State = std::shared_ptr<IndexState>;
+
+struct Index {
+  State state;
   int openCount = 0;
 };
 
-std::recursive_mutex g_mu;  // guards connect and disconnect of an index
+std::recursive_mutex g_mu;  // guards the table: connect and disconnect of an index
 Index g_index[10];
 std::atomic<uint32_t> g_token{1};
+// The handle whose completion runs on this thread, so that a close from its own notice does
+// not wait for itself.
+thread_local const IndexState* t_state = nullptr;
+thread_local int32_t t_handle = 0;
 
-bool processAlive(const Index& x) {
+State stateOf(int n) {
+  std::lock_guard lk(g_mu);
+  return g_index[n].state;
+}
+
+bool processAlive(const IndexState& x) {
   if (x.pidFd >= 0) {
     pollfd p{x.pidFd, POLLIN, 0};
     return ::poll(&p, 1, 0) == 0;
@@ -55,23 +95,11 @@ bool processAlive(const Index& x) {
   return x.pid > 0 && (::kill(x.pid, 0) == 0 || errno == EPERM);
 }
 
-void closeSem(sem_t*& s) {
-  if (s != SEM_FAILED) sem_close(s);
-  s = SEM_FAILED;
-}
-
-void disconnect(int n) {
+// Forgets index n's objects (when they are still `only`, if given); users keep them alive.
+void disconnect(int n, const IndexState* only = nullptr) {
   std::lock_guard lk(g_mu);
-  Index& x = g_index[n];
-  if (x.view) munmap(x.view, kProcMappingSize);
-  if (x.shmFd >= 0) ::close(x.shmFd);
-  if (x.pidFd >= 0) ::close(x.pidFd);
-  closeSem(x.mutex);
-  closeSem(x.in);
-  closeSem(x.out);
-  closeSem(x.async);
-  closeSem(x.mutexAsync);
-  x = Index{};
+  if (only && g_index[n].state.get() != only) return;
+  g_index[n] = Index{};
 }
 
 timespec deadlineIn(std::chrono::milliseconds d) {
@@ -83,16 +111,19 @@ timespec deadlineIn(std::chrono::milliseconds d) {
   return ts;
 }
 
-enum class Wait { Signalled, TimedOut, ProcessEnded, Failed };
+enum class Wait { Signalled, TimedOut, ProcessEnded, Closed, Failed };
 
-// Waits for a semaphore, or for the end of the driver process, whichever comes first.
-Wait waitFor(sem_t* s, const Index& x, std::optional<std::chrono::milliseconds> limit) {
+// Waits for a semaphore, or for the end of the driver process, or (with a handle) for the
+// close of that handle, whichever comes first.
+Wait waitFor(sem_t* s, IndexState& x, std::optional<std::chrono::milliseconds> limit,
+             int32_t handle = 0) {
   auto start = std::chrono::steady_clock::now();
   for (;;) {
     timespec ts = deadlineIn(std::chrono::milliseconds(10));
     if (sem_timedwait(s, &ts) == 0) return Wait::Signalled;
     if (errno != ETIMEDOUT && errno != EINTR) return Wait::Failed;
     if (!processAlive(x)) return Wait::ProcessEnded;
+    if (handle && x.isClosing(handle)) return Wait::Closed;
     if (limit && std::chrono::steady_clock::now() - start >= *limit) return Wait::TimedOut;
   }
 }
@@ -133,58 +164,43 @@ bool autostart(int n, int* shmFd) {
 
 bool connect(int n) {
   std::lock_guard lk(g_mu);
-  disconnect(n);
-  Index& x = g_index[n];
-  x.shmFd = shmOpen(n);
-  if (x.shmFd < 0 && !autostart(n, &x.shmFd)) {
-    disconnect(n);
-    return false;
-  }
+  g_index[n] = Index{};
+  auto x = std::make_shared<IndexState>();
+  x->shmFd = shmOpen(n);
+  if (x->shmFd < 0 && !autostart(n, &x->shmFd)) return false;
   struct stat st{};
-  if (fstat(x.shmFd, &st) != 0 || std::size_t(st.st_size) < kProcMappingSize) {
-    disconnect(n);
+  if (fstat(x->shmFd, &st) != 0 || std::size_t(st.st_size) < kProcMappingSize) return false;
+  void* v = mmap(nullptr, kProcMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, x->shmFd, 0);
+  if (v == MAP_FAILED) return false;
+  x->view = static_cast<uint8_t*>(v);
+  x->pid = pid_t(getU32(x->view));
+  if (x->pid <= 0) return false;
+  x->pidFd = int(syscall(SYS_pidfd_open, x->pid, 0));
+  if (x->pidFd < 0 && !processAlive(*x)) return false;
+  x->mutex = sem_open(procObjectName("QUB_MUTEX_0", n).c_str(), 0);
+  x->in = sem_open(procObjectName("QUB_EVENTIN_0", n).c_str(), 0);
+  x->out = sem_open(procObjectName("QUB_EVENTOUT_0", n).c_str(), 0);
+  x->async = sem_open(procObjectName("QUB_EVENTASYNC_0", n).c_str(), 0);
+  if (x->mutex == SEM_FAILED || x->in == SEM_FAILED || x->out == SEM_FAILED ||
+      x->async == SEM_FAILED)
     return false;
-  }
-  void* v = mmap(nullptr, kProcMappingSize, PROT_READ | PROT_WRITE, MAP_SHARED, x.shmFd, 0);
-  if (v == MAP_FAILED) {
-    disconnect(n);
-    return false;
-  }
-  x.view = static_cast<uint8_t*>(v);
-  x.pid = pid_t(getU32(x.view));
-  if (x.pid <= 0) {
-    disconnect(n);
-    return false;
-  }
-  x.pidFd = int(syscall(SYS_pidfd_open, x.pid, 0));
-  if (x.pidFd < 0 && !processAlive(x)) {
-    disconnect(n);
-    return false;
-  }
-  x.mutex = sem_open(procObjectName("QUB_MUTEX_0", n).c_str(), 0);
-  x.in = sem_open(procObjectName("QUB_EVENTIN_0", n).c_str(), 0);
-  x.out = sem_open(procObjectName("QUB_EVENTOUT_0", n).c_str(), 0);
-  x.async = sem_open(procObjectName("QUB_EVENTASYNC_0", n).c_str(), 0);
-  if (x.mutex == SEM_FAILED || x.in == SEM_FAILED || x.out == SEM_FAILED || x.async == SEM_FAILED) {
-    disconnect(n);
-    return false;
-  }
-  x.mutexAsync = sem_open(procObjectName("QUB_MUTEXASYNC_0", n).c_str(), 0);  // optional
+  x->mutexAsync = sem_open(procObjectName("QUB_MUTEXASYNC_0", n).c_str(), 0);  // optional
+  g_index[n].state = std::move(x);
   return true;
 }
 
 int indexOf(const NET_CTL_BLOCK* ctl) { return ctl->flags & 0x0F; }
 
-// One synchronous exchange through the first area of the shared memory.
-bool exchange(int n, uint32_t code, bool queued, const Request& r) {
-  Index& x = g_index[n];
-  if (!x.view) {
+// One synchronous exchange through the first area of the shared memory of index n.
+bool exchange(int n, const State& st, uint32_t code, bool queued, const Request& r) {
+  if (!st) {
     fail(r.ctl, NET_E_OPEN);
     return false;
   }
+  IndexState& x = *st;
   if (waitFor(x.mutex, x, std::nullopt) != Wait::Signalled) {
     fail(r.ctl, NET_E_OPEN);
-    disconnect(n);
+    disconnect(n, st.get());
     return false;
   }
   putU32(x.view + kProcCodeAt, code);
@@ -192,69 +208,60 @@ bool exchange(int n, uint32_t code, bool queued, const Request& r) {
   encodeBlock(*r.ctl, x.view + kProcBlockAt);
   if (r.send && r.sendLength) std::memcpy(x.view + kProcDataAt, r.send, r.sendLength);
   sem_post(x.in);
-  sched_yield();
   Wait w = waitFor(x.out, x, std::nullopt);
   if (w != Wait::Signalled) {
     sem_post(x.mutex);
     fail(r.ctl, NET_E_OPEN);
-    disconnect(n);
+    disconnect(n, st.get());
     return false;
   }
   NET_CTL_BLOCK reply;
   decodeBlock(x.view + kProcBlockAt, reply);
-  if (!queued && r.receive) {
-    std::size_t len = std::min({std::size_t(reply.rcvLength), r.receiveCapacity,
-                                std::size_t(NET_DATA_MAX)});
-    std::memcpy(r.receive, x.view + kProcDataAt, len);
-  }
-  *r.ctl = reply;
+  // The fields an answer of the driver process carries; the rest of the block stays the
+  // caller's. The data follows the block in the area.
+  r.ctl->socket = reply.socket;
+  if (r.answers & kAnswerSndLength) r.ctl->sndLength = reply.sndLength;
+  r.ctl->pendingRef = reply.pendingRef;
+  r.ctl->handle = reply.handle;
+  Request into = r;
+  if (queued) into.receive = nullptr;
+  reportReply(into, reply, x.view + kProcBlockAt, reply.rcvLength);
   sem_post(x.mutex);
-  sched_yield();
   return true;
 }
 
 class ProcRequest : public Completion {
  public:
-  ProcRequest(int n, const Request& r, uint32_t token, sem_t* done)
-      : n_(n), req_(r), token_(token), done_(done) {}
+  ProcRequest(int n, State st, const Request& r, uint32_t token, sem_t* done)
+      : n_(n), st_(std::move(st)), req_(r), handle_(r.ctl->handle), timeout_(r.ctl->timeout),
+        notice_(noticeOf(*r.ctl)), token_(token), done_(done) {}
+  ~ProcRequest() override { closeDone(); }
+
+  // What the exchange answered: whether the request is held, and whether it already failed.
+  void issued() { held_ = req_.ctl->pendingRef != 0; }
+
+  // Mode 2 and 4: the completion runs on a thread of the library, counted for its handle.
+  void onThread() {
+    std::lock_guard lk(st_->workMu);
+    ++st_->working[handle_];
+    threaded_ = true;
+  }
 
   void complete() override {
-    NET_CTL_BLOCK* ctl = req_.ctl;
-    Index& x = g_index[n_];
-    if (ctl->pendingRef != 0) {
-      // The wait is bounded by the request's time-out even when the driver process offers the
-      // asynchronous mutex: a request must not outlive its time-out.
-      std::optional<std::chrono::milliseconds> limit;
-      if (ctl->timeout != 0xFFFFFFFFu) limit = std::chrono::milliseconds(ctl->timeout);
-      Wait w = x.view ? waitFor(done_, x, limit) : Wait::ProcessEnded;
-      if (w == Wait::ProcessEnded) {
-        fail(ctl, NET_E_OPEN);
-        disconnect(n_);
-      } else if (w != Wait::Signalled) {
-        cancel();
-      }
-      if (readStatus(ctl) != -1 && x.view) {
-        NET_CTL_BLOCK reply;
-        decodeBlock(x.view + kProcAsyncBlockAt, reply);
-        if (!(reply.status == -1 && reply.error == NET_E_DROPPED)) {
-          int16_t kept = reply.status;
-          if (kept != -1 && req_.receive) {
-            std::size_t len = std::min({std::size_t(reply.rcvLength), req_.receiveCapacity,
-                                        std::size_t(NET_DATA_MAX)});
-            std::memcpy(req_.receive, x.view + kProcAsyncDataAt, len);
-          }
-          reply.status = -2;
-          *ctl = reply;
-          publishStatus(ctl, kept);
-        }
-        sem_post(x.async);
-        sched_yield();
-      }
-    } else {
-      publishStatus(ctl, ctl->error != 0 ? -1 : 0);
+    if (threaded_) {
+      t_state = st_.get();
+      t_handle = handle_;
     }
-    notify(*ctl);
+    finish();
+    notify(notice_);
     closeDone();
+    if (threaded_) {
+      t_state = nullptr;
+      t_handle = 0;
+      std::lock_guard lk(st_->workMu);
+      if (--st_->working[handle_] == 0) st_->working.erase(handle_);
+      st_->workCv.notify_all();
+    }
   }
 
   void closeDone() {
@@ -266,8 +273,38 @@ class ProcRequest : public Completion {
   }
 
  private:
-  void cancel() {
-    Index& x = g_index[n_];
+  void finish() {
+    NET_CTL_BLOCK* ctl = req_.ctl;
+    IndexState& x = *st_;
+    if (!held_) {  // finished within the exchange
+      publishStatus(ctl, loadError(ctl) != 0 ? -1 : 0);
+      return;
+    }
+    // The wait is bounded by the request's time-out even when the driver process offers the
+    // asynchronous mutex: a request must not outlive its time-out. A close of its handle
+    // cancels it.
+    std::optional<std::chrono::milliseconds> limit;
+    if (timeout_ != 0xFFFFFFFFu) limit = std::chrono::milliseconds(timeout_);
+    Wait w = waitFor(done_, x, limit, threaded_ ? handle_ : 0);
+    bool failed = false;
+    if (w == Wait::ProcessEnded) {
+      fail(ctl, NET_E_OPEN);
+      disconnect(n_, st_.get());
+      return;
+    }
+    if (w != Wait::Signalled) failed = cancel();
+    if (failed) return;
+    NET_CTL_BLOCK reply;
+    decodeBlock(x.view + kProcAsyncBlockAt, reply);
+    if (!(reply.status == -1 && reply.error == NET_E_DROPPED))
+      reportReply(req_, reply, x.view + kProcAsyncBlockAt, reply.rcvLength);
+    sem_post(x.async);
+  }
+
+  // Cancels the held request at the driver process. True when the request has ended here
+  // (cancelled); false when its reply came meanwhile and waits in the asynchronous area.
+  bool cancel() {
+    IndexState& x = *st_;
     Request c = req_;
     NET_CTL_BLOCK copy = *req_.ctl;
     c.ctl = &copy;
@@ -275,29 +312,50 @@ class ProcRequest : public Completion {
     c.sendLength = 0;
     c.receive = nullptr;
     if (x.mutexAsync == SEM_FAILED) {
-      exchange(n_, NET_IOCTL_CANCEL, false, c);
-      return;
+      exchange(n_, st_, NET_IOCTL_CANCEL, false, c);
+      return false;
     }
-    if (waitFor(x.mutexAsync, x, std::nullopt) != Wait::Signalled) return;
+    if (waitFor(x.mutexAsync, x, std::nullopt) != Wait::Signalled) {
+      fail(req_.ctl, NET_E_OPEN);
+      return true;
+    }
     int value = 0;
     sem_getvalue(done_, &value);
     if (value > 0) {  // the reply came meanwhile
       sem_post(x.mutexAsync);
-      return;
+      return false;
     }
     sem_post(done_);
     sem_post(x.mutexAsync);
-    exchange(n_, NET_IOCTL_CANCEL, false, c);
-    req_.ctl->error = NET_E_CANCELLED;
-    publishStatus(req_.ctl, -1);
-    sched_yield();
+    exchange(n_, st_, NET_IOCTL_CANCEL, false, c);
+    fail(req_.ctl, NET_E_CANCELLED);
+    return true;
   }
 
   int n_;
+  State st_;
   Request req_;
+  int32_t handle_;
+  uint32_t timeout_;
+  Notice notice_;
   uint32_t token_;
   sem_t* done_;
+  bool held_ = false;
+  bool threaded_ = false;
 };
+
+// Cancels the library's completions of that handle and waits until they have ended.
+void endCompletions(IndexState& x, int32_t handle) {
+  std::unique_lock lk(x.workMu);
+  if (x.working.count(handle) == 0) return;
+  x.closing.insert(handle);
+  const int self = (t_state == &x && t_handle == handle) ? 1 : 0;
+  x.workCv.wait(lk, [&] {
+    auto it = x.working.find(handle);
+    return it == x.working.end() || it->second <= self;
+  });
+  x.closing.erase(handle);
+}
 
 }  // namespace
 
@@ -305,16 +363,16 @@ int32_t procOpen(int n, NET_CTL_BLOCK* ctl) {
   std::memset(ctl, 0, sizeof *ctl);
   ctl->flags = uint8_t(0x10 + n);
   auto refuse = [&] {
-    ctl->error = NET_E_OPEN;
+    storeError(ctl, NET_E_OPEN);
     ctl->handle = -1;
     publishStatus(ctl, -1);
     return -1;
   };
   std::lock_guard lk(g_mu);
-  if (!g_index[n].view && !connect(n)) return refuse();
+  if (!g_index[n].state && !connect(n)) return refuse();
   Request r;
   r.ctl = ctl;
-  if (!exchange(n, kProcOpen, false, r)) return refuse();
+  if (!exchange(n, g_index[n].state, kProcOpen, false, r)) return refuse();
   if (ctl->handle == 0) return refuse();
   ctl->flags = uint8_t(0x10 + n);
   ++g_index[n].openCount;
@@ -331,13 +389,18 @@ int16_t procClose(int32_t handle, NET_CTL_BLOCK* ctl) {
     fail(ctl, NET_E_DEVICE);
     return -1;
   }
+  // The handle's completions end (cancelled) before it closes; outside the table lock, which
+  // they may need.
+  State st = stateOf(n);
+  if (st) endCompletions(*st, handle);
   std::lock_guard lk(g_mu);
   ctl->handle = handle;
   Request r;
   r.ctl = ctl;
-  if (!exchange(n, kProcClose, false, r)) return readStatus(ctl);
-  if (ctl->status == 0 && --g_index[n].openCount <= 0) disconnect(n);
-  return ctl->status;
+  if (!exchange(n, g_index[n].state, kProcClose, false, r)) return readStatus(ctl);
+  int16_t status = readStatus(ctl);
+  if (status == 0 && --g_index[n].openCount <= 0) disconnect(n);
+  return status;
 }
 
 std::shared_ptr<Completion> procIssue(const Request& r) {
@@ -350,8 +413,13 @@ std::shared_ptr<Completion> procIssue(const Request& r) {
     fail(r.ctl, NET_E_LENGTH);
     return nullptr;
   }
+  State st = stateOf(n);
   if (!r.queued) {
-    exchange(n, r.code, false, r);
+    exchange(n, st, r.code, false, r);
+    return nullptr;
+  }
+  if (!st) {
+    fail(r.ctl, NET_E_OPEN);
     return nullptr;
   }
   std::memset(r.ctl->overlapped, 0, sizeof r.ctl->overlapped);
@@ -366,14 +434,13 @@ std::shared_ptr<Completion> procIssue(const Request& r) {
   putU32(r.ctl->overlapped, token);
   putU32(r.ctl->overlapped + 16, token);
   r.ctl->pendingRef = 0;
-  auto q = std::make_shared<ProcRequest>(n, r, token, done);
-  if (!exchange(n, r.code, true, r) || r.ctl->status == -1) {
-    q->closeDone();
-    return nullptr;
-  }
-  if (r.ctl->pendingRef == 0) r.ctl->status = -2;
+  auto q = std::make_shared<ProcRequest>(n, st, r, token, done);
+  if (!exchange(n, st, r.code, true, r) || readStatus(r.ctl) == -1) return nullptr;
+  q->issued();
+  if (r.ctl->pendingRef == 0) publishStatus(r.ctl, -2);
   if (r.ctl->mode == 2 || r.ctl->mode == 4) {
     r.ctl->thread = token;
+    q->onThread();
     Completion::startThread(q);
     return q;
   }
@@ -385,12 +452,12 @@ std::shared_ptr<Completion> procIssue(const Request& r) {
 void procUnloadAll() {
   for (int n = 0; n < 10; ++n) {
     std::lock_guard lk(g_mu);
-    if (!g_index[n].view) continue;
+    if (!g_index[n].state) continue;
     NET_CTL_BLOCK zero{};
     zero.flags = uint8_t(0x10 + n);
     Request r;
     r.ctl = &zero;
-    exchange(n, kProcClose, false, r);
+    exchange(n, g_index[n].state, kProcClose, false, r);
     disconnect(n);
   }
 }

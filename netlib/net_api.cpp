@@ -8,19 +8,19 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "netlib/KernelTransport.h"
 #include "netlib/NetBlock.h"
 #include "netlib/ProcTransport.h"
 #include "netlib/wnodrix2.h"
+#include "platform/kernel/DeviceProtocol.h"
 
 namespace netlib {
 
 namespace {
 std::atomic<NET_NOTIFY_HOOK> g_hook{nullptr};
 
-constexpr std::size_t kMaxOpenName = 75;  // the device path once had room for no more
+using devproto::kMaxOpenName;
 
 // Upper-cases the caller's name in place, as callers expect, without faulting on text that is
 // not writable: the bytes go through the kernel, which refuses a read-only page cleanly.
@@ -29,13 +29,6 @@ void upperInPlace(char* name, const std::string& upper) {
   iovec local{const_cast<char*>(upper.data()), upper.size()};
   iovec remote{name, upper.size()};
   (void)process_vm_writev(getpid(), &local, 1, &remote, 1, 0);
-}
-
-bool validOpenName(const std::string& s) {
-  if (s.empty() || s.size() > kMaxOpenName) return false;
-  for (unsigned char c : s)
-    if (!(std::isupper(c) || std::isdigit(c) || c == '_')) return false;
-  return true;
 }
 
 bool isQueuedMode(uint16_t mode) { return mode == 0 || mode == 1 || mode == 2 || mode == 4; }
@@ -58,10 +51,10 @@ int16_t issueQueued(Request& r) {
 uint32_t queuedTimeout(int16_t t) { return t == -1 ? 0xFFFFFFFFu : uint32_t(uint16_t(t)); }
 }  // namespace
 
-void notify(const NET_CTL_BLOCK& ctl) {
+void notify(const Notice& n) {
   NET_NOTIFY_HOOK hook = g_hook.load();
-  if (!hook || ctl.target == 0) return;
-  if (ctl.mode == 2 || ctl.mode == 4) hook(ctl.mode, ctl.target, ctl.message, ctl.wParam, ctl.lParam);
+  if (!hook || n.target == 0) return;
+  if (n.mode == 2 || n.mode == 4) hook(n.mode, n.target, n.message, n.wParam, n.lParam);
 }
 
 }  // namespace netlib
@@ -111,7 +104,7 @@ int32_t net_open(char* name, NET_CTL_BLOCK* ctl) {
   if (upper.size() == 5 && upper.compare(0, 4, "QUB0") == 0 && std::isdigit(uint8_t(upper[4])))
     return procOpen(upper[4] - '0', ctl);
   // Only plain device names: nothing in a name may reach another path.
-  if (!validOpenName(upper)) return refuse();
+  if (!devproto::isValidOpenName(upper)) return refuse();
   int32_t h = kernelOpen(upper);
   if (h == -1) return refuse();
   std::memset(ctl, 0, sizeof *ctl);
@@ -131,7 +124,7 @@ int16_t net_close(int32_t handle, NET_CTL_BLOCK* ctl) {
 int16_t net_attach(int16_t socket, int16_t option, NET_CTL_BLOCK* ctl) {
   ctl->socket = socket;
   ctl->attachOption = uint16_t(option);
-  Request r{NET_IOCTL_ATTACH, false, nullptr, 0, nullptr, 0, ctl};
+  Request r{NET_IOCTL_ATTACH, false, nullptr, 0, nullptr, 0, ctl, kAnswerSocket};
   issue(r);
   return readStatus(ctl) == -1 ? -1 : ctl->socket;
 }
@@ -157,7 +150,8 @@ int16_t net_flush(int16_t socket, int16_t type, NET_CTL_BLOCK* ctl) {
 
 int16_t net_localinfo(void* info, NET_CTL_BLOCK* ctl) {
   auto* p = static_cast<uint8_t*>(info);
-  Request r{NET_IOCTL_LOCALINFO, false, p, NET_LOCAL_INFO_SIZE, p, NET_LOCAL_INFO_SIZE, ctl};
+  Request r{NET_IOCTL_LOCALINFO, false, p, NET_LOCAL_INFO_SIZE, p, NET_LOCAL_INFO_SIZE, ctl,
+            kAnswerRcvLength};
   issue(r);
   return readStatus(ctl);
 }
@@ -172,10 +166,10 @@ int16_t net_send(int16_t socket, const void* buffer, int16_t length, int16_t tim
   ctl->sndBuffer = buffer ? 1 : 0;
   ctl->sndLength = uint16_t(length);
   ctl->rcvBuffer = 0;
-  ctl->rcvLength = 0;
+  storeRcvLength(ctl, 0);
   ctl->timeout = queuedTimeout(timeout);
   Request r{NET_IOCTL_SEND, true, static_cast<const uint8_t*>(buffer), uint16_t(length), nullptr, 0,
-            ctl};
+            ctl, kAnswerRcvLength};
   int16_t s = issueQueued(r);
   return s < 0 ? s : int16_t(ctl->sndLength);
 }
@@ -190,12 +184,12 @@ int16_t net_receive(int16_t socket, void* buffer, int16_t capacity, int16_t time
   ctl->sndBuffer = 0;
   ctl->sndLength = 0;
   ctl->rcvBuffer = buffer ? 1 : 0;
-  ctl->rcvLength = uint16_t(capacity);
+  storeRcvLength(ctl, uint16_t(capacity));
   ctl->timeout = queuedTimeout(timeout);
   Request r{NET_IOCTL_RECEIVE, true, nullptr, 0, static_cast<uint8_t*>(buffer), uint16_t(capacity),
-            ctl};
+            ctl, kAnswerRcvLength};
   int16_t s = issueQueued(r);
-  return s < 0 ? s : int16_t(ctl->rcvLength);
+  return s < 0 ? s : int16_t(loadRcvLength(ctl));
 }
 
 int16_t net_sendrcv(int16_t socket, const void* send, int16_t sendLength, void* receive,
@@ -208,12 +202,12 @@ int16_t net_sendrcv(int16_t socket, const void* send, int16_t sendLength, void* 
   ctl->sndBuffer = send ? 1 : 0;
   ctl->sndLength = uint16_t(sendLength);
   ctl->rcvBuffer = receive ? 1 : 0;
-  ctl->rcvLength = uint16_t(capacity);
+  storeRcvLength(ctl, uint16_t(capacity));
   ctl->timeout = queuedTimeout(timeout);
   Request r{NET_IOCTL_SENDRCV, true, static_cast<const uint8_t*>(send), uint16_t(sendLength),
-            static_cast<uint8_t*>(receive), uint16_t(capacity), ctl};
+            static_cast<uint8_t*>(receive), uint16_t(capacity), ctl, kAnswerRcvLength};
   int16_t s = issueQueued(r);
-  return s < 0 ? s : int16_t(ctl->rcvLength);
+  return s < 0 ? s : int16_t(loadRcvLength(ctl));
 }
 
 int16_t net_query(NET_CTL_BLOCK* ctl, int16_t wait) {
@@ -225,12 +219,7 @@ int16_t net_query(NET_CTL_BLOCK* ctl, int16_t wait) {
     fail(ctl, NET_E_QUERYMODE);
     return -1;
   }
-  if (wait == -1) {
-    while (readStatus(ctl) == -2) std::this_thread::yield();
-  } else {
-    std::this_thread::yield();
-  }
-  return readStatus(ctl);
+  return wait == -1 ? waitWhilePending(ctl) : readStatus(ctl);
 }
 
 int16_t net_reset(void* parameters, NET_CTL_BLOCK* ctl) {
@@ -238,7 +227,7 @@ int16_t net_reset(void* parameters, NET_CTL_BLOCK* ctl) {
   uint16_t len = p ? uint16_t(p[0] | p[1] << 8) : 0;
   ctl->sndBuffer = p ? 1 : 0;
   ctl->sndLength = len;
-  Request r{NET_IOCTL_RESET, false, p, len, p, len, ctl};
+  Request r{NET_IOCTL_RESET, false, p, len, p, len, ctl, kAnswerSndLength};
   issue(r);
   int16_t s = readStatus(ctl);
   return s < 0 ? s : int16_t(ctl->sndLength);
@@ -247,19 +236,20 @@ int16_t net_reset(void* parameters, NET_CTL_BLOCK* ctl) {
 int16_t net_ioctl(uint16_t function, void* buffer, int16_t length, NET_CTL_BLOCK* ctl) {
   auto* p = static_cast<uint8_t*>(buffer);
   uint16_t len = uint16_t(length);
-  ctl->rcvLength = len;
+  storeRcvLength(ctl, len);
   ctl->rcvBuffer = p ? 1 : 0;
   Request r{NET_IOCTL_CODE(function), false, p, p ? len : std::size_t(0), p, p ? len : std::size_t(0),
-            ctl};
+            ctl, kAnswerRcvLength};
   issue(r);
   int16_t s = readStatus(ctl);
-  return s < 0 ? s : int16_t(ctl->rcvLength);
+  return s < 0 ? s : int16_t(loadRcvLength(ctl));
 }
 
 int16_t net_spy(void* buffer, NET_CTL_BLOCK* ctl) {
   auto* p = static_cast<uint8_t*>(buffer);
   ctl->rcvBuffer = p ? 1 : 0;
-  Request r{NET_IOCTL_SPY, false, nullptr, 0, p, p ? ctl->rcvLength : std::size_t(0), ctl};
+  Request r{NET_IOCTL_SPY, false, nullptr, 0, p, p ? loadRcvLength(ctl) : std::size_t(0), ctl,
+            kAnswerRcvLength};
   issue(r);
   return readStatus(ctl);
 }

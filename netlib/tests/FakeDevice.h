@@ -57,12 +57,9 @@ class FakeDevice {
   // Answers a call that was held, later.
   void answer(uint32_t id, const FakeAnswer& a) {
     std::lock_guard lk(writeMu_);
-    uint8_t h[devproto::kHeaderSize];
-    devproto::encodeHeader({devproto::kReplyMagic, id, a.result, a.bytes}, h);
-    if (client_ >= 0) {
-      (void)!::write(client_, h, sizeof h);
-      (void)!::write(client_, a.block.data(), a.block.size());
-    }
+    if (client_ >= 0)
+      devproto::sendFrame(client_, {devproto::kReplyMagic, id, a.result, a.bytes}, a.block.data(),
+                          a.block.size());
   }
 
   void closeClient() {
@@ -85,16 +82,6 @@ class FakeDevice {
   }
 
  private:
-  static bool readAll(int fd, uint8_t* p, std::size_t n) {
-    while (n) {
-      ssize_t r = ::read(fd, p, n);
-      if (r <= 0) return false;
-      p += r;
-      n -= std::size_t(r);
-    }
-    return true;
-  }
-
   void serve() {
     for (;;) {
       int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -110,9 +97,9 @@ class FakeDevice {
       for (;;) {
         uint8_t h[devproto::kHeaderSize];
         FakeCall call;
-        if (!readAll(c, h, sizeof h)) break;
+        if (!devproto::readAll(c, h, sizeof h)) break;
         devproto::Header hd = devproto::decodeHeader(h);
-        if (!readAll(c, call.block.data(), call.block.size())) break;
+        if (!devproto::readAll(c, call.block.data(), call.block.size())) break;
         call.code = hd.a;
         call.id = hd.b;
         {

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "netlib/NetBlock.h"
 #include "netlib/tests/FakeDevice.h"
@@ -59,6 +64,16 @@ class KernelTransport : public ::testing::Test {
     char name[] = "FRRLK01";
     return net_open(name, &ctl);
   }
+  // A device that holds every call, and a receive pending on ctl in mode 2.
+  void pendingReceive(NET_CTL_BLOCK& ctl, uint8_t* in, int16_t capacity) {
+    start(holdEvery);
+    ASSERT_NE(open(ctl), -1);
+    net_SetMessage(0, 0x400, 0, 0, &ctl);
+    ASSERT_EQ(net_receive(1, in, capacity, -1, &ctl), -2);
+    ASSERT_TRUE(device_->waitCalls(1));
+  }
+  // Answers the first call with data.
+  void answerFirst(const std::string& data);
 
   std::string dir_;
   std::unique_ptr<FakeDevice> device_;
@@ -354,6 +369,135 @@ TEST_F(KernelTransport, PendingRequestFailsAtOnceWhenTheDaemonGoesAway) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(3));
     net_close(ctl.handle, &ctl);
   }
+}
+
+// Waits (bounded) until the hook has counted `n` notices.
+bool waitPosts(int n) {
+  for (int i = 0; i < 400 && g_posts < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return g_posts == n;
+}
+
+TEST_F(KernelTransport, CloseEndsTheCompletionsOfItsHandleBeforeItReturns) {
+  start(holdEvery);
+  NET_CTL_BLOCK ctl{};
+  ASSERT_NE(open(ctl), -1);
+  watchNotices(ctl);
+  uint8_t in[8] = {};
+  ASSERT_EQ(net_receive(1, in, 8, -1, &ctl), -2);
+  ASSERT_TRUE(device_->waitCalls(1));
+  EXPECT_EQ(net_close(ctl.handle, &ctl), 0);
+  // Nothing of the library touches the block after the close: it has ended and posted.
+  EXPECT_EQ(readStatus(&ctl), -1);
+  EXPECT_EQ(+ctl.error, NET_E_WAIT);
+  EXPECT_EQ(g_posts, 1);
+  net_SetNotifyHook(nullptr);
+}
+
+TEST_F(KernelTransport, RepliesReachTheirCallersWhoeverReadsTheSocket) {
+  // Two callers in mode 0 on one handle; the replies come in either order.
+  for (bool secondFirst : {true, false}) {
+    start(holdEvery);
+    NET_CTL_BLOCK first{};
+    ASSERT_NE(open(first), -1);
+    NET_CTL_BLOCK second{};
+    second.handle = first.handle;
+    uint8_t a[4] = {}, b[4] = {};
+    int16_t ra = 0, rb = 0;
+    std::thread ta([&] { ra = net_sendrcv(1, "a", 1, a, 4, 3000, &first); });
+    ASSERT_TRUE(device_->waitCalls(1));
+    std::thread tb([&] { rb = net_sendrcv(1, "b", 1, b, 4, 3000, &second); });
+    ASSERT_TRUE(device_->waitCalls(2));
+    auto calls = device_->calls();
+    const FakeCall& ca = calls[0];
+    const FakeCall& cb = calls[1];
+    if (secondFirst) device_->answer(cb.id, answerWith(cb, 0, 0, "BBB"));
+    device_->answer(ca.id, answerWith(ca, 0, 0, "AA"));
+    if (!secondFirst) device_->answer(cb.id, answerWith(cb, 0, 0, "BBB"));
+    ta.join();
+    tb.join();
+    EXPECT_EQ(ra, 2) << "error " << first.error;
+    EXPECT_EQ(rb, 3) << "error " << second.error;
+    EXPECT_EQ(std::memcmp(a, "AA", 2), 0);
+    EXPECT_EQ(std::memcmp(b, "BBB", 3), 0);
+    net_close(first.handle, &first);
+    device_.reset();
+  }
+}
+
+TEST_F(KernelTransport, FlushOnTheBlockWhileItsRequestCompletes) {
+  // The daemon ends the queued receive just before it answers the flush made on the same
+  // block: the completion writes its fields while the caller's flush writes the socket.
+  start([](const FakeCall& c, FakeDevice& d) {
+    if (c.code == NET_IOCTL_FLUSH) {
+      auto calls = d.calls();
+      auto held = std::find_if(calls.rbegin(), calls.rend(),
+                               [](const FakeCall& k) { return k.code == NET_IOCTL_RECEIVE; });
+      if (held != calls.rend()) d.answer(held->id, answerWith(*held, 0, 0, "late"));
+      return answerWith(c, 0, 0);
+    }
+    return holdEvery(c, d);
+  });
+  NET_CTL_BLOCK ctl{};
+  ASSERT_NE(open(ctl), -1);
+  for (int round = 0; round < 10; ++round) {
+    watchNotices(ctl);
+    uint8_t in[8] = {};
+    ASSERT_EQ(net_receive(1, in, 8, -1, &ctl), -2);
+    EXPECT_EQ(net_flush(2, 3, &ctl), 0);
+    EXPECT_EQ(+ctl.socket, 2);
+    ASSERT_TRUE(waitPosts(1)) << "round " << round;
+    EXPECT_EQ(readStatus(&ctl), 0);
+    EXPECT_EQ(+ctl.rcvLength, 4);
+    EXPECT_EQ(std::memcmp(in, "late", 4), 0);
+    EXPECT_EQ(+ctl.mode, 2) << "the completion leaves the caller's fields alone";
+  }
+  net_SetNotifyHook(nullptr);
+  net_close(ctl.handle, &ctl);
+}
+
+void KernelTransport::answerFirst(const std::string& data) {
+  FakeCall c = device_->calls()[0];
+  device_->answer(c.id, answerWith(c, 0, 0, data));
+}
+
+TEST_F(KernelTransport, PollingCallerSeesTheWholeReplyWithTheFinalStatus) {
+  NET_CTL_BLOCK ctl{};
+  std::vector<uint8_t> in(NET_DATA_MAX, 0);
+  ASSERT_NO_FATAL_FAILURE(pendingReceive(ctl, in.data(), int16_t(in.size())));
+  std::string seen;
+  uint16_t length = 0;
+  std::thread poller([&] {
+    while (net_query(&ctl, 0) == -2) {
+    }
+    length = ctl.rcvLength;
+    seen.assign(in.begin(), in.end());
+  });
+  answerFirst(std::string(NET_DATA_MAX, 'q'));
+  poller.join();
+  EXPECT_EQ(length, NET_DATA_MAX);
+  EXPECT_EQ(seen, std::string(NET_DATA_MAX, 'q'));
+  net_close(ctl.handle, &ctl);
+}
+
+TEST_F(KernelTransport, QueryWaitsWithoutSpinning) {
+  NET_CTL_BLOCK ctl{};
+  uint8_t in[4] = {};
+  ASSERT_NO_FATAL_FAILURE(pendingReceive(ctl, in, 4));
+  int16_t result = -3;
+  double cpuMs = 0;
+  std::thread waiter([&] {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    result = net_query(&ctl, -1);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    cpuMs = double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  answerFirst("ok");
+  waiter.join();
+  EXPECT_EQ(result, 0);
+  EXPECT_LT(cpuMs, 100.0) << "a 300 ms wait took that much processor time";
+  net_close(ctl.handle, &ctl);
 }
 
 TEST_F(KernelTransport, SpyAndIoctlPassTheirLengths) {

@@ -166,6 +166,26 @@ TEST_F(ProcTransport, DroppedRequestKeepsPendingButStillPosts) {
   net_close(ctl.handle, &ctl);
 }
 
+TEST_F(ProcTransport, CloseCancelsTheHandlesHeldRequestBeforeItReturns) {
+  startDriver();
+  NET_CTL_BLOCK ctl{};
+  ASSERT_NE(open(5, ctl), -1);
+  g_posted = 0;
+  net_SetNotifyHook(countPosts);
+  net_SetMessage(0x99, 0x777, 0, 0, &ctl);
+  uint8_t hold[] = {'H'};
+  uint8_t in[4];
+  ASSERT_EQ(net_sendrcv(0, hold, 1, in, 4, -1, &ctl), -2);
+  NET_CTL_BLOCK closer{};
+  closer.flags = ctl.flags;
+  EXPECT_EQ(net_close(ctl.handle, &closer), 0);
+  // The request ended (cancelled) and posted before the close returned.
+  EXPECT_EQ(g_posted, 1);
+  EXPECT_EQ(readStatus(&ctl), -1);
+  EXPECT_EQ(+ctl.error, NET_E_CANCELLED);
+  net_SetNotifyHook(nullptr);
+}
+
 TEST_F(ProcTransport, DriverProcessEndingFailsTheWaitingRequestAtOnce) {
   startDriver();
   NET_CTL_BLOCK ctl{};
