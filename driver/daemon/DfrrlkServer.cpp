@@ -1,5 +1,6 @@
 #include "driver/daemon/DfrrlkServer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -17,28 +18,6 @@
 namespace dfrrlk {
 
 namespace {
-
-bool readAll(int fd, uint8_t* p, std::size_t n) {
-  while (n) {
-    ssize_t r = ::read(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= std::size_t(r);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const uint8_t* p, std::size_t n) {
-  while (n) {
-    ssize_t r = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= std::size_t(r);
-  }
-  return true;
-}
 
 using Frame = std::vector<uint8_t>;
 
@@ -83,9 +62,45 @@ class DfrrlkConnection : public DfrrlkFile {
   }
 
  private:
+  struct Outgoing {
+    Frame frame;
+    std::size_t sent = 0;  // what a first attempt already wrote
+  };
+
+  // A reply with nothing queued ahead of it goes out from the thread that made it (the link's,
+  // or the reader's), without waking the writer; one attempt that never blocks, so a client
+  // that does not read cannot hold up the link. What the socket does not take waits for the
+  // writer, in order: only one thread writes at a time (`writing_`).
   void push(Frame f) {
-    { std::lock_guard<std::mutex> g(m_); out_.push_back(std::move(f)); }
+    std::unique_lock<std::mutex> g(m_);
+    if (!out_.empty() || writing_ || broken_) {
+      out_.push_back(Outgoing{std::move(f), 0});
+      g.unlock();
+      cv_.notify_all();
+      return;
+    }
+    writing_ = true;
+    g.unlock();
+    ssize_t n;
+    do {
+      n = ::send(fd_, f.data(), f.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    } while (n < 0 && errno == EINTR);
+    const bool failed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+    g.lock();
+    writing_ = false;
+    if (failed) {
+      breakOff();
+    } else if (std::size_t(std::max<ssize_t>(n, 0)) < f.size()) {
+      out_.push_front(Outgoing{std::move(f), std::size_t(std::max<ssize_t>(n, 0))});
+    }
+    g.unlock();
     cv_.notify_all();
+  }
+
+  // The client cannot be written to: the reader ends and cleans up. Called under m_.
+  void breakOff() {
+    broken_ = true;
+    ::shutdown(fd_, SHUT_RDWR);
   }
 
   void readLoop() {
@@ -97,12 +112,12 @@ class DfrrlkConnection : public DfrrlkFile {
         cv_.wait(g, [this] { return out_.size() < kMaxOutbox || broken_; });
         if (broken_) break;
       }
-      if (!readAll(fd_, head, sizeof head)) break;
+      if (!devproto::readAll(fd_, head, sizeof head)) break;
       const devproto::Header h = devproto::decodeHeader(head);
       // A frame that cannot be framed ends the connection: there is no way to resynchronise.
       if (h.magic != devproto::kRequestMagic || h.c > devproto::kBlockSize) break;
       IoctlBlock block;
-      if (!readAll(fd_, block.bytes(), h.c)) break;
+      if (!devproto::readAll(fd_, block.bytes(), h.c)) break;
       if (h.c != devproto::kBlockSize) {
         push(replyFrame(h.b, STATUS_INVALID_BUFFER_SIZE, 0, block.bytes()));
         continue;
@@ -120,27 +135,26 @@ class DfrrlkConnection : public DfrrlkFile {
     ::shutdown(fd_, SHUT_RDWR);
   }
 
-  bool broken() {
-    std::lock_guard<std::mutex> g(m_);
-    return broken_;
-  }
-
   void writeLoop() {
     for (;;) {
-      Frame f;
+      Outgoing o;
       {
         std::unique_lock<std::mutex> g(m_);
-        cv_.wait(g, [this] { return !out_.empty() || readerDone_; });
+        cv_.wait(g, [this] { return (!out_.empty() && !writing_) || (out_.empty() && readerDone_); });
         if (out_.empty()) break;
-        f = std::move(out_.front());
+        o = std::move(out_.front());
         out_.pop_front();
+        if (broken_) continue;
+        writing_ = true;
       }
       cv_.notify_all();
-      if (!broken() && !writeAll(fd_, f.data(), f.size())) {
-        { std::lock_guard<std::mutex> g(m_); broken_ = true; }
-        cv_.notify_all();
-        ::shutdown(fd_, SHUT_RDWR);  // the reader ends and cleans up
+      const bool ok = devproto::writeAll(fd_, o.frame.data() + o.sent, o.frame.size() - o.sent);
+      {
+        std::lock_guard<std::mutex> g(m_);
+        writing_ = false;
+        if (!ok) breakOff();
       }
+      cv_.notify_all();
     }
     finished_.store(true);
   }
@@ -149,7 +163,8 @@ class DfrrlkConnection : public DfrrlkFile {
   int fd_;
   std::mutex m_;
   std::condition_variable cv_;
-  std::deque<Frame> out_;
+  std::deque<Outgoing> out_;
+  bool writing_ = false;
   bool readerDone_ = false;
   bool broken_ = false;
   std::atomic<bool> finished_{false};
@@ -173,7 +188,7 @@ bool DfrrlkServer::listen(const std::string& dir, const std::vector<std::string>
                           std::string* why) {
   std::vector<std::string> temps, finals;
   for (const std::string& name : names) {
-    if (!isValidOpenName(name)) {
+    if (!devproto::isValidOpenName(name)) {
       if (why) *why = "bad device name " + name;
       return false;
     }

@@ -9,45 +9,16 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/kernel/DeviceProtocol.h"
 
 namespace mztest {
 
 namespace {
 
-uint16_t u16(const Block& b, std::size_t o) { return uint16_t(b[o] | b[o + 1] << 8); }
-void put16(Block& b, std::size_t o, uint16_t v) { b[o] = uint8_t(v); b[o + 1] = uint8_t(v >> 8); }
-void put32(Block& b, std::size_t o, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[o + std::size_t(i)] = uint8_t(v >> (8 * i));
-}
-
-bool writeAll(int fd, const uint8_t* p, std::size_t n) {
-  while (n) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= std::size_t(w);
-  }
-  return true;
-}
-
-bool readAll(int fd, uint8_t* p, std::size_t n, int timeoutMs) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (n) {
-    int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                       end - std::chrono::steady_clock::now()).count());
-    if (left < 0) return false;
-    pollfd pf{fd, POLLIN, 0};
-    if (::poll(&pf, 1, left) <= 0) return false;
-    ssize_t r = ::recv(fd, p, n, 0);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= std::size_t(r);
-  }
-  return true;
-}
+uint16_t u16(const Block& b, std::size_t o) { return le::getU16(b.data() + o); }
+void put16(Block& b, std::size_t o, uint16_t v) { le::putU16(b.data() + o, v); }
+void put32(Block& b, std::size_t o, uint32_t v) { le::putU32(b.data() + o, v); }
 
 }  // namespace
 
@@ -89,6 +60,9 @@ bool DeviceClient::connect(const std::string& path, std::string* why) {
     close();
     return false;
   }
+  // A frame that stops half-way fails the read after this long instead of hanging the test.
+  timeval tv{5, 0};
+  setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   return true;
 }
 
@@ -100,22 +74,22 @@ void DeviceClient::close() {
 uint32_t DeviceClient::submit(uint32_t code, const Block& block) {
   if (fd_ < 0) return 0;
   const uint32_t id = nextId_++;
-  uint8_t h[devproto::kHeaderSize];
-  devproto::encodeHeader(devproto::Header{devproto::kRequestMagic, code, id,
-                                          uint32_t(devproto::kBlockSize)}, h);
-  if (!writeAll(fd_, h, sizeof h) || !writeAll(fd_, block.data(), block.size())) return 0;
+  const devproto::Header h{devproto::kRequestMagic, code, id, uint32_t(devproto::kBlockSize)};
+  if (!devproto::sendFrame(fd_, h, block.data(), block.size())) return 0;
   return id;
 }
 
 bool DeviceClient::readReply(int timeoutMs) {
-  uint8_t h[devproto::kHeaderSize];
-  if (!readAll(fd_, h, sizeof h, timeoutMs)) return false;
-  devproto::Header hd = devproto::decodeHeader(h);
+  pollfd pf{fd_, POLLIN, 0};
+  if (::poll(&pf, 1, timeoutMs) <= 0) return false;
+  uint8_t frame[devproto::kFrameSize];
+  if (!devproto::readAll(fd_, frame, sizeof frame)) return false;
+  devproto::Header hd = devproto::decodeHeader(frame);
   if (hd.magic != devproto::kReplyMagic) return false;
   Reply r;
   r.result = hd.b;
   r.bytes = hd.c;
-  if (!readAll(fd_, r.block.data(), r.block.size(), 5000)) return false;
+  std::memcpy(r.block.data(), frame + devproto::kHeaderSize, r.block.size());
   replies_[hd.a] = r;
   return true;
 }
