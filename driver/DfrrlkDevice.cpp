@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace dfrrlk {
+#include "driver/link/FrrlkSend.h"
 
-InFlightLock::InFlightLock(DfrrlkExtension& dev) : dev_(dev) { dev_.inFlightLock_.wait(); }
-InFlightLock::~InFlightLock() { dev_.inFlightLock_.release(); }
+namespace dfrrlk {
 
 // ---------------------------------------------------------------- names
 
@@ -76,6 +76,17 @@ void DfrrlkExtension::setConnected(int socket, bool on) {
 bool DfrrlkExtension::connected(int socket) const {
   return socket >= 0 && socket < kSocketCount && connected_[socket].load();
 }
+void DfrrlkExtension::trace(const std::string& text) {
+  static const bool on = std::getenv("DFRRLK_TRACE") != nullptr;
+  if (on) std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void DfrrlkExtension::waitForStop() {
+  while (!stopRequested()) {
+    if (wake_.waitFor(std::chrono::milliseconds(200)) && !stopRequested()) wake_.reset();
+  }
+}
+
 void DfrrlkExtension::clearConnected() {
   for (auto& c : connected_) c.store(false);
 }
@@ -276,7 +287,7 @@ uint32_t DfrrlkExtension::localInformation(IoctlBlock& b) {
     std::memcpy(&localInfo_[16], text, sizeof text);
     std::memcpy(b.data(), localInfo_.data(), kLocalInfoSize);
   }
-  if (modemState_.load() == kModemFailed)
+  if (modemState_.load() == ModemState::Failed)
     b.fail(NET_ERR_STOPPED);
   else if (!connected(s))
     b.fail(NET_ERR_NO_CONNECTION);  // the record is returned all the same
@@ -330,8 +341,7 @@ IoctlResult DfrrlkExtension::queueRequest(DfrrlkFile& file, uint32_t code, uint3
   r->block.setStatus(-2);
   r->block.setError(0);
   if (sends) {
-    const bool master = parameters().isMaster();
-    if (uint16_t e = links_.prepareSend(*this, *r, master)) {
+    if (uint16_t e = links_.prepareSend(parameters(), *r)) {
       b = r->block;
       b.setPendingRef(0);
       b.fail(e);
@@ -548,8 +558,7 @@ void DfrrlkExtension::remove() {
 // ---------------------------------------------------------------- link start and stop
 
 bool DfrrlkExtension::startLink() {
-  const bool master = parameters().isMaster();
-  auto link = links_.createLink(*this, master);
+  auto link = links_.createLink(*this);
   if (!link) return false;
   setLocalStation(0, 254);
   {
@@ -559,13 +568,12 @@ bool DfrrlkExtension::startLink() {
   stop_.store(false);
   wake_.reset();
   clearConnected();
-  linkState_.store(0);
-  modemState_.store(kModemNone);
-  if (!link->open(*this)) return false;
+  modemState_.store(ModemState::None);
+  if (!link->open()) return false;
   portOpen_.store(true);
   link_ = std::move(link);
-  if (!kern::NT_SUCCESS(linkThread_.start([this] { link_->run(*this); }, "dfrrlk-link"))) {
-    link_->close(*this);
+  if (!kern::NT_SUCCESS(linkThread_.start([this] { link_->run(); }, "dfrrlk-link"))) {
+    link_->close();
     link_.reset();
     portOpen_.store(false);
     return false;
@@ -591,11 +599,11 @@ void DfrrlkExtension::stopLink() {
   wake_.set();
   // Joined rather than waiting on an event: the thread may have ended long before.
   linkThread_.join();
-  if (link_) link_->close(*this);
+  if (link_) link_->close();
   link_.reset();
   portOpen_.store(false);
   linkRunning_.store(false);
-  modemState_.store(kModemNone);
+  modemState_.store(ModemState::None);
   purgePending();
 }
 
@@ -670,6 +678,24 @@ bool DfrrlkExtension::transmitFailed(const InFlightLock&, int socket) {
 uint32_t DfrrlkExtension::failureCount(const InFlightLock&, int socket) const {
   if (socket < 0 || socket >= kSocketCount) return 0;
   return inFlight_[socket].failures;
+}
+
+std::optional<OutgoingFrame> DfrrlkExtension::frameToSend(const InFlightLock& l, int socket) {
+  DfrrlkRequest* r = nextToTransmit(l, socket);
+  if (!r) return std::nullopt;
+  return frrlk::preparedFrame(r->block.data());
+}
+
+bool DfrrlkExtension::deliver(const InFlightLock& l, int socket, const Sender& from,
+                              const std::vector<uint8_t>& data) {
+  // A send-and-receive's own data (still at the start of its block, the frame being built
+  // from offset 510) says which station it waits for.
+  auto accepts = [&from](const DfrrlkRequest& r) {
+    if (!r.isSendReceive()) return true;
+    return frrlk::senderAccepted(frrlk::expectedSender(r.block.data(), r.block.sndLength()),
+                                 from);
+  };
+  return deliverFrameTo(l, socket, accepts, nullptr, 0, data.data(), data.size());
 }
 
 bool DfrrlkExtension::deliverFrame(const InFlightLock& l, int socket, const uint8_t* header,

@@ -6,9 +6,10 @@
 // then the socket-table spin lock; a file's requestCompleted() runs under the socket-table
 // lock. The counters are atomic.
 //
-// For the link (driver/link/): the link thread reaches requests only through an InFlightLock
-// and the calls that take one; a DfrrlkRequest* it is handed stays valid while it holds that
-// lock, and it never keeps one across a release.
+// For the link (driver/link/): the device is the link's LinkHost (DfrrlkLink.h). The link
+// thread reaches requests only through an InFlightLock and the calls that take one; a
+// DfrrlkRequest* or a frame it is handed stays valid while it holds that lock, and it never
+// keeps one across a release.
 #pragma once
 
 #include <array>
@@ -38,23 +39,6 @@ constexpr std::size_t kSpySize = 44;
 constexpr uint32_t kMaxFailures = 5;         // a sixth failed transmission ends a request
 constexpr uint8_t kFreeSocketsAtSetUp = 229;
 constexpr uint32_t kMaxPendingPerFile = 1024;  // queued requests one client may hold
-
-// Link counters (NET_SPY_COUNTERS), by index.
-enum Counter : std::size_t {
-  kFramesAcked = 0,
-  kFramesNotAcked = 1,
-  kRequestsFailed = 2,
-  kFramesReceivedOk = 3,
-  kEotOrAckWriteFailed = 4,
-  kReceivedAcked = 5,
-  kReceivedAckWriteFailed = 6,
-  kFramesBadChecksum = 7,
-  kFramesWithoutReceive = 8,
-  kReadFailures = 9,
-};
-
-// Modem state.
-enum ModemState : int { kModemNone = 0, kModemDialling = 1, kModemFailed = 2, kModemConnected = 3 };
 
 class DfrrlkExtension;
 
@@ -89,19 +73,6 @@ class WakeEvent : public kern::Event {
   bool waitFor(std::chrono::milliseconds d) { return wait(d) == kern::STATUS_SUCCESS; }
 };
 
-// Holds the in-flight lock for its scope. It is a binary semaphore, not a spin lock: the link
-// holds it over a whole exchange on the line.
-class InFlightLock {
- public:
-  explicit InFlightLock(DfrrlkExtension& dev);
-  ~InFlightLock();
-  InFlightLock(const InFlightLock&) = delete;
-  InFlightLock& operator=(const InFlightLock&) = delete;
-
- private:
-  DfrrlkExtension& dev_;
-};
-
 // Outcome of one device control call.
 struct IoctlResult {
   uint32_t status = STATUS_SUCCESS;  // the call's own status (failure: a refused reset)
@@ -111,10 +82,10 @@ struct IoctlResult {
 
 class DfrrlkDriver;
 
-class DfrrlkExtension {
+class DfrrlkExtension : public LinkHost {
  public:
   DfrrlkExtension(DfrrlkDriver& driver, LinkProvider& links);
-  ~DfrrlkExtension();  // stops a running link
+  ~DfrrlkExtension() override;  // stops a running link
   DfrrlkExtension(const DfrrlkExtension&) = delete;
   DfrrlkExtension& operator=(const DfrrlkExtension&) = delete;
 
@@ -132,37 +103,53 @@ class DfrrlkExtension {
   // Removal: stops the link, closes the port.
   void remove();
 
-  // ---- for the link thread ----
+  // ---- LinkHost: for the link thread ----
 
-  DfrrlkParameters parameters() const;
-  int32_t maxTimeout() const;
+  DfrrlkParameters parameters() const override;
+  int32_t maxTimeout() const override;
   // Speed detection and the master's negotiation record the speed found.
-  void setSpeed(int32_t baud);
+  void setSpeed(int32_t baud) override;
   // Local network and station of the local information.
-  void setLocalStation(uint8_t network, uint8_t station);
+  void setLocalStation(uint8_t network, uint8_t station) override;
+  void setModemState(ModemState s) override { modemState_.store(s); }
+  void setConnected(int socket, bool on) override;
+  bool connected(int socket) const override;
+  void count(Counter c) override {
+    counters_[std::size_t(c)].fetch_add(1, std::memory_order_relaxed);
+  }
+  // Written to standard error when DFRRLK_TRACE is set; traces carry no behaviour.
+  void trace(const std::string& text) override;
+  bool stopRequested() const override { return stop_.load(); }
+  void waitForStop() override;
+
+  // True when the socket has a request in flight or in its send queue.
+  bool hasTransmitWork(const InFlightLock&, int socket) const override;
+  // The prepared frame of nextToTransmit's request.
+  std::optional<OutgoingFrame> frameToSend(const InFlightLock&, int socket) override;
+  // The in-flight request was acknowledged: a send completes with 0, a send-and-receive
+  // moves to the receive queue of its socket.
+  void transmitAcknowledged(const InFlightLock&, int socket) override;
+  // The in-flight request was not acknowledged. After kMaxFailures failures it leaves the
+  // in-flight table and completes with 20: returns true then.
+  bool transmitFailed(const InFlightLock&, int socket) override;
+  // To the first receive request that waits for this sender: a send-and-receive takes only
+  // a frame from the station its own data addressed (or the link station 254).
+  bool deliver(const InFlightLock&, int socket, const Sender& from,
+               const std::vector<uint8_t>& data) override;
+
+  // ---- the same, more closely, for tests and the host ----
 
   WakeEvent& wakeEvent() { return wake_; }
-  bool stopRequested() const { return stop_.load(); }
-  std::atomic<int>& linkState() { return linkState_; }
-  std::atomic<int>& modemState() { return modemState_; }
-  void setConnected(int socket, bool on);
-  bool connected(int socket) const;
+  ModemState modemState() const { return modemState_.load(); }
   void clearConnected();
-  void count(Counter c) { counters_[c].fetch_add(1, std::memory_order_relaxed); }
-  uint32_t counter(Counter c) const { return counters_[c].load(std::memory_order_relaxed); }
+  uint32_t counter(Counter c) const {
+    return counters_[std::size_t(c)].load(std::memory_order_relaxed);
+  }
 
   // Every call below needs the InFlightLock held by the caller.
   // The socket's in-flight request, else the first of its send queue, which goes in flight
   // with a failure count of 0. Null when there is none.
   DfrrlkRequest* nextToTransmit(const InFlightLock&, int socket);
-  // True when the socket has a request in flight or in its send queue.
-  bool hasTransmitWork(const InFlightLock&, int socket) const;
-  // The in-flight request was acknowledged: a send completes with 0, a send-and-receive
-  // moves to the receive queue of its socket.
-  void transmitAcknowledged(const InFlightLock&, int socket);
-  // The in-flight request was not acknowledged. After kMaxFailures failures it leaves the
-  // in-flight table and completes with 20: returns true then.
-  bool transmitFailed(const InFlightLock&, int socket);
   uint32_t failureCount(const InFlightLock&, int socket) const;
   // A frame for the socket: the first request of its receive queue gets header then data as
   // its reply and completes with 0. False when no receive waits (the frame is dropped).
@@ -184,8 +171,12 @@ class DfrrlkExtension {
   std::array<uint8_t, kLocalInfoSize> localInfo() const;
 
  private:
-  friend class InFlightLock;
   friend class DfrrlkDriver;
+
+  // The in-flight lock: a binary semaphore, not a spin lock, as the link holds it over a
+  // whole exchange on the line.
+  void lockInFlight() override { inFlightLock_.wait(); }
+  void unlockInFlight() override { inFlightLock_.release(); }
 
   struct Socket {
     DfrrlkFile* owner = nullptr;
@@ -261,8 +252,7 @@ class DfrrlkExtension {
   kern::SystemThread linkThread_;
   std::atomic<bool> linkRunning_{false};
   std::atomic<bool> stop_{false};
-  std::atomic<int> linkState_{0};
-  std::atomic<int> modemState_{kModemNone};
+  std::atomic<ModemState> modemState_{ModemState::None};
   std::array<std::atomic<bool>, kSocketCount> connected_{};
   WakeEvent wake_;
 };

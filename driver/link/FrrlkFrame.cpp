@@ -146,11 +146,16 @@ uint8_t checksum(const uint8_t* bytes, std::size_t size, uint8_t start) {
 
 namespace {
 
-Bytes encode(const Bytes& head, const Bytes& data) {
-  Bytes f = head;
-  const uint8_t len = uint8_t(data.size());
-  f.push_back(len);
-  if (len == DLE) f.push_back(DLE);
+FrameHead head(std::initializer_list<uint8_t> start, uint8_t length) {
+  FrameHead h;
+  for (uint8_t b : start) h.bytes[h.size++] = b;
+  h.bytes[h.size++] = length;
+  if (length == DLE) h.bytes[h.size++] = DLE;
+  return h;
+}
+
+Bytes encode(const FrameHead& h, const Bytes& data) {
+  Bytes f(h.data(), h.data() + h.size);
   stuff(data.data(), data.size(), f);
   f.push_back(checksum(f.data(), f.size()));
   return f;
@@ -158,11 +163,19 @@ Bytes encode(const Bytes& head, const Bytes& data) {
 
 }  // namespace
 
-Bytes encodeSlaveFrame(uint8_t address, const Bytes& data) {
-  return encode(Bytes{DLE, STX, address}, data);
+FrameHead slaveFrameHead(uint8_t address, uint8_t length) { return head({DLE, STX, address}, length); }
+
+FrameHead masterFrameHead(uint8_t length) { return head({DLE, STX}, length); }
+
+uint8_t frameChecksum(const FrameHead& h, const uint8_t* wire, std::size_t size) {
+  return checksum(wire, size, checksum(h.data(), h.size));
 }
 
-Bytes encodeMasterFrame(const Bytes& data) { return encode(Bytes{DLE, STX}, data); }
+Bytes encodeSlaveFrame(uint8_t address, const Bytes& data) {
+  return encode(slaveFrameHead(address, uint8_t(data.size())), data);
+}
+
+Bytes encodeMasterFrame(const Bytes& data) { return encode(masterFrameHead(uint8_t(data.size())), data); }
 
 std::optional<FrameBody> readFrameBody(const ByteSource& next, uint8_t sum, LengthRule rule) {
   auto len = next();

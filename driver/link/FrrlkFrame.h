@@ -63,6 +63,19 @@ std::size_t stuff(const uint8_t* data, std::size_t size, Bytes& out);
 
 uint8_t checksum(const uint8_t* bytes, std::size_t size, uint8_t start = 0);
 
+// The head of a frame: DLE STX, the slave link's address, the length byte (doubled when it
+// is 0x10).
+struct FrameHead {
+  std::array<uint8_t, 5> bytes{};
+  std::size_t size = 0;
+  const uint8_t* data() const { return bytes.data(); }
+};
+FrameHead slaveFrameHead(uint8_t address, uint8_t length);
+FrameHead masterFrameHead(uint8_t length);
+// The checksum that ends a frame: the sum of its head and its data as it goes on the wire
+// (0x10 doubled).
+uint8_t frameChecksum(const FrameHead& head, const uint8_t* wire, std::size_t size);
+
 // Whole frames as they go on the wire. data.size() must not exceed kMaxFrameData.
 Bytes encodeSlaveFrame(uint8_t address, const Bytes& data);
 Bytes encodeMasterFrame(const Bytes& data);

@@ -6,6 +6,9 @@
 
 namespace frrlk {
 
+using dfrrlk::OutgoingFrame;
+using dfrrlk::Sender;
+
 namespace {
 
 uint16_t writeWork(uint8_t* data, const uint8_t* frame, std::size_t length) {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/link/LinkHost.h"
+#include "driver/DfrrlkLink.h"
 
 namespace frrlk {
 
@@ -28,11 +28,11 @@ uint16_t prepareSlaveSend(uint8_t* data, std::size_t sndLength, uint32_t addrMod
 uint16_t prepareMasterSend(uint8_t* data, std::size_t sndLength);
 
 // The prepared frame of a data area.
-OutgoingFrame preparedFrame(const uint8_t* data);
+dfrrlk::OutgoingFrame preparedFrame(const uint8_t* data);
 
 // Who must answer a send whose client data starts at `data`: its destination network and
 // station. Nothing when any station may (the link station 254, everyone 255).
-std::optional<Sender> expectedSender(const uint8_t* data, std::size_t sndLength);
-bool senderAccepted(const std::optional<Sender>& expected, const Sender& from);
+std::optional<dfrrlk::Sender> expectedSender(const uint8_t* data, std::size_t sndLength);
+bool senderAccepted(const std::optional<dfrrlk::Sender>& expected, const dfrrlk::Sender& from);
 
 }  // namespace frrlk

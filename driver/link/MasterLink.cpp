@@ -6,6 +6,10 @@
 
 namespace frrlk {
 
+using dfrrlk::InFlightLock;
+using dfrrlk::OutgoingFrame;
+using dfrrlk::Sender;
+
 namespace {
 
 constexpr int64_t kMasterGuardNs = 20000000;  // 20 ms
@@ -20,8 +24,8 @@ const Bytes kIdentRequest = {0x20, 0xFE, 0x01, 0xFE, 0x00};
 
 }  // namespace
 
-MasterLink::MasterLink(SerialLine& line, LinkHost& host) : line_(line), host_(host) {
-  params_ = host_.params();
+MasterLink::MasterLink(SerialLine& line, dfrrlk::LinkHost& host) : line_(line), host_(host) {
+  params_ = host_.parameters();
 }
 
 void MasterLink::run() {
@@ -31,10 +35,8 @@ void MasterLink::run() {
       host_.waitForStop();
     }
   }
+  // A request caught in flight by the end of the link is dropped by the device.
   host_.trace("End of polling thread");
-  // A request caught in flight by the end of the link is in no queue a flush or a detach
-  // could reach: drop it here, as the slave link does.
-  host_.dropInFlight();
 }
 
 bool MasterLink::step() {
@@ -65,15 +67,20 @@ bool MasterLink::sendEnq() {
   return ok;
 }
 
-bool MasterLink::sendFrame(const Bytes& data) {
-  Bytes f = encodeMasterFrame(data);
-  const uint8_t sum = f.back();
-  f.pop_back();
-  bool ok = line_.writeLine(f.data(), f.size());
+bool MasterLink::sendFrame(uint8_t length, const uint8_t* wire, std::size_t size) {
+  const FrameHead head = masterFrameHead(length);
+  bool ok = line_.writeLine(head.data(), head.size);
+  if (size) ok = line_.writeLine(wire, size) && ok;
   line_.waitTransmitEnd();
-  ok = line_.writeByte(sum) && ok;
+  ok = line_.writeByte(frameChecksum(head, wire, size)) && ok;
   line_.waitTransmitEnd();
   return ok;
+}
+
+bool MasterLink::sendFrame(const Bytes& data) {
+  Bytes wire;
+  stuff(data.data(), data.size(), wire);
+  return sendFrame(uint8_t(data.size()), wire.data(), wire.size());
 }
 
 void MasterLink::poll() {
@@ -81,7 +88,7 @@ void MasterLink::poll() {
   auto b = line_.readByte();
   if (!b) return;
   if (*b == EOT) {
-    for (int s = 1; s <= 3; ++s) host_.setConnected(s);
+    for (int s = 1; s <= 3; ++s) host_.setConnected(s, true);
     state_ = State::Send;
     return;
   }
@@ -105,45 +112,34 @@ void MasterLink::poll() {
     host_.trace("PollingThread:Mauvaise Socket: " + hex(socket) + " \n");
     return;
   }
-  host_.lockInFlight();
-  if (!host_.deliver(socket, Sender{h.srcNetwork, h.srcStation}, body->data))
+  InFlightLock lock(host_);
+  if (!host_.deliver(lock, socket, Sender{h.srcNetwork, h.srcStation}, body->data))
     host_.trace("PollingThread:PAS d'IRP Sur Socket: " + hex(socket) + " \n");
-  host_.unlockInFlight();
 }
 
 void MasterLink::send() {
-  host_.lockInFlight();
+  InFlightLock lock(host_);
   std::optional<OutgoingFrame> f;
-  if (host_.hasSendWork(socket_)) f = host_.frameToSend(socket_);
+  if (host_.hasTransmitWork(lock, socket_)) f = host_.frameToSend(lock, socket_);
   if (!f) {
     state_ = State::Poll;
     advance();
-    host_.unlockInFlight();
     return;
   }
-  uint8_t head[4] = {DLE, STX, f->length, DLE};
-  const std::size_t headSize = f->length == DLE ? 4 : 3;
-  uint8_t sum = checksum(head, headSize);
-  sum = checksum(f->wire, f->wireSize, sum);
-  line_.writeLine(head, headSize);
-  if (f->wireSize) line_.writeLine(f->wire, f->wireSize);
-  line_.waitTransmitEnd();
-  line_.writeByte(sum);
-  line_.waitTransmitEnd();
+  sendFrame(f->length, f->wire, f->wireSize);
   auto answer = line_.readByte();
   if (answer && *answer == ACK) {
-    host_.sendAcknowledged(socket_);
+    host_.transmitAcknowledged(lock, socket_);
     advance();
-  } else if (!host_.sendNotAcknowledged(socket_)) {
+  } else if (!host_.transmitFailed(lock, socket_)) {
     state_ = State::Poll;
   } else {
     host_.trace("PollingThread:PAS d'ACK sur Socket " + hex(socket_) + " /n");
   }
-  host_.unlockInFlight();
 }
 
 bool MasterLink::identify() {
-  params_ = host_.params();
+  params_ = host_.parameters();
   line_.setTimeouts(masterTimeouts());
   line_.port().clearError();
   line_.port().purge(true, true);
@@ -193,7 +189,7 @@ bool MasterLink::identify() {
     return false;
   }
   host_.setLocalStation(h.srcNetwork, h.srcStation);
-  const int idx = negotiatedIndex(data.back(), params_.speed);
+  const int idx = negotiatedIndex(data.back(), params_.Speed);
 
   Bytes select = {0x30, 0xFE, 0x01, 0xFE, 0x00, uint8_t(idx)};
   sendFrame(select);

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
+#include "driver/DfrrlkLink.h"
 #include "driver/link/FrrlkFrame.h"
-#include "driver/link/LinkHost.h"
 #include "driver/link/SerialLine.h"
 
 namespace frrlk {
@@ -14,7 +14,7 @@ class MasterLink {
  public:
   enum class State : int { Poll = 0, Send = 1, Start = 10 };
 
-  MasterLink(SerialLine& line, LinkHost& host);
+  MasterLink(SerialLine& line, dfrrlk::LinkHost& host);
 
   void run();
   bool step();
@@ -29,12 +29,14 @@ class MasterLink {
   void send();
   // Sends a master frame (checksum last, each part waited out); false on a failed write.
   bool sendFrame(const Bytes& data);
+  // The same for data already as it goes on the wire (0x10 doubled), length before doubling.
+  bool sendFrame(uint8_t length, const uint8_t* wire, std::size_t size);
   bool sendEnq();
   void advance() { socket_ = socket_ == 3 ? 1 : socket_ + 1; }
 
   SerialLine& line_;
-  LinkHost& host_;
-  LinkParams params_;
+  dfrrlk::LinkHost& host_;
+  dfrrlk::DfrrlkParameters params_;
   State state_ = State::Start;
   int socket_ = 1;
 };

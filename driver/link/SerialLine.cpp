@@ -6,6 +6,8 @@
 
 namespace frrlk {
 
+using dfrrlk::ModemState;
+
 namespace {
 
 constexpr int64_t kMs = 1000000;
@@ -20,40 +22,44 @@ int dcbParity(serial::Parity p) {
 
 }  // namespace
 
-SerialLine::SerialLine(serial::SerialPort& port, serial::Clock& clock, LinkHost& host)
+SerialLine::SerialLine(serial::SerialPort& port, kern::Clock& clock, dfrrlk::LinkHost& host)
     : port_(port), clock_(clock), host_(host) {
   port_.setAbortCheck([this] { return host_.stopRequested(); });
 }
 
 bool SerialLine::openPort(uint32_t baud, bool reopen) {
-  const std::string device = serial::devicePathFor(params_.portName, params_.portDevice);
-  const std::string name = "COM" + std::to_string(params_.portName + 1);
-  serial::LineSettings s = serial::settingsFromComConf(params_.comConf, baud);
-  s.ctsFlowControl = reopen && params_.rtsCtsTempo >= 1;
+  const std::string device = serial::devicePathFor(params_.PortName, params_.PortDevice);
+  const std::string name = "COM" + std::to_string(params_.PortName + 1);
+  serial::LineSettings s = serial::settingsFromComConf(params_.ComConf, baud);
+  s.ctsFlowControl = reopen && params_.RtsCtsTempo >= 1;
   std::string why;
   if (port_.isOpen()) port_.close();
   if (!port_.open(device, s, &why)) {
     host_.trace("DFRRLK: OpenSerial " + name + " (" + device + ") failed: " + why);
     return false;
   }
-  host_.trace("DFRRLK: OpenSerial " + name + ",b=" + std::to_string(s.baud) +
-              ",d=" + std::to_string(s.dataBits) + ",p=" + std::to_string(dcbParity(s.parity)) +
-              ",s=" + std::to_string(s.stopBits == 2 ? 2 : 0));
+  // The format in force: a device may keep less than was asked (a pty keeps no parity).
+  const serial::LineSettings got = port_.settings();
+  host_.trace("DFRRLK: OpenSerial " + name + ",b=" + std::to_string(got.baud) +
+              ",d=" + std::to_string(got.dataBits) + ",p=" + std::to_string(dcbParity(got.parity)) +
+              ",s=" + std::to_string(got.stopBits == 2 ? 2 : 0));
+  if (got.parity != s.parity || got.dataBits != s.dataBits || got.stopBits != s.stopBits)
+    host_.trace("DFRRLK: OpenSerial " + name + " does not keep the requested character format");
   port_.setLine(serial::ModemLine::RTS, false);
   return true;
 }
 
 bool SerialLine::openForLink() {
-  params_ = host_.params();
-  if (speedIndex(params_.speed) < 0) {
-    host_.trace("DFRRLK: OpenSerial unsupported speed " + std::to_string(params_.speed));
+  params_ = host_.parameters();
+  if (speedIndex(params_.Speed) < 0) {
+    host_.trace("DFRRLK: OpenSerial unsupported speed " + std::to_string(params_.Speed));
     return false;
   }
-  if (!openPort(params_.speed, false)) return false;
+  if (!openPort(params_.Speed, false)) return false;
   port_.setLine(serial::ModemLine::RTS, false);
   detectConverter();
   host_.setLocalStation(0, 254);
-  setLineTiming(speedIndex(params_.speed));
+  setLineTiming(speedIndex(params_.Speed));
   return true;
 }
 
@@ -78,8 +84,8 @@ void SerialLine::detectConverter() {
 }
 
 void SerialLine::setLineTiming(int speedIdx) {
-  turnaroundNs_ = turnaroundNs(params_.rxTxTempo);
-  endOfTxNs_ = endOfTransmissionNs(params_.rtsDelay, speedIdx);
+  turnaroundNs_ = turnaroundNs(params_.RxTxTempo);
+  endOfTxNs_ = endOfTransmissionNs(params_.RtsDelay, speedIdx);
 }
 
 std::size_t SerialLine::readLine(uint8_t* buf, std::size_t n) {
@@ -128,7 +134,12 @@ void SerialLine::setResetRts(RtsCommand c) {
 }
 
 void SerialLine::waitTransmitEnd() {
-  if (endOfTxNs_ != 0) clock_.busyWaitNs(endOfTxNs_, guardNs_);
+  int64_t delay = endOfTxNs_;
+  // A port that cannot tell when its last byte has left the transmitter gets the speed's
+  // end-of-transmission time, as if RtsDelay were 0.
+  if (delay == 0 && !port_.tellsTransmitterEmpty())
+    delay = endOfTransmissionNs(0, speedIndex(port_.settings().baud));
+  if (delay != 0) clock_.busyWaitNs(delay, guardNs_);
   const int64_t until = clock_.nowNs() + kDrainLimitNs;
   while (!port_.transmitterEmpty() && clock_.nowNs() < until) {
     if (clock_.isManual()) clock_.sleepNs(kMs);
@@ -139,7 +150,7 @@ void SerialLine::waitTransmitEnd() {
 bool SerialLine::sendLastByte(uint8_t b) {
   const bool ok = writeLine(&b, 1);
   waitTransmitEnd();
-  if (params_.rxTxTempo == -1) port_.setLine(serial::ModemLine::RTS, false);
+  if (params_.RxTxTempo == -1) port_.setLine(serial::ModemLine::RTS, false);
   else setResetRts(RtsCommand::ClearRts);
   return ok;
 }
@@ -171,18 +182,18 @@ bool SerialLine::waitForPollOrFrame(uint8_t low, uint8_t high, int64_t deadlineN
 
 bool SerialLine::autoSpeedDetect(bool trySpeeds) {
   host_.trace("DFRRLK:AutoSpeedDetect");
-  params_ = host_.params();
-  const uint32_t maxTimeout = effectiveMaxTimeout(params_.maxTimeout);
+  params_ = host_.parameters();
+  const uint32_t maxTimeout = effectiveMaxTimeout(host_.maxTimeout());
   host_.trace("maxtimeout:" + std::to_string(maxTimeout));
-  int idx = speedIndex(params_.speed);
+  int idx = speedIndex(params_.Speed);
   if (idx < 0) return false;
   setLineTiming(idx);
   port_.setTimeouts(slaveTimeouts(idx, maxTimeout));
   port_.purge(true, true);
-  if (!trySpeeds) params_.autoSpeed = 0;
-  if (params_.autoSpeed == 0) return true;
+  if (!trySpeeds) params_.AutoSpeed = 0;
+  if (params_.AutoSpeed == 0) return true;
 
-  const int64_t trialNs = int64_t(params_.autoSpeed + 1) * kSecond;
+  const int64_t trialNs = int64_t(params_.AutoSpeed + 1) * kSecond;
   for (;;) {
     if (host_.stopRequested()) return false;
     const uint32_t baud = kSpeedTable[std::size_t(idx)].baud;
@@ -192,7 +203,7 @@ bool SerialLine::autoSpeedDetect(bool trySpeeds) {
     uint64_t reads = 0;
     if (waitForPollOrFrame(1, 120, clock_.nowNs() + trialNs, false, &reads)) {
       host_.setSpeed(baud);
-      params_.speed = baud;
+      params_.Speed = baud;
       host_.trace("DFRRLK:speed detect found " + std::to_string(baud) + " bauds");
       return true;
     }
@@ -200,9 +211,9 @@ bool SerialLine::autoSpeedDetect(bool trySpeeds) {
     host_.trace("DFRRLK:has unsuccessfully tried " + std::to_string(baud) + " bauds " +
                 std::to_string(reads) + " times");
     idx = (idx + 1) % int(kSpeedTable.size());
-    params_.speed = kSpeedTable[std::size_t(idx)].baud;
-    host_.setSpeed(params_.speed);
-    if (!reopenAt(params_.speed)) return false;
+    params_.Speed = kSpeedTable[std::size_t(idx)].baud;
+    host_.setSpeed(params_.Speed);
+    if (!reopenAt(params_.Speed)) return false;
     setLineTiming(idx);
     port_.setTimeouts(slaveTimeouts(idx, maxTimeout));
   }
@@ -211,18 +222,18 @@ bool SerialLine::autoSpeedDetect(bool trySpeeds) {
 bool SerialLine::modemConnect() {
   host_.setModemState(ModemState::Dialling);
   setResetRts(RtsCommand::SetDtr);
-  for (const HayesStep& s : hayesSteps(params_.modemHayes)) {
+  for (const HayesStep& s : hayesSteps(params_.ModemHayes)) {
     if (s.wait) {
       if (!pause(1000)) return false;
     } else if (!writeByte(s.byte)) {
       return false;
     }
   }
-  for (char c : params_.modemNumber)
+  for (char c : params_.ModemNumber)
     if (!writeByte(uint8_t(c))) return false;
   if (!writeByte('\r')) return false;
 
-  if (!params_.modemPass.empty()) {
+  if (!params_.ModemPass.empty()) {
     const int64_t deadline = clock_.nowNs() + 30 * kSecond;
     for (;;) {
       if (host_.stopRequested() || clock_.nowNs() >= deadline) return false;
@@ -236,7 +247,7 @@ bool SerialLine::modemConnect() {
     }
     setResetRts(RtsCommand::SetRts);
     if (!pause(2000)) return false;
-    auto login = modemLoginFrame(params_.modemPass, params_.adrBase, params_.adrNb);
+    auto login = modemLoginFrame(params_.ModemPass, params_.AdrBase, params_.AdrNb);
     const bool sent = writeLine(login.data(), login.size());
     std::fill(login.begin(), login.end(), 0);
     if (!sent) return false;

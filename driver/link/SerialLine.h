@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "driver/DfrrlkLink.h"
 #include "driver/link/FrrlkFrame.h"
-#include "driver/link/LinkHost.h"
-#include "platform/serial/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/serial/SerialPort.h"
 
 namespace frrlk {
@@ -18,7 +18,7 @@ enum class RtsCommand { SetRts, ClearRts, SetDtr, ClearDtr };
 
 class SerialLine {
  public:
-  SerialLine(serial::SerialPort& port, serial::Clock& clock, LinkHost& host);
+  SerialLine(serial::SerialPort& port, kern::Clock& clock, dfrrlk::LinkHost& host);
 
   // Link-start form: opens at the configured Speed, detects a converter, sets the local
   // station to 0.254. False with the reason traced.
@@ -52,7 +52,7 @@ class SerialLine {
   int64_t turnaroundDelayNs() const { return turnaroundNs_; }
   int64_t endOfTransmissionDelayNs() const { return endOfTxNs_; }
   serial::SerialPort& port() { return port_; }
-  serial::Clock& clock() { return clock_; }
+  kern::Clock& clock() { return clock_; }
 
  private:
   bool openPort(uint32_t baud, bool reopen);
@@ -63,9 +63,9 @@ class SerialLine {
                           uint64_t* reads);
 
   serial::SerialPort& port_;
-  serial::Clock& clock_;
-  LinkHost& host_;
-  LinkParams params_;
+  kern::Clock& clock_;
+  dfrrlk::LinkHost& host_;
+  dfrrlk::DfrrlkParameters params_;
   bool converter_ = false;
   int64_t turnaroundNs_ = 0;
   int64_t endOfTxNs_ = 0;

@@ -4,6 +4,12 @@
 
 namespace frrlk {
 
+using dfrrlk::Counter;
+using dfrrlk::InFlightLock;
+using dfrrlk::ModemState;
+using dfrrlk::OutgoingFrame;
+using dfrrlk::Sender;
+
 namespace {
 
 std::string hex(int v) {
@@ -14,11 +20,11 @@ std::string hex(int v) {
 
 }  // namespace
 
-SlaveLink::SlaveLink(SerialLine& line, LinkHost& host) : line_(line), host_(host) {
-  params_ = host_.params();
-  adrBase_ = params_.adrBase;
-  adrNb_ = params_.adrNb;
-  if (params_.numPlc == 1) {
+SlaveLink::SlaveLink(SerialLine& line, dfrrlk::LinkHost& host) : line_(line), host_(host) {
+  params_ = host_.parameters();
+  adrBase_ = params_.AdrBase;
+  adrNb_ = params_.AdrNb;
+  if (params_.NumPlc == 1) {
     adrBase_ = 1;
     adrNb_ = 16;
   }
@@ -32,8 +38,8 @@ void SlaveLink::run() {
   }
   host_.trace("End of polling thread");
   host_.setModemState(ModemState::None);
-  if (params_.connMode == 1) line_.setResetRts(RtsCommand::ClearDtr);
-  host_.purgePending();
+  // The device drops what is left in flight, and the first receive of each socket.
+  if (params_.ConnMode == 1) line_.setResetRts(RtsCommand::ClearDtr);
 }
 
 bool SlaveLink::step() {
@@ -58,7 +64,7 @@ bool SlaveLink::step() {
 
 bool SlaveLink::start() {
   line_.setResetRts(RtsCommand::ClearRts);
-  if (params_.connMode == 1) {
+  if (params_.ConnMode == 1) {
     // The modem's line is prepared without trying speeds.
     if (!line_.autoSpeedDetect(false) || !line_.modemConnect()) {
       host_.setModemState(ModemState::Failed);
@@ -102,54 +108,50 @@ void SlaveLink::poll() {
   state_ = State::Idle;
   const int polled = address_ + 100;
   line_.setResetRts(RtsCommand::SetRts);
-  host_.lockInFlight();
+  InFlightLock lock(host_);
 
   int socket = -1;
-  if (params_.numPlc == 1) {
+  if (params_.NumPlc == 1) {
     if (address_ == 1) {
       for (int i = 0; i < 16; ++i) {
         const int s = 101 + (roundRobin_ - 101 + i) % 16;
-        if (host_.hasSendWork(s)) {
+        if (host_.hasTransmitWork(lock, s)) {
           socket = s;
           roundRobin_ = s == 116 ? 101 : s + 1;
           break;
         }
       }
     }
-  } else if (host_.hasSendWork(polled)) {
+  } else if (host_.hasTransmitWork(lock, polled)) {
     socket = polled;
   }
   std::optional<OutgoingFrame> f;
-  if (socket >= 0) f = host_.frameToSend(socket);
+  if (socket >= 0) f = host_.frameToSend(lock, socket);
 
   if (f) {
-    uint8_t head[5] = {DLE, STX, address_, f->length, DLE};
-    const std::size_t headSize = f->length == DLE ? 5 : 4;
-    uint8_t sum = checksum(head, headSize);
-    sum = checksum(f->wire, f->wireSize, sum);
-    bool ok = line_.writeLine(head, headSize);
+    const FrameHead head = slaveFrameHead(address_, f->length);
+    bool ok = line_.writeLine(head.data(), head.size);
     if (ok && f->wireSize) ok = line_.writeLine(f->wire, f->wireSize);
     line_.waitTransmitEnd();
-    line_.sendLastByte(sum);
+    line_.sendLastByte(frameChecksum(head, f->wire, f->wireSize));
     auto answer = line_.readByte();
     if (!answer) host_.count(Counter::ReadFailed);
     if (answer && *answer == ACK) {
       host_.count(Counter::Acked);
-      host_.sendAcknowledged(socket);
+      host_.transmitAcknowledged(lock, socket);
     } else {
       host_.count(Counter::NotAcked);
-      if (host_.sendNotAcknowledged(socket)) {
+      if (host_.transmitFailed(lock, socket)) {
         host_.count(Counter::GaveUp);
         host_.trace("PollingThread:PAS d'ACK sur Socket " + hex(socket) + " /n");
       }
     }
   } else {
     if (!line_.sendLastByte(EOT)) host_.count(Counter::WriteFailed);
-    if (params_.numPlc == 1 && !host_.connected(101))
-      for (int s = 101; s <= 116; ++s) host_.setConnected(s);
-    host_.setConnected(polled);
+    if (params_.NumPlc == 1 && !host_.connected(101))
+      for (int s = 101; s <= 116; ++s) host_.setConnected(s, true);
+    host_.setConnected(polled, true);
   }
-  host_.unlockInFlight();
 }
 
 void SlaveLink::frame() {
@@ -180,15 +182,14 @@ void SlaveLink::frame() {
   }
   LinkAddress q;
   std::copy(body->data.begin(), body->data.begin() + kLinkAddressSize, q.begin());
-  Bytes reply = replyHeaderFor(q, uint8_t(socket), params_.addrMode);
+  Bytes reply = replyHeaderFor(q, uint8_t(socket), params_.AddrMode);
   reply.insert(reply.end(), body->data.begin() + kLinkAddressSize, body->data.end());
 
-  host_.lockInFlight();
-  if (!host_.deliver(socket, Sender{q[1], q[2]}, reply)) {
+  InFlightLock lock(host_);
+  if (!host_.deliver(lock, socket, Sender{q[1], q[2]}, reply)) {
     host_.count(Counter::NoReceiver);
     host_.trace("PollingThread:PAS d'IRP Sur Socket: " + hex(socket) + " \n");
   }
-  host_.unlockInFlight();
 }
 
 }  // namespace frrlk

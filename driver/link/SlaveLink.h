@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "driver/DfrrlkLink.h"
 #include "driver/link/FrrlkFrame.h"
-#include "driver/link/LinkHost.h"
 #include "driver/link/SerialLine.h"
 
 namespace frrlk {
@@ -15,7 +15,7 @@ class SlaveLink {
  public:
   enum class State : int { Idle = 0, Dle = 1, Enq = 2, Stx = 3, Poll = 4, Frame = 5, Start = 10 };
 
-  SlaveLink(SerialLine& line, LinkHost& host);
+  SlaveLink(SerialLine& line, dfrrlk::LinkHost& host);
 
   // The thread body: steps until a stop, then the thread end.
   void run();
@@ -31,8 +31,8 @@ class SlaveLink {
   uint8_t base() const { return uint8_t(adrBase_); }
 
   SerialLine& line_;
-  LinkHost& host_;
-  LinkParams params_;
+  dfrrlk::LinkHost& host_;
+  dfrrlk::DfrrlkParameters params_;
   State state_ = State::Start;
   ReceiveMachine machine_;
   uint8_t address_ = 0;

@@ -20,20 +20,21 @@ namespace dfrrlk::test {
 
 class IdleLink : public LinkBackend {
  public:
-  IdleLink(bool opens, std::atomic<int>& runs, bool endsAtOnce)
-      : opens_(opens), runs_(runs), endsAtOnce_(endsAtOnce) {}
-  bool open(DfrrlkExtension&) override { return opens_; }
-  void run(DfrrlkExtension& dev) override {
+  IdleLink(DfrrlkExtension& dev, bool opens, std::atomic<int>& runs, bool endsAtOnce)
+      : dev_(dev), opens_(opens), runs_(runs), endsAtOnce_(endsAtOnce) {}
+  bool open() override { return opens_; }
+  void run() override {
     ++runs_;
     if (endsAtOnce_) return;  // a link thread that has ended long before the detach
-    while (!dev.stopRequested()) {
-      dev.wakeEvent().wait();
-      if (!dev.stopRequested()) dev.wakeEvent().reset();
+    while (!dev_.stopRequested()) {
+      dev_.wakeEvent().wait();
+      if (!dev_.stopRequested()) dev_.wakeEvent().reset();
     }
   }
-  void close(DfrrlkExtension&) override {}
+  void close() override {}
 
  private:
+  DfrrlkExtension& dev_;
   bool opens_;
   std::atomic<int>& runs_;
   bool endsAtOnce_;
@@ -41,12 +42,13 @@ class IdleLink : public LinkBackend {
 
 class IdleLinks : public LinkProvider {
  public:
-  std::unique_ptr<LinkBackend> createLink(DfrrlkExtension&, bool master) override {
-    lastMaster = master;
+  std::unique_ptr<LinkBackend> createLink(LinkHost& host) override {
+    lastMaster = host.parameters().isMaster();
     ++created;
-    return std::make_unique<IdleLink>(opens, runs, endsAtOnce);
+    return std::make_unique<IdleLink>(dynamic_cast<DfrrlkExtension&>(host), opens, runs,
+                                      endsAtOnce);
   }
-  uint16_t prepareSend(const DfrrlkExtension&, DfrrlkRequest& req, bool) override {
+  uint16_t prepareSend(const DfrrlkParameters&, DfrrlkRequest& req) override {
     ++prepared;
     if (req.block.sndLength() >= 255) return NET_ERR_TOO_LONG;
     return prepareError;

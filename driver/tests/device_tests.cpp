@@ -317,7 +317,7 @@ TEST_F(DeviceTest, LocalInformationBeforeAndAfterTheFirstPoll) {
   device().setConnected(101, true);
   b = call(a_, NET_IOCTL_LOCALINFO, blockFor(101));
   EXPECT_EQ(b.status(), 0);
-  device().modemState() = kModemFailed;
+  device().setModemState(ModemState::Failed);
   b = call(a_, NET_IOCTL_LOCALINFO, blockFor(101));
   EXPECT_EQ(b.error(), NET_ERR_STOPPED);
   b = call(a_, NET_IOCTL_LOCALINFO, blockFor(-1));
@@ -325,9 +325,9 @@ TEST_F(DeviceTest, LocalInformationBeforeAndAfterTheFirstPoll) {
 }
 
 TEST_F(DeviceTest, CountersNeedExactly44Bytes) {
-  device().count(kFramesAcked);
-  device().count(kReadFailures);
-  device().count(kReadFailures);
+  device().count(Counter::Acked);
+  device().count(Counter::ReadFailed);
+  device().count(Counter::ReadFailed);
   for (uint16_t len : {uint16_t(40), uint16_t(45), uint16_t(0)}) {
     IoctlBlock b = blockFor(0);
     b.setRcvLength(len);

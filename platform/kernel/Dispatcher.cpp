@@ -1,38 +1,15 @@
-// The dispatcher: one lock over the state of every event, semaphore, timer and thread
-// object, one condition every waiter sleeps on, the clock, and the timer service.
+// The dispatcher: one lock over the state of every event, semaphore and thread object, one
+// condition every waiter sleeps on, and the clock.
 #include <algorithm>
 #include <limits>
 #include <pthread.h>
-#include <set>
+#include <thread>
 #include <system_error>
-#include <vector>
 
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/KernelObjects.h"
-#include "platform/kernel/SpinLock.h"
 
 namespace kern {
-
-struct TimerCore {
-  TimerType type = TimerType::Notification;
-  bool pending = false;
-  bool signaled = false;
-  TimePoint due{0};
-  std::function<void()> callback;
-  bool queued = false;  // fired, its callback still to run
-  int running = 0;      // callbacks running now
-  std::thread::id runner;
-  bool alive = true;
-
-  // Fires it when its time has come.
-  void pollLocked(TimePoint now) {
-    if (pending && now >= due) {
-      pending = false;
-      signaled = true;
-      if (callback) queued = true;
-    }
-  }
-};
 
 namespace {
 
@@ -42,87 +19,16 @@ TimePoint addSat(TimePoint t, Duration d) {
   return t + d;
 }
 
-std::optional<TimePoint> earlier(std::optional<TimePoint> a, std::optional<TimePoint> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
 }  // namespace
 
 struct Dispatcher {
   std::mutex mu;
   std::condition_variable cv;
   std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
-  std::set<std::shared_ptr<TimerCore>> timers;
-  bool serviceStarted = false;
 
   static Dispatcher& get() {
-    static Dispatcher* d = new Dispatcher;  // never destroyed: the service thread outlives main
+    static Dispatcher* d = new Dispatcher;  // never destroyed: objects may outlive main
     return *d;
-  }
-
-  // Fires what is due and takes the callbacks to run, in due order.
-  std::vector<std::shared_ptr<TimerCore>> takeDueLocked(TimePoint now) {
-    std::vector<std::shared_ptr<TimerCore>> out;
-    for (const auto& t : timers) {
-      t->pollLocked(now);
-      if (t->queued) out.push_back(t);
-    }
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a->due < b->due; });
-    for (const auto& t : out) t->queued = false;
-    if (!out.empty()) cv.notify_all();
-    return out;
-  }
-
-  // Runs taken callbacks outside the lock. A timer destroyed meanwhile is skipped; one
-  // destroyed while its callback runs waits for it (Timer::~Timer).
-  void run(const std::vector<std::shared_ptr<TimerCore>>& due) {
-    for (const auto& t : due) {
-      std::function<void()> cb;
-      {
-        std::lock_guard<std::mutex> g(mu);
-        if (!t->alive || !t->callback) continue;
-        cb = t->callback;
-        ++t->running;
-        t->runner = std::this_thread::get_id();
-      }
-      cb();
-      std::lock_guard<std::mutex> g(mu);
-      --t->running;
-      cv.notify_all();
-    }
-  }
-
-  void startServiceLocked() {
-    if (serviceStarted) return;
-    serviceStarted = true;
-    std::thread([this] { service(); }).detach();
-  }
-
-  // Runs timer callbacks on the steady clock. On a manual clock advance() runs them, so
-  // that a test knows they have run when it returns.
-  void service() {
-    pthread_setname_np(pthread_self(), "kern-timers");
-    std::unique_lock<std::mutex> lk(mu);
-    for (;;) {
-      std::shared_ptr<Clock> c = clock;
-      if (c->isManual()) {
-        cv.wait(lk);
-        continue;
-      }
-      auto due = takeDueLocked(c->now());
-      if (!due.empty()) {
-        lk.unlock();
-        run(due);
-        lk.lock();
-        continue;
-      }
-      std::optional<TimePoint> wake;
-      for (const auto& t : timers)
-        if (t->pending && t->callback) wake = earlier(wake, t->due);
-      c->block(lk, cv, wake);
-    }
   }
 };
 
@@ -146,10 +52,19 @@ void SteadyClock::block(std::unique_lock<std::mutex>& lk, std::condition_variabl
   cv.wait_for(lk, left);
 }
 
-TimePoint ManualClock::now() {
-  int64_t step = step_.load();
-  if (step != 0) return TimePoint(now_.fetch_add(step) + step);
-  return TimePoint(now_.load());
+void SteadyClock::sleepFor(Duration d) {
+  if (d > Duration(0)) std::this_thread::sleep_for(d);
+}
+
+void SteadyClock::busyWait(Duration d, Duration bound) {
+  const TimePoint until = now() + (d < bound ? d : bound);
+  while (now() < until) {
+  }
+}
+
+Clock& steadyClock() {
+  static SteadyClock clock;
+  return clock;
 }
 
 void ManualClock::block(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
@@ -162,26 +77,24 @@ void ManualClock::block(std::unique_lock<std::mutex>& lk, std::condition_variabl
   if (deadline) --timedWaiters_;
 }
 
-void ManualClock::advance(Duration d) { advanceTo(addSat(TimePoint(now_.load()), d)); }
+void ManualClock::sleepFor(Duration d) {
+  Dispatcher& disp = Dispatcher::get();
+  std::unique_lock<std::mutex> lk(disp.mu);
+  const TimePoint until = addSat(now(), std::max(d, Duration(0)));
+  while (now() < until) block(lk, disp.cv, until);
+}
+
+void ManualClock::advance(Duration d) { advanceTo(addSat(now(), d)); }
 
 void ManualClock::advanceTo(TimePoint target) {
   Dispatcher& d = Dispatcher::get();
-  for (;;) {
-    std::vector<std::shared_ptr<TimerCore>> due;
-    {
-      std::lock_guard<std::mutex> g(d.mu);
-      // Step to the next timer due on the way, so each fires at its own time.
-      std::optional<TimePoint> next;
-      for (const auto& t : d.timers)
-        if (t->pending && t->due <= target) next = earlier(next, t->due);
-      TimePoint step = next ? *next : target;
-      if (step.count() > now_.load()) now_.store(step.count());
-      due = d.takeDueLocked(TimePoint(now_.load()));
-      d.cv.notify_all();
-      if (due.empty() && !next) return;
-    }
-    d.run(due);
-  }
+  std::lock_guard<std::mutex> g(d.mu);
+  if (target.count() > now_.load()) now_.store(target.count());
+  d.cv.notify_all();
+}
+
+void SelfAdvancingClock::sleepFor(Duration d) {
+  if (d > Duration(0)) advance(d);
 }
 
 std::size_t ManualClock::waiters(bool timedOnly) const {
@@ -236,10 +149,7 @@ NTSTATUS waitAny(Waitable* const* objects, std::size_t count, Duration timeout) 
       }
     }
     if (deadline && now >= *deadline) return STATUS_TIMEOUT;
-    // A timer among the objects wakes the wait when it falls due.
-    std::optional<TimePoint> wake = deadline;
-    for (std::size_t i = 0; i < count; ++i) wake = earlier(wake, objects[i]->dueLocked());
-    c->block(lk, d.cv, wake);
+    c->block(lk, d.cv, deadline);
   }
 }
 
@@ -301,78 +211,6 @@ int32_t Semaphore::readState() const {
   return count_;
 }
 
-// ---- timers ----
-
-Timer::Timer(TimerType type) : core_(std::make_shared<TimerCore>()) {
-  core_->type = type;
-  Dispatcher& d = Dispatcher::get();
-  std::lock_guard<std::mutex> g(d.mu);
-  d.timers.insert(core_);
-}
-
-Timer::~Timer() {
-  Dispatcher& d = Dispatcher::get();
-  std::unique_lock<std::mutex> lk(d.mu);
-  core_->pending = false;
-  core_->queued = false;
-  core_->alive = false;
-  // A callback running in another thread may still use what the timer's owner owns.
-  d.cv.wait(lk, [&] {
-    return core_->running == 0 || core_->runner == std::this_thread::get_id();
-  });
-  d.timers.erase(core_);
-}
-
-bool Timer::set(Duration dueIn, std::function<void()> callback) {
-  Dispatcher& d = Dispatcher::get();
-  std::lock_guard<std::mutex> g(d.mu);
-  bool was = core_->pending;
-  core_->due = addSat(d.clock->now(), std::max(dueIn, Duration(0)));
-  core_->pending = true;
-  core_->signaled = false;
-  core_->queued = false;
-  core_->callback = std::move(callback);
-  if (core_->callback) d.startServiceLocked();
-  d.cv.notify_all();
-  return was;
-}
-
-bool Timer::setDueTime(int64_t dueTime100ns, std::function<void()> callback) {
-  if (dueTime100ns < 0) return set(fromRelative100ns(dueTime100ns), std::move(callback));
-  Duration absolute(dueTime100ns * 100);
-  return set(absolute - kern::now(), std::move(callback));
-}
-
-bool Timer::cancel() {
-  Dispatcher& d = Dispatcher::get();
-  std::lock_guard<std::mutex> g(d.mu);
-  bool was = core_->pending;
-  core_->pending = false;
-  core_->queued = false;
-  d.cv.notify_all();
-  return was;
-}
-
-bool Timer::readState() {
-  Dispatcher& d = Dispatcher::get();
-  std::lock_guard<std::mutex> g(d.mu);
-  return signaledLocked(d.clock->now());
-}
-
-bool Timer::signaledLocked(TimePoint now) {
-  core_->pollLocked(now);
-  return core_->signaled;
-}
-
-std::optional<TimePoint> Timer::dueLocked() const {
-  if (!core_->pending) return std::nullopt;
-  return core_->due;
-}
-
-void Timer::acquiredLocked() {
-  if (core_->type == TimerType::Synchronization) core_->signaled = false;
-}
-
 // ---- threads ----
 
 SystemThread::~SystemThread() { join(); }
@@ -405,11 +243,6 @@ void SystemThread::join() {
 bool SystemThread::ended() {
   std::lock_guard<std::mutex> g(Dispatcher::get().mu);
   return ended_;
-}
-
-SpinLock& cancelSpinLock() {
-  static SpinLock lock;
-  return lock;
 }
 
 }  // namespace kern

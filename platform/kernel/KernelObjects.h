@@ -1,14 +1,12 @@
-// Dispatcher objects of the driver core: events, semaphores, kernel timers and system
-// threads, with waits that end when an object is signalled or when a time-out passes on the
-// current clock (Clock.h). Objects may not be moved; create them before any thread waits on
-// them and destroy them after.
+// Dispatcher objects of the driver core: events, semaphores and system threads, with waits
+// that end when an object is signalled or when a time-out passes on the current clock
+// (Clock.h). Objects may not be moved; create them before any thread waits on them and
+// destroy them after.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <memory>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,7 +15,6 @@
 
 namespace kern {
 
-struct TimerCore;
 struct Dispatcher;
 
 class Waitable {
@@ -30,13 +27,11 @@ class Waitable {
   // Called with the dispatcher's lock held.
   virtual bool signaledLocked(TimePoint now) = 0;
   virtual void acquiredLocked() {}  // a wait was satisfied by this object
-  // When the object will become signalled by itself (a timer's due time).
-  virtual std::optional<TimePoint> dueLocked() const { return std::nullopt; }
 };
 
 // Waits for one object: STATUS_SUCCESS, or STATUS_TIMEOUT after timeout on the current
-// clock (zero: just test). An auto-reset event, a semaphore or a synchronization timer is
-// taken by the wait that it satisfies.
+// clock (zero: just test). An auto-reset event or a semaphore is taken by the wait that it
+// satisfies.
 NTSTATUS waitFor(Waitable& object, Duration timeout = kInfinite);
 // Waits for the first of several: STATUS_WAIT_0 + the index of the object that satisfied
 // the wait (the lowest index when several are signalled), or STATUS_TIMEOUT.
@@ -85,41 +80,6 @@ class Semaphore : public Waitable {
  private:
   int32_t count_;
   int32_t limit_;
-};
-
-enum class TimerType {
-  Notification,     // stays signalled after it fired until it is set again
-  Synchronization,  // a satisfied wait resets it
-};
-
-// A kernel timer: set to fire once after a due time on the current clock, polled with
-// readState(), waited on, and optionally running a callback (the deferred procedure) once,
-// on the timer service thread (or in ManualClock::advance), outside every lock.
-class Timer : public Waitable {
- public:
-  explicit Timer(TimerType type = TimerType::Notification);
-  // Cancels the timer and waits for a callback of it that is running in another thread.
-  ~Timer() override;
-
-  // Sets the timer to fire after dueIn (zero or negative: at once); a pending setting is
-  // replaced. The timer is no longer signalled. Returns true when it was pending.
-  bool set(Duration dueIn, std::function<void()> callback = {});
-  // The same with a Windows due time: negative 100-ns units relative to now, positive an
-  // absolute time in 100-ns units on the current clock.
-  bool setDueTime(int64_t dueTime100ns, std::function<void()> callback = {});
-  // Takes a pending timer off; true when it was pending. The signalled state stays.
-  bool cancel();
-  // Signalled: it fired since it was last set.
-  bool readState();
-  NTSTATUS wait(Duration timeout = kInfinite) { return waitFor(*this, timeout); }
-
-  bool signaledLocked(TimePoint now) override;
-  void acquiredLocked() override;
-  std::optional<TimePoint> dueLocked() const override;
-
- private:
-  // Shared with the dispatcher, so that a timer destroyed from its own callback is safe.
-  std::shared_ptr<TimerCore> core_;
 };
 
 // A system thread. The object is signalled once the body has returned.

@@ -25,9 +25,4 @@ class SpinLock {
 
 using SpinLockGuard = std::lock_guard<SpinLock>;
 
-// The system-wide lock around setting and clearing a request's cancel routine. Request does
-// its own exchange atomically, so holding it is only needed to keep the driver's own
-// bookkeeping beside that exchange consistent. Never held while a cancel routine runs.
-SpinLock& cancelSpinLock();
-
 }  // namespace kern

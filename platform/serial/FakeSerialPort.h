@@ -4,6 +4,7 @@
 // clock a read that lacks bytes takes its whole time-out at once.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -11,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/serial/Clock.h"
+#include "platform/kernel/Clock.h"
 #include "platform/serial/SerialPort.h"
 
 namespace serial {
@@ -32,7 +33,7 @@ class FakeSerialPort : public SerialPort {
   // feed bytes (the peer speaks) or move a manual clock.
   using StarveHook = std::function<void(int64_t deadlineNs)>;
 
-  explicit FakeSerialPort(Clock& clock = systemClock()) : clock_(clock) {}
+  explicit FakeSerialPort(kern::Clock& clock = kern::steadyClock()) : clock_(clock) {}
 
   // The other end.
   void feed(const std::vector<uint8_t>& bytes);
@@ -43,6 +44,8 @@ class FakeSerialPort : public SerialPort {
   void setInput(ModemLine l, bool on);
   bool output(ModemLine l) const;
   void setTransmitterEmpty(bool empty);
+  // A port that can tell only that its output queue drained (a pty, a USB adapter).
+  void setTellsTransmitterEmpty(bool tells) { tells_ = tells; }
   void failNextOpen(const std::string& why);
   void failWrites(bool fail);
   void setWriteHook(WriteHook h);
@@ -66,11 +69,12 @@ class FakeSerialPort : public SerialPort {
   bool setLine(ModemLine line, bool on) override;
   bool line(ModemLine line) override;
   bool transmitterEmpty() override;
+  bool tellsTransmitterEmpty() const override { return tells_; }
 
   const std::string& device() const { return device_; }
 
  private:
-  Clock& clock_;
+  kern::Clock& clock_;
   mutable std::mutex m_;
   std::condition_variable cv_;
   bool open_ = false;
@@ -84,6 +88,7 @@ class FakeSerialPort : public SerialPort {
   std::vector<uint8_t> written_;
   bool lines_[5] = {false, false, false, false, false};
   bool txEmpty_ = true;
+  std::atomic<bool> tells_{true};
   int readCalls_ = 0;
   std::vector<Event> events_;
   WriteHook writeHook_;

@@ -1,9 +1,5 @@
 #include "platform/serial/SerialPort.h"
 
-#include <chrono>
-#include <thread>
-
-#include "platform/serial/Clock.h"
 #include "platform/serial/ComPorts.h"
 
 namespace serial {
@@ -29,33 +25,6 @@ std::string devicePathFor(uint32_t portName, const std::string& portDevice) {
   }
   // Installs from before the table: the name has no entry, the port is what it was.
   return "/dev/ttyS" + std::to_string(portName);
-}
-
-namespace {
-
-class SystemClock : public Clock {
- public:
-  int64_t nowNs() override {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-  void sleepNs(int64_t ns) override {
-    if (ns > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
-  }
-  void busyWaitNs(int64_t ns, int64_t boundNs) override {
-    // Turnaround delays are microseconds: spinning is more exact than a sleep.
-    const int64_t until = nowNs() + (ns < boundNs ? ns : boundNs);
-    while (nowNs() < until) {
-    }
-  }
-};
-
-}  // namespace
-
-Clock& systemClock() {
-  static SystemClock clock;
-  return clock;
 }
 
 }  // namespace serial

@@ -344,7 +344,7 @@ std::vector<FaultyLine::Chunk> FaultyLine::apply(const Bytes& out) {
 // ---- on a fake port ----
 
 void attachToFakePort(serial::FakeSerialPort& port, SimPeer& peer, FaultyLine* faults,
-                      serial::ManualClock* clock) {
+                      kern::ManualClock* clock) {
   auto send = [&port, faults, clock](const Bytes& out) {
     if (out.empty()) return;
     if (!faults) {

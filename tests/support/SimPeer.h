@@ -196,6 +196,8 @@ class FaultyLine {
 
 namespace serial {
 class FakeSerialPort;
+}
+namespace kern {
 class ManualClock;
 }
 
@@ -204,6 +206,6 @@ namespace mztest {
 // Plays peer on a fake port in the link's own thread: the peer answers each write at once
 // and speaks when the link reads from a quiet line. Delays move the manual clock.
 void attachToFakePort(serial::FakeSerialPort& port, SimPeer& peer, FaultyLine* faults = nullptr,
-                      serial::ManualClock* clock = nullptr);
+                      kern::ManualClock* clock = nullptr);
 
 }  // namespace mztest

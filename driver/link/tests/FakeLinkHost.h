@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "driver/link/FrrlkSend.h"
-#include "driver/link/LinkHost.h"
+#include "driver/DfrrlkLink.h"
 
 namespace linktest {
 
@@ -22,24 +22,24 @@ struct Req {
   int socket = 0;
   bool sendReceive = false;
   std::array<uint8_t, frrlk::kDataAreaSize> data{};
-  std::optional<frrlk::Sender> expected;
+  std::optional<dfrrlk::Sender> expected;
   bool done = false;
   uint16_t error = 0;
   std::vector<uint8_t> reply;
 };
 using ReqPtr = std::shared_ptr<Req>;
 
-class FakeLinkHost : public frrlk::LinkHost {
+class FakeLinkHost : public dfrrlk::LinkHost {
  public:
-  frrlk::LinkParams p;
+  dfrrlk::DfrrlkParameters p;
+  int32_t maxTimeoutMs = 5000;
   std::atomic<bool> stop{false};
   std::array<uint32_t, 11> counters{};
   std::vector<std::string> traces;
-  uint32_t speedSet = 0;
+  int32_t speedSet = 0;
   uint8_t localNetwork = 0, localStation = 0;
-  frrlk::ModemState modem = frrlk::ModemState::None;
-  bool purged = false, droppedInFlight = false;
-  std::vector<frrlk::Sender> senders;
+  dfrrlk::ModemState modem = dfrrlk::ModemState::None;
+  std::vector<dfrrlk::Sender> senders;
 
   // Queues a send (sendReceive false) or send-and-receive with its client data; returns
   // null when the preparation refused it (error in *refused).
@@ -50,8 +50,9 @@ class FakeLinkHost : public frrlk::LinkHost {
     r->socket = socket;
     r->sendReceive = sendReceive;
     std::copy(clientData.begin(), clientData.end(), r->data.begin());
-    uint16_t e = p.linkType == 0
-                     ? frrlk::prepareSlaveSend(r->data.data(), clientData.size(), p.addrMode)
+    uint16_t e = !p.isMaster()
+                     ? frrlk::prepareSlaveSend(r->data.data(), clientData.size(),
+                                               uint32_t(p.AddrMode))
                      : frrlk::prepareMasterSend(r->data.data(), clientData.size());
     if (refused) *refused = e;
     if (e != 0) return nullptr;
@@ -77,22 +78,25 @@ class FakeLinkHost : public frrlk::LinkHost {
   }
 
   // LinkHost
-  frrlk::LinkParams params() override { return p; }
-  void setSpeed(uint32_t baud) override { speedSet = baud; p.speed = baud; }
+  dfrrlk::DfrrlkParameters parameters() const override { return p; }
+  int32_t maxTimeout() const override { return maxTimeoutMs; }
+  void setSpeed(int32_t baud) override { speedSet = baud; p.Speed = baud; }
   void setLocalStation(uint8_t n, uint8_t s) override { localNetwork = n; localStation = s; }
-  void setModemState(frrlk::ModemState s) override { modem = s; }
-  void setConnected(int s) override { connected_[std::size_t(s)] = true; }
-  bool connected(int s) override { return connected_[std::size_t(s)]; }
-  void count(frrlk::Counter c) override { ++counters[std::size_t(c)]; }
+  void setModemState(dfrrlk::ModemState s) override { modem = s; }
+  void setConnected(int s, bool on) override { connected_[std::size_t(s)] = on; }
+  bool connected(int s) const override { return connected_[std::size_t(s)]; }
+  void count(dfrrlk::Counter c) override { ++counters[std::size_t(c)]; }
   void trace(const std::string& t) override { traces.push_back(t); }
-  bool stopRequested() override { return stop.load(); }
+  bool stopRequested() const override { return stop.load(); }
   void waitForStop() override {
     while (!stop.load()) std::this_thread::yield();
   }
-  void lockInFlight() override { m_.lock(); }
-  void unlockInFlight() override { m_.unlock(); }
-  bool hasSendWork(int s) override { return inFlight_[s].req || !sendQ_[s].empty(); }
-  std::optional<frrlk::OutgoingFrame> frameToSend(int s) override {
+  bool hasTransmitWork(const dfrrlk::InFlightLock&, int s) const override {
+    auto f = inFlight_.find(s);
+    auto q = sendQ_.find(s);
+    return (f != inFlight_.end() && f->second.req) || (q != sendQ_.end() && !q->second.empty());
+  }
+  std::optional<dfrrlk::OutgoingFrame> frameToSend(const dfrrlk::InFlightLock&, int s) override {
     auto& f = inFlight_[s];
     if (!f.req) {
       if (sendQ_[s].empty()) return std::nullopt;
@@ -102,13 +106,13 @@ class FakeLinkHost : public frrlk::LinkHost {
     }
     return frrlk::preparedFrame(f.req->data.data());
   }
-  void sendAcknowledged(int s) override {
+  void transmitAcknowledged(const dfrrlk::InFlightLock&, int s) override {
     auto r = inFlight_[s].req;
     inFlight_[s] = {};
     if (r->sendReceive) rcvQ_[r->socket].push_back(r);
     else r->done = true;
   }
-  bool sendNotAcknowledged(int s) override {
+  bool transmitFailed(const dfrrlk::InFlightLock&, int s) override {
     auto& f = inFlight_[s];
     if (f.failures >= 5) {
       f.req->done = true;
@@ -119,7 +123,8 @@ class FakeLinkHost : public frrlk::LinkHost {
     ++f.failures;
     return false;
   }
-  bool deliver(int s, const frrlk::Sender& from, const std::vector<uint8_t>& data) override {
+  bool deliver(const dfrrlk::InFlightLock&, int s, const dfrrlk::Sender& from,
+               const std::vector<uint8_t>& data) override {
     senders.push_back(from);
     auto& q = rcvQ_[s];
     for (auto it = q.begin(); it != q.end(); ++it) {
@@ -131,10 +136,11 @@ class FakeLinkHost : public frrlk::LinkHost {
     }
     return false;
   }
-  void purgePending() override { purged = true; }
-  void dropInFlight() override { droppedInFlight = true; }
 
  private:
+  void lockInFlight() override { m_.lock(); }
+  void unlockInFlight() override { m_.unlock(); }
+
   struct InFlight {
     ReqPtr req;
     uint32_t failures = 0;

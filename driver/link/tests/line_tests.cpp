@@ -8,6 +8,7 @@
 
 using namespace frrlk;
 using linktest::FakeLinkHost;
+using dfrrlk::ModemState;
 using Ev = serial::FakeSerialPort::Event;
 
 TEST(LineTiming, Delays) {
@@ -65,21 +66,21 @@ TEST(LineTiming, ModemTexts) {
 namespace {
 
 struct LineRig {
-  serial::ManualClock clock;
+  kern::SelfAdvancingClock clock;
   serial::FakeSerialPort port{clock};
   FakeLinkHost host;
   SerialLine line{port, clock, host};
-  LineRig() { host.p.portDevice = "fake"; }
+  LineRig() { host.p.PortDevice = "fake"; }
 };
 
 }  // namespace
 
 TEST(SerialLine, OpensWithTheCharacterFormatAndDefaultDevice) {
   LineRig r;
-  r.host.p.portDevice.clear();
-  r.host.p.portName = 2;
-  r.host.p.comConf = 0x14;
-  r.host.p.speed = 4800;
+  r.host.p.PortDevice.clear();
+  r.host.p.PortName = 2;
+  r.host.p.ComConf = 0x14;
+  r.host.p.Speed = 4800;
   ASSERT_TRUE(r.line.openForLink());
   EXPECT_EQ(r.port.device(), "/dev/ttyS2");
   auto s = r.port.settings();
@@ -88,24 +89,34 @@ TEST(SerialLine, OpensWithTheCharacterFormatAndDefaultDevice) {
   EXPECT_EQ(s.stopBits, 2);
   EXPECT_FALSE(s.ctsFlowControl) << "flow control only on a reopen";
   EXPECT_EQ(r.host.localStation, 254);
-  r.host.p.speed = 1234;
+  r.host.p.Speed = 1234;
   EXPECT_FALSE(r.line.openForLink()) << "a speed outside the table is refused";
-  r.host.p.speed = 9600;
+  r.host.p.Speed = 9600;
   r.port.failNextOpen("busy");
   EXPECT_FALSE(r.line.openForLink());
 }
 
 TEST(SerialLine, TurnaroundAndEndOfTransmission) {
-  struct Case { int32_t rxTxTempo, rtsDelay; int64_t rtsAfterNs, releaseAfterNs; const char* why; };
+  struct Case {
+    int32_t rxTxTempo, rtsDelay;
+    bool tells;  // the port can tell its transmitter is empty
+    uint32_t speed;
+    int64_t rtsAfterNs, releaseAfterNs;
+    const char* why;
+  };
   const Case cases[] = {
-      {2, 150, 2000000, 150000, "RTS 2 ms late, released 150 us after the last byte"},
-      {-1, -1, 0, 0, "RTS at once, released as soon as the byte has left"},
-      {-1, 0, 0, 200000, "RtsDelay 0 at 9600: the table's 200 us"},
+      {2, 150, true, 9600, 2000000, 150000, "RTS 2 ms late, released 150 us after the last byte"},
+      {-1, -1, true, 9600, 0, 0, "RTS at once, released as soon as the byte has left"},
+      {-1, 0, true, 9600, 0, 200000, "RtsDelay 0 at 9600: the table's 200 us"},
+      {-1, -1, false, 300, 0, 6000000, "a port that cannot tell: the table's 6 ms at 300"},
+      {-1, 150, false, 300, 0, 150000, "a port that cannot tell: RtsDelay still rules"},
   };
   for (const auto& c : cases) {
     LineRig r;
-    r.host.p.rxTxTempo = c.rxTxTempo;
-    r.host.p.rtsDelay = c.rtsDelay;
+    r.host.p.RxTxTempo = c.rxTxTempo;
+    r.host.p.RtsDelay = c.rtsDelay;
+    r.host.p.Speed = int32_t(c.speed);
+    r.port.setTellsTransmitterEmpty(c.tells);
     ASSERT_TRUE(r.line.openForLink());
     const int64_t t0 = r.clock.nowNs();
     r.line.setResetRts(RtsCommand::SetRts);
@@ -149,9 +160,9 @@ TEST(SerialLine, ReadOf601BytesTouchesNothing) {
 
 TEST(SpeedDetection, TriesEachSpeedForAutoSpeedPlusOneSecondsUpwards) {
   LineRig r;
-  r.host.p.speed = 57600;
-  r.host.p.autoSpeed = 2;
-  r.host.p.rtsCtsTempo = 1;
+  r.host.p.Speed = 57600;
+  r.host.p.AutoSpeed = 2;
+  r.host.p.RtsCtsTempo = 1;
   // The controllers talk at 600 baud: only then does the line carry a poll.
   r.port.setStarveHook([&](int64_t) {
     if (r.port.settings().baud == 600) r.port.feed({0x10, 0x05, 0x02});
@@ -159,7 +170,7 @@ TEST(SpeedDetection, TriesEachSpeedForAutoSpeedPlusOneSecondsUpwards) {
   ASSERT_TRUE(r.line.openForLink());
   const int64_t t0 = r.clock.nowMs();
   ASSERT_TRUE(r.line.autoSpeedDetect());
-  EXPECT_EQ(r.host.speedSet, 600u);
+  EXPECT_EQ(r.host.speedSet, 600);
   std::vector<uint32_t> tried;
   for (const Ev& e : r.port.events())
     if (e.kind == Ev::Kind::Open) tried.push_back(e.settings.baud);
@@ -177,14 +188,14 @@ TEST(SpeedDetection, TriesEachSpeedForAutoSpeedPlusOneSecondsUpwards) {
 
 TEST(SpeedDetection, AutoSpeedZeroKeepsTheSpeedAndAStopEndsTheTrials) {
   LineRig r;
-  r.host.p.autoSpeed = 0;
+  r.host.p.AutoSpeed = 0;
   ASSERT_TRUE(r.line.openForLink());
   ASSERT_TRUE(r.line.autoSpeedDetect());
-  EXPECT_EQ(r.host.speedSet, 0u);
+  EXPECT_EQ(r.host.speedSet, 0);
   EXPECT_EQ(r.port.settings().baud, 9600u);
 
   LineRig s;
-  s.host.p.autoSpeed = 1;
+  s.host.p.AutoSpeed = 1;
   int reads = 0;
   s.port.setStarveHook([&](int64_t) {
     if (++reads == 3) s.host.stop = true;
@@ -201,10 +212,10 @@ struct ModemRig : LineRig {
   bool carrier = true;
   std::vector<uint8_t> sent;
   ModemRig() {
-    host.p.connMode = 1;
-    host.p.modemHayes = "ATZ^M^W";
-    host.p.modemNumber = "0123";
-    host.p.modemPass = "pw";
+    host.p.ConnMode = 1;
+    host.p.ModemHayes = "ATZ^M^W";
+    host.p.ModemNumber = "0123";
+    host.p.ModemPass = "pw";
     port.setWriteHook([this](const std::vector<uint8_t>& w) {
       sent.insert(sent.end(), w.begin(), w.end());
       if (w.size() == 1 && w[0] == '\r' && answerC) port.feed({'C', 'O', 'N', '\r'});

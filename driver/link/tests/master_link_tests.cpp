@@ -19,7 +19,7 @@ Bytes request(uint8_t to, uint8_t gate, const Bytes& body) {
 }
 
 struct MasterRig {
-  serial::ManualClock clock;
+  kern::SelfAdvancingClock clock;
   serial::FakeSerialPort port{clock};
   FakeLinkHost host;
   SerialLine line{port, clock, host};
@@ -27,9 +27,9 @@ struct MasterRig {
   std::unique_ptr<MasterLink> link;
 
   explicit MasterRig(uint8_t mask = 0x3F, uint32_t speed = 19200) : plc(0, 5, mask) {
-    host.p.linkType = 1;
-    host.p.speed = speed;
-    host.p.portDevice = "fake";
+    host.p.LinkType = 1;
+    host.p.Speed = speed;
+    host.p.PortDevice = "fake";
     mztest::attachToFakePort(port, plc, nullptr, &clock);
   }
   void start() {
@@ -63,7 +63,7 @@ TEST(MasterLink, NegotiatesTheHighestCommonSpeed) {
     EXPECT_EQ(r.plc.selectedIndex(), c.index);
     EXPECT_EQ(r.speeds(), std::vector<uint32_t>({c.speed, 300, c.baud}));
     EXPECT_EQ(r.host.localStation, 5);
-    EXPECT_EQ(r.host.speedSet, 0u) << "the configured Speed stays";
+    EXPECT_EQ(r.host.speedSet, 0) << "the configured Speed stays";
   }
 }
 
@@ -130,11 +130,13 @@ TEST(MasterLink, SendPreparationRefusesWhatAFrameCannotCarry) {
   EXPECT_EQ(prepareMasterSend(data.data(), 4), 9) << "shorter than an address header";
 }
 
-TEST(MasterLink, EndOfLinkDropsTheRequestInFlight) {
+TEST(MasterLink, StopEndsTheThreadAndLeavesRequestsToTheDevice) {
   MasterRig r;
   r.start();
+  auto req = r.host.send(1, {0x00, 0x00, 0x00, 0x05, 0x01, 0xAA}, false);
+  ASSERT_TRUE(req);
   r.host.stop = true;
   r.link->run();
-  EXPECT_TRUE(r.host.droppedInFlight);
+  EXPECT_FALSE(req->done) << "the device drops what the link left";
   EXPECT_TRUE(r.host.traced("End of polling thread"));
 }

@@ -11,13 +11,14 @@
 
 using namespace frrlk;
 using linktest::FakeLinkHost;
+using dfrrlk::Counter;
 
 namespace {
 
 Bytes request(uint8_t to, const Bytes& body) { return mztest::clientRequest(to, body); }
 
 struct SlaveRig {
-  serial::ManualClock clock;
+  kern::SelfAdvancingClock clock;
   serial::FakeSerialPort port{clock};
   FakeLinkHost host;
   SerialLine line{port, clock, host};
@@ -26,8 +27,8 @@ struct SlaveRig {
   std::unique_ptr<SlaveLink> link;
 
   explicit SlaveRig(std::vector<uint8_t> polled = {1, 2, 3, 4}) : master(std::move(polled)) {
-    host.p.autoSpeed = 0;
-    host.p.portDevice = "fake";
+    host.p.AutoSpeed = 0;
+    host.p.PortDevice = "fake";
     mztest::attachToFakePort(port, master, &faults, &clock);
   }
   void start() {
@@ -142,7 +143,7 @@ TEST(SlaveLink, ReplyFromAnotherStationDoesNotEndTheRequest) {
 
 TEST(SlaveLink, NumPlcSendsRequestsOfSockets101To116InTurnOnPollsOfAddress1) {
   SlaveRig r({1, 2});
-  r.host.p.numPlc = 1;
+  r.host.p.NumPlc = 1;
   r.start();
   auto a = r.host.send(103, request(5, {3}), false);
   auto b = r.host.send(101, request(5, {1}), false);
@@ -157,12 +158,16 @@ TEST(SlaveLink, NumPlcSendsRequestsOfSockets101To116InTurnOnPollsOfAddress1) {
   EXPECT_TRUE(r.host.isConnected(116));
 }
 
-TEST(SlaveLink, StopEndsTheThreadAndPurges) {
+TEST(SlaveLink, StopEndsTheThreadAndLeavesRequestsToTheDevice) {
   SlaveRig r;
   r.start();
+  auto req = r.host.send(101, request(5, {1}), false);
+  auto rcv = r.host.receive(101);
+  ASSERT_TRUE(req);
   r.host.stop = true;
   r.link->run();
-  EXPECT_TRUE(r.host.purged);
+  EXPECT_FALSE(req->done) << "the device drops what the link left";
+  EXPECT_FALSE(rcv->done);
   EXPECT_TRUE(r.host.traced("End of polling thread"));
 }
 
@@ -183,7 +188,7 @@ TEST(SendPreparation, LengthsAndDoubling) {
   Bytes client = request(5, Bytes(10, 0x10));
   std::copy(client.begin(), client.end(), data.begin());
   ASSERT_EQ(prepareSlaveSend(data.data(), client.size(), 1), 0);
-  OutgoingFrame f = preparedFrame(data.data());
+  dfrrlk::OutgoingFrame f = preparedFrame(data.data());
   EXPECT_EQ(f.length, 16);
   EXPECT_EQ(f.wireSize, 26u);
   EXPECT_EQ(data[kWorkDoubled], 10);

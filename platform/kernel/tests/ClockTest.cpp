@@ -115,91 +115,45 @@ TEST(ManualClockTest, ScopeRestoresTheSteadyClock) {
   EXPECT_FALSE(currentClock()->isManual());
 }
 
-TEST(TimerTest, FiresAtItsDueTimeAndStaysSignalled) {
-  ManualClockScope clock;
-  Timer t;
-  EXPECT_FALSE(t.setDueTime(-10'000'000));  // one second, relative
-  EXPECT_FALSE(t.readState());
-  clock->advance(999ms);
-  EXPECT_FALSE(t.readState());
-  clock->advance(1ms);
-  EXPECT_TRUE(t.readState());
-  EXPECT_EQ(t.wait(0ns), STATUS_SUCCESS);
-  EXPECT_TRUE(t.readState());  // a notification timer stays signalled
-
-  EXPECT_FALSE(t.set(1s));
-  EXPECT_FALSE(t.readState());
-  EXPECT_TRUE(t.set(2s));  // replaces the pending setting
-  clock->advance(1s);
-  EXPECT_FALSE(t.readState());
-  EXPECT_TRUE(t.cancel());
-  EXPECT_FALSE(t.cancel());
-  clock->advance(5s);
-  EXPECT_FALSE(t.readState());
-
-  Timer sync(TimerType::Synchronization);
-  sync.set(1ms);
-  clock->advance(1ms);
-  EXPECT_EQ(sync.wait(0ns), STATUS_SUCCESS);
-  EXPECT_EQ(sync.wait(0ns), STATUS_TIMEOUT);  // taken by the wait
-
-  Timer absolute;
-  absolute.setDueTime((now() + 3s).count() / 100);
-  clock->advance(2s);
-  EXPECT_FALSE(absolute.readState());
-  clock->advance(1s);
-  EXPECT_TRUE(absolute.readState());
-}
-
-TEST(TimerTest, CallbacksRunInDueOrderAtTheirOwnTime) {
-  ManualClockScope clock;
-  std::vector<std::pair<int, TimePoint>> log;
-  Timer a, b, c, chained;
-  a.set(3s, [&] { log.push_back({3, now()}); });
-  b.set(1s, [&] {
-    log.push_back({1, now()});
-    chained.set(500ms, [&] { log.push_back({15, now()}); });
+TEST(ManualClockTest, SleepOnTheClockItselfWaitsForTheTest) {
+  // Not installed: a layer that holds the clock by reference (the serial line) sleeps on it.
+  ManualClock clock;
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    clock.sleepMs(300);
+    woke = true;
   });
-  c.set(2s, [&] { log.push_back({2, now()}); });
-  clock->advance(10s);
-  ASSERT_EQ(log.size(), 4u);
-  EXPECT_EQ(log[0], std::make_pair(1, TimePoint(1s)));
-  EXPECT_EQ(log[1], std::make_pair(15, TimePoint(1500ms)));
-  EXPECT_EQ(log[2], std::make_pair(2, TimePoint(2s)));
-  EXPECT_EQ(log[3], std::make_pair(3, TimePoint(3s)));
-  EXPECT_EQ(now(), TimePoint(10s));
-  clock->advance(10s);
-  EXPECT_EQ(log.size(), 4u);  // each fired once
-
-  Timer cancelled;
-  bool ran = false;
-  cancelled.set(1s, [&] { ran = true; });
-  cancelled.cancel();
-  clock->advance(2s);
-  EXPECT_FALSE(ran);
+  ASSERT_TRUE(clock.waitForWaiters(1));
+  clock.advance(299ms);
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(woke.load());
+  clock.advance(1ms);
+  sleeper.join();
+  EXPECT_TRUE(woke.load());
+  EXPECT_EQ(clock.nowMs(), 300);
 }
 
-TEST(TimerTest, TimerDestroyedInItsOwnCallback) {
-  ManualClockScope clock;
-  auto t = std::make_unique<Timer>();
-  bool ran = false;
-  t->set(1s, [&] {
-    ran = true;
-    t.reset();
-  });
-  clock->advance(1s);
-  EXPECT_TRUE(ran);
-  EXPECT_EQ(t, nullptr);
+TEST(SelfAdvancingClockTest, TimeMovesAsItsSleepersSleep) {
+  SelfAdvancingClock clock(TimePoint(2s));
+  EXPECT_TRUE(clock.isManual());
+  clock.sleepMs(1500);
+  EXPECT_EQ(clock.nowMs(), 3500);
+  clock.busyWaitNs(5'000'000, 1'000'000);
+  EXPECT_EQ(clock.now(), TimePoint(3501ms)) << "a busy wait is held to its bound";
+  clock.sleepFor(-1s);
+  clock.advanceTo(TimePoint(1s));
+  EXPECT_EQ(clock.nowMs(), 3501) << "time never runs back";
+  clock.advance(1s);
+  EXPECT_EQ(clock.nowMs(), 4501);
 }
 
-TEST(TimerTest, CallbackOnTheSteadyClock) {
-  Event done;
-  Timer t;
+TEST(SteadyClockTest, BusyWaitIsHeldToItsBound) {
+  Clock& c = steadyClock();
+  EXPECT_FALSE(c.isManual());
   auto start = std::chrono::steady_clock::now();
-  t.set(20ms, [&] { done.set(); });
-  EXPECT_EQ(done.wait(2s), STATUS_SUCCESS);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 20ms);
-  EXPECT_TRUE(t.readState());
+  c.busyWaitNs(10'000'000'000, 2'000'000);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 2ms);
 }
 
 TEST(WaitTest, SteadyClockTimeOut) {
@@ -217,15 +171,14 @@ TEST(WaitTest, WaitAnyGivesTheLowestSignalledIndex) {
   c.reset();
   EXPECT_EQ(waitAny({&a, &b, &c}, 0ns), STATUS_TIMEOUT);
 
-  // A timer among the objects ends a wait without limit when it falls due.
-  Timer trial;
-  Event stop;
-  trial.set(2s);
-  auto w = inThread([&] { return waitAny({&stop, &trial}, kInfinite); });
+  // A wait without limit counts among all waiters, not the timed ones, and ends on a signal.
+  Event stop, wake;
+  auto w = inThread([&] { return waitAny({&stop, &wake}, kInfinite); });
   ASSERT_TRUE(clock->waitForWaiters(1, false));
-  clock->advance(1s);
+  EXPECT_EQ(clock->waiters(true), 0u);
+  clock->advance(1h);
   EXPECT_TRUE(stillWaiting(w));
-  clock->advance(1s);
+  wake.set();
   ASSERT_TRUE(finishes(w));
   EXPECT_EQ(w.get(), STATUS_WAIT_0 + 1);
 }
@@ -280,20 +233,6 @@ TEST(SystemThreadTest, StartEndAndJoin) {
   EXPECT_EQ(steps.load(), 3);
   EXPECT_EQ(t.start([] {}), STATUS_SUCCESS);  // the object runs a new thread once joined
   t.join();
-}
-
-TEST(ManualClockTest, AutoAdvanceEndsABusyWait) {
-  ManualClockScope clock;
-  clock->setAutoAdvance(1ms);
-  Timer guard;
-  guard.set(1s);
-  int polls = 0;
-  while (!guard.readState()) ++polls;
-  EXPECT_GE(polls, 990);
-  EXPECT_LE(polls, 1000);
-  clock->setAutoAdvance(0ns);
-  TimePoint t = now();
-  EXPECT_EQ(now(), t);
 }
 
 TEST(SpinLockTest, GuardsAndTries) {

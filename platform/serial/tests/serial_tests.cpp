@@ -186,7 +186,7 @@ TEST(TermiosPort, PurgeDropsReceivedBytes) {
 }
 
 TEST(FakeSerialPort, ManualClockTakesTheWholeTimeoutAtOnce) {
-  ManualClock clock;
+  kern::SelfAdvancingClock clock;
   FakeSerialPort p(clock);
   ASSERT_TRUE(p.open("fake", LineSettings{}, nullptr));
   p.setTimeouts(Timeouts{0, 100, 1000, 100, 100});
@@ -199,7 +199,7 @@ TEST(FakeSerialPort, ManualClockTakesTheWholeTimeoutAtOnce) {
 }
 
 TEST(FakeSerialPort, StarveHookAnswersAndWritesAreRecorded) {
-  ManualClock clock;
+  kern::SelfAdvancingClock clock;
   FakeSerialPort p(clock);
   ASSERT_TRUE(p.open("fake", LineSettings{}, nullptr));
   p.setTimeouts(Timeouts{0, 1, 50, 1, 50});
@@ -213,7 +213,7 @@ TEST(FakeSerialPort, StarveHookAnswersAndWritesAreRecorded) {
   EXPECT_EQ(b, 0x06);
   int starved = 0;
   p.setStarveHook([&](int64_t) {
-    if (starved++ == 0) { clock.advanceMs(10); p.feed({0x04}); }
+    if (starved++ == 0) { clock.advance(std::chrono::milliseconds(10)); p.feed({0x04}); }
   });
   EXPECT_EQ(p.readLine(&b, 1), 1u);
   EXPECT_EQ(b, 0x04);
