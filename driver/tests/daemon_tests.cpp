@@ -219,6 +219,8 @@ TEST_F(DaemonTest, ResetRefusedWhileAttachedThenAccepted) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->result, STATUS_SUCCESS);
   EXPECT_EQ(r->block.status(), 0);
+  // The link starts again on the same pty, with the default character format.
+  EXPECT_EQ(a.attach(-1), 101) << "reattach after the last detach";
 }
 
 TEST_F(DaemonTest, TwoClientProcessesAndAKilledOneFreesItsSocket) {
@@ -262,6 +264,21 @@ TEST_F(DaemonTest, TwoClientProcessesAndAKilledOneFreesItsSocket) {
   EXPECT_EQ(me.attach(int16_t(children[1].socket), &e), -1) << "the other one keeps its own";
   kill(children[1].pid, SIGKILL);
   wait(children[1].pid);
+
+  // Every socket given back stops the link; the next attach starts it again.
+  for (int s : {103, children[0].socket}) {
+    IoctlBlock d;
+    d.setSocket(int16_t(s));
+    auto r = me.call(NET_IOCTL_DETACH, d);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->block.status(), 0) << s;
+  }
+  got = -1;
+  for (int i = 0; i < 300 && got != 101; ++i) {
+    got = me.attach(101, &e);
+    if (got != 101) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(got, 101) << "reattach after the last detach: error " << e;
 }
 
 TEST_F(DaemonTest, CancelReachesOnlyTheClientsOwnRequestAndAnswersItFirst) {

@@ -184,3 +184,50 @@ TEST(E2eSlaveLink, ReplyGoesToTheRequestThatAskedItsSender) {
   EXPECT_EQ(BlockView::data(r5->block, BlockView::rcvLength(r5->block)).back(), 0x55);
   EXPECT_EQ(BlockView::data(r7->block, BlockView::rcvLength(r7->block)).back(), 0x77);
 }
+
+// A pty keeps no parity: with the default character format (odd parity) the port used to be
+// refused when the link set it to the speed it already had, and the link went silent.
+TEST(E2eMasterLink, NegotiationEndingAt300BaudStillExchanges) {
+  struct Case { uint32_t speed; uint8_t mask; const char* why; };
+  const Case cases[] = {
+      {300, 0x3F, "configured 300: open, identify and select all at 300"},
+      {9600, 0x01, "the controller offers 300 only: index 0"},
+  };
+  for (const auto& c : cases) {
+    SimSlaveStation plc(0, 5, c.mask);
+    Road road(1);
+    road.daemon.setDword("Speed", c.speed);
+    plc.setResponder([](const Bytes& d) -> std::optional<Bytes> {
+      Bytes reply = {0x00, 0x05, 0x00, 0xFE, 0x01};
+      reply.insert(reply.end(), d.begin() + 5, d.end());
+      return reply;
+    });
+    road.start(plc);
+    ASSERT_EQ(road.client.attach(-1), 1) << c.why;
+    ASSERT_TRUE(PtyPeerRunner::waitFor([&] { return plc.selectedIndex() >= 0; }, 10000)) << c.why;
+    EXPECT_EQ(plc.selectedIndex(), 0) << c.why;
+    auto r = road.client.call(DeviceClient::kSendRcv,
+                              makeBlock(1, request(5, {0x24}), 512, 5000), 10000);
+    ASSERT_TRUE(r) << c.why;
+    EXPECT_EQ(BlockView::status(r->block), 0) << c.why << ": error " << BlockView::error(r->block);
+    EXPECT_EQ(road.pty.slaveBaud(), 300u) << c.why;
+  }
+}
+
+TEST(E2eSlaveLink, ReattachAfterTheLastDetachStartsTheLinkAgain) {
+  SimLinkMaster plc({1});
+  Road road(0);
+  plc.setResponder(echoFromStation5);
+  road.start(plc);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(road.client.attach(1), 101) << "round " << round;
+    auto r = road.client.call(DeviceClient::kSendRcv,
+                              makeBlock(101, request(5, {uint8_t(round)}), 512, 5000), 5000);
+    ASSERT_TRUE(r) << "round " << round;
+    EXPECT_EQ(BlockView::status(r->block), 0)
+        << "round " << round << ": error " << BlockView::error(r->block);
+    auto d = road.client.call(DeviceClient::kDetach, makeBlock(101));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(BlockView::status(d->block), 0) << "round " << round;
+  }
+}
