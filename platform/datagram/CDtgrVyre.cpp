@@ -16,6 +16,8 @@ constexpr int kMaxTimeoutMs = 32767;
 // How long past its own time-out a pending exchange may take to end (the library's cancel).
 constexpr int kSettleMarginMs = 2000;
 
+static_assert(sizeof(NET_LOCAL_INFO) == NET_LOCAL_INFO_SIZE);
+
 }  // namespace
 
 CDtgrVyre::CDtgrVyre(void*)
@@ -128,7 +130,12 @@ int16_t CDtgrVyre::WaitConnection(int waitMs) {
     std::memset(record, 0, sizeof record);
     const int16_t r = net_localinfo(record, &ctl);
     // A refusal for want of a connection still carries the record.
-    if (r == 0 || ctl.error == NET_E_NOCONNECTION) std::memcpy(&info_, record, sizeof info_);
+    if (r == 0 || ctl.error == NET_E_NOCONNECTION) {
+      std::memcpy(&info_, record, sizeof info_);
+      // Callers copy the texts as C strings: they end inside the record whatever came.
+      info_.addressVersion[sizeof info_.addressVersion - 1] = 0;
+      info_.address[sizeof info_.address - 1] = 0;
+    }
     if (r == 0) {
       error_ = 0;
       return 0;

@@ -131,6 +131,13 @@ TEST_F(DtgrVyreRoad, ConnectsThenExchangesSynchronouslyAndPending) {
   ASSERT_NE(reply, nullptr);
   EXPECT_EQ(Bytes(reply, reply + length), (Bytes{0x31, 0x40}));
   EXPECT_EQ(reply, v.GetRcvDtgr() + (n - 2)) << "the data lies inside the reply datagram";
+  // The reply datagram is the driver's header naming our socket, then the data.
+  EXPECT_EQ(Bytes(v.GetRcvDtgr(), v.GetRcvDtgr() + n),
+            (Bytes{0xF1, 0x05, 0x00, 0xFE, 0x00, 0x19, 101, 0x31, 0x40}));
+  // What went on the line: the link address of 0.5.0, then the request.
+  const auto frames = plc_.frames();
+  ASSERT_FALSE(frames.empty());
+  EXPECT_EQ(frames[0].data, (Bytes{0x20, 0x00, 0x05, 0x00, 0x00, 0x00, 0x01, 0x07, 0x06, 0x00}));
 
   // Pending, polled: MIRROR of 240 bytes, its echo compared. A bad wait is refused without
   // touching the pending exchange.
