@@ -234,6 +234,39 @@ TEST_F(DtgrVyreRoad, CloseWaitsForAPendingExchange) {
   EXPECT_EQ(again.AttachSocket(-1, 0), 101);
 }
 
+TEST_F(DtgrVyreRoad, ASynchronousExchangeDroppedByTheDriverIsAFailure) {
+  ASSERT_NO_FATAL_FAILURE(startDaemon());
+  startPeer();
+  CDtgrVyre v(nullptr);
+  ASSERT_TRUE(v.IsObjectOk());
+  const int32_t handle = v.OpenDriver("FRRLK01");
+  ASSERT_NE(handle, -1);
+  const int16_t socket = v.AttachSocket(-1, 0);
+  ASSERT_GT(socket, 0);
+  ASSERT_TRUE(waitConnected(v));
+  ASSERT_EQ(v.SetLocalAddr(1), 0);
+  ASSERT_EQ(v.SetDestAddr("0.5.0", 1), 0);
+  const Bytes unknown = {0x55, 0x07};  // the station never answers it
+  ASSERT_GT(v.Build(unknown.data(), int(unknown.size()), nullptr), 0);
+  ASSERT_EQ(v.SetMessage(0, 0, 0, 0), 0);
+
+  // A second block on the object's connection flushes the socket while the exchange waits
+  // inline: the driver drops the request and the library reports nothing for it.
+  std::thread flusher([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    NET_CTL_BLOCK other{};
+    other.handle = handle;
+    net_flush(socket, 3, &other);
+  });
+  const int16_t r = v.SendReceive(5000, -1);
+  flusher.join();
+  EXPECT_EQ(r, -1) << "not pending, not done";
+  EXPECT_EQ(v.GetDriverError(), NET_E_DROPPED);
+  int16_t length = 0;
+  EXPECT_EQ(v.GetRcvData(&length), nullptr);
+  EXPECT_EQ(v.CloseDriver(), 0);
+}
+
 TEST(DtgrVyre, CallsOutOfOrderAreRefused) {
   char folder[] = "/tmp/dtgr-empty-XXXXXX";
   ASSERT_NE(mkdtemp(folder), nullptr);
