@@ -27,12 +27,22 @@ inline std::string procPrefix() {
   return p ? std::string(p) : std::string();
 }
 inline std::string procObjectName(const char* base, int index) {
-  return "/" + procPrefix() + base + std::to_string(index);
+  std::string name(1, '/');
+  name += procPrefix();
+  name += base;
+  name += std::to_string(index);
+  return name;
 }
 // A queued request's completion semaphore: the client creates it, the driver process opens it
 // by the client's process id and the token in the first word of `overlapped`, and posts it.
 inline std::string procDoneName(uint32_t pid, uint32_t token) {
-  return "/" + procPrefix() + "QUB_DONE_" + std::to_string(pid) + "_" + std::to_string(token);
+  std::string name(1, '/');
+  name += procPrefix();
+  name += "QUB_DONE_";
+  name += std::to_string(pid);
+  name += '_';
+  name += std::to_string(token);
+  return name;
 }
 
 }  // namespace netlib
