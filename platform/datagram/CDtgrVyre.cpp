@@ -57,6 +57,7 @@ int32_t CDtgrVyre::OpenDriver(const char* name) {
   exchange_ = Exchange::None;
   sendLength_ = 0;
   info_ = NET_LOCAL_INFO{};
+  dtgr5_init_def_adr(&adr_);  // the addresses of another opening do not carry over
   return h;
 }
 
@@ -174,11 +175,10 @@ int16_t CDtgrVyre::Build(const void* data, int length, void* reserved) {
 
 int16_t CDtgrVyre::SetMessage(uint32_t window, uint32_t message, uint16_t wParam,
                               uint32_t lParam) {
-  if (!IsObjectOk()) return fail(NET_E_NOMEMORY);
   if (exchange_ == Exchange::Pending) return fail(kBadParameter);
-  NET_CTL_BLOCK& ctl = shared_->ctl;
-  if (window == 0) return net_SetCallback(0, 0, &ctl);
-  return net_SetMessage(window, message, wParam, lParam, &ctl);
+  // Kept here and put into the block by each exchange: net_open clears the block.
+  notice_ = Notice{window, message, wParam, lParam};
+  return 0;
 }
 
 int16_t CDtgrVyre::finish(int16_t status) {
@@ -207,6 +207,10 @@ int16_t CDtgrVyre::SendReceive(int timeoutMs, int16_t socket) {
   NET_CTL_BLOCK& ctl = shared_->ctl;
   timeoutMs_ = timeoutMs;
   receivedLength_ = 0;
+  if (notice_.window == 0)
+    net_SetCallback(0, 0, &ctl);
+  else
+    net_SetMessage(notice_.window, notice_.message, notice_.wParam, notice_.lParam, &ctl);
   const int16_t r = net_sendrcv(socket, send_.get(), int16_t(sendLength_), shared_->received,
                                 int16_t(DTGR5_DATAGRAM_MAX), int16_t(timeoutMs), &ctl);
   if (r == -2) {

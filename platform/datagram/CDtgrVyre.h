@@ -49,8 +49,9 @@ class CDtgrVyre {
   // datagram's length, or negative (a failed build leaves nothing to send).
   int16_t Build(const void* data, int length, void* reserved);
 
-  // Completion: window 0 makes exchanges synchronous (SendReceive returns the outcome); any
-  // other window gets the network library's message on completion and the exchange is pending.
+  // Completion of the exchanges from now on, opened driver or not: window 0 makes them
+  // synchronous (SendReceive returns the outcome); with any other window the exchange is
+  // pending, polled with Query, and the network library posts its message on completion.
   int16_t SetMessage(uint32_t window, uint32_t message, uint16_t wParam, uint32_t lParam);
   // Sends the datagram on `socket` (-1: the attached one) and receives the reply within
   // timeoutMs (1 to 32767: a pending exchange always ends). -1, -2, or the reply's length.
@@ -73,6 +74,13 @@ class CDtgrVyre {
     uint8_t received[DTGR5_DATAGRAM_MAX];
   };
 
+  struct Notice {
+    uint32_t window = 0;
+    uint32_t message = 0;
+    uint16_t wParam = 0;
+    uint32_t lParam = 0;
+  };
+
   int16_t fail(uint16_t error);
   int16_t failFromBlock();
   int16_t finish(int16_t status);
@@ -88,6 +96,7 @@ class CDtgrVyre {
   DTGR5_ADR adr_{};
   int sendLength_ = 0;
   int timeoutMs_ = 0;
+  Notice notice_;
   Exchange exchange_ = Exchange::None;
   int receivedLength_ = 0;
 };

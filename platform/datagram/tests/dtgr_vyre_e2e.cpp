@@ -217,11 +217,12 @@ TEST_F(DtgrVyreRoad, CloseWaitsForAPendingExchange) {
   v.reset();
 
   // A request the station never answers ends by the library's cancel at its time-out.
+  // Its completion is chosen before the driver is opened, and holds.
   auto w = std::make_unique<CDtgrVyre>(nullptr);
+  ASSERT_EQ(w->SetMessage(1, 0x400, 0, 0), 0);
   ASSERT_NO_FATAL_FAILURE(connect(*w, "0.5.0"));
   const Bytes unknown = {0x55, 0x07};
   ASSERT_GT(w->Build(unknown.data(), int(unknown.size()), nullptr), 0);
-  ASSERT_EQ(w->SetMessage(1, 0x400, 0, 0), 0);
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_EQ(w->SendReceive(300, -1), -2);
   EXPECT_EQ(w->CloseDriver(), 0);
