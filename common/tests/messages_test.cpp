@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -124,6 +125,15 @@ std::vector<long> loggedIds(const std::string& line)
     return ids;
 }
 
+// The ids a messages header names: "constexpr int kName = 5003;".
+std::vector<long> namedIds(const std::string& line)
+{
+    static const std::regex form(R"(^\s*constexpr\s+int\s+k\w+\s*=\s*(\d{1,8})\s*;)");
+    std::smatch m;
+    if (std::regex_search(line, m, form)) return {std::stol(m[1].str())};
+    return {};
+}
+
 TEST(MessageTable, LoggedIdsAreFoundInTheForms)
 {
     struct Case { const char* line; std::vector<long> ids; } cases[] = {
@@ -136,6 +146,8 @@ TEST(MessageTable, LoggedIdsAreFoundInTheForms)
         {"st.log(code);", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(loggedIds(c.line), c.ids) << c.line;
+    EXPECT_EQ(namedIds("constexpr int kCommentCut = 5060;   // cut"), std::vector<long>{5060});
+    EXPECT_EQ(namedIds("constexpr uint32_t kLd = 0x0100;"), std::vector<long>{});
 }
 
 bool skipped(const fs::path& p)
@@ -164,8 +176,10 @@ TEST(MessageTable, EveryIdTheCodeLogsHasAText)
         ++files;
         std::ifstream in(it->path());
         std::string line;
+        // Messages headers name the ids their code logs by name.
+        bool namesMessages = it->path().filename().string().find("Messages.h") != std::string::npos;
         for (int number = 1; std::getline(in, line); ++number) {
-            for (long id : loggedIds(line)) {
+            for (long id : namesMessages ? namedIds(line) : loggedIds(line)) {
                 if (id == 0) continue;
                 ++ids;
                 EXPECT_TRUE(texts.count(id) || kIdsWithoutText.count(id))

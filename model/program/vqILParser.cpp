@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "model/program/vqILCodes.h"
 #include "model/program/vqILScanner.h"
 #include "model/program/vqLineBuilder.h"
 
@@ -459,15 +460,15 @@ void vqILParser::reduceAction(int rule, Value& r)
     const Value* top = &valueStack[sp]; // the last symbol of the right-hand side
     auto at = [&](int k) -> const Value& { return valueStack[sp - tables().rhsLength[rule] + k]; };
     switch (rule) {
-    case 1: owner->instrucInfo(0x0E00); break;
-    case 2: owner->instrucInfo(0x0F00); break;
+    case 1: owner->instrucInfo(vqCode::kEmptyLine); break;
+    case 2: owner->instrucInfo(vqCode::kCommentLine); break;
     case 4: owner->tokenInfo(COMMENT); break;
     case 6:
     case 7: owner->errorLog(1); break;
-    case 10: owner->instrucInfo(0x0D00); break;
-    case 11: owner->instrucInfo(0x0C00); break;
-    case 12: owner->instrucInfo(0x2E00); break;
-    case 13: owner->instrucInfo(0x1000); break;
+    case 10: owner->instrucInfo(vqCode::kLabel); break;
+    case 11: owner->instrucInfo(vqCode::kSubroutineLabel); break;
+    case 12: owner->instrucInfo(vqCode::kSubroutineCall); break;
+    case 13: owner->instrucInfo(vqCode::kCloseParen); break;
     case 29: owner->addOperand(("F"), opTypes(6), 1); break;
     case 31:
         owner->tokenInfo(LPAREN);
@@ -482,14 +483,14 @@ void vqILParser::reduceAction(int rule, Value& r)
         owner->modifyInstruc(static_cast<unsigned long>(at(5).code));
         break;
     case 34: owner->modifyInstruc(static_cast<unsigned long>(at(4).code)); break;
-    case 35: owner->instrucInfo(0x1200); break;
+    case 35: owner->instrucInfo(vqCode::kAssign); break;
     case 36: owner->instrucInfo(static_cast<unsigned long>(at(5).code)); break;
     case 46: owner->addOperand((top->text), opTypes(0), 1); break;
     case 47: r.code = 1; break;
     case 48: r.code = 2; break;
     case 49: r.code = 3; break;
     case 50: r.code = at(1).code; break;
-    case 51: r.code = 0x1400; break;
+    case 51: r.code = vqCode::kSub; break;
     case 53: owner->addOperand((top->text), opTypes(0), -1); break;
     case 54:
     case 55:

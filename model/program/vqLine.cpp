@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "model/program/vqILCodes.h"
+#include "model/program/vqLineInfo.h"
 #include "model/program/vqPLCObjectList.h"
 #include "model/program/vqReference.h"
 
@@ -118,7 +120,7 @@ void vqLine::addOperand(vqString& out, int i, unsigned char symbolic)
 void vqLine::addModifier(vqString& out, unsigned char symbolic, unsigned char bodyOnly)
 {
     int modifier = int(instruc & 0x1F);
-    unsigned long opcode = instruc & 0xFF00;
+    unsigned long opcode = instruc & vqCode::kFamilyMask;
     if (modifier <= 3) {
         static const char* const texts[4] = {"   ", "N  ", "F  ", "R  "};
         out += texts[modifier];
@@ -127,7 +129,7 @@ void vqLine::addModifier(vqString& out, unsigned char symbolic, unsigned char bo
         addOperand(out, 1, symbolic);
     } else if (modifier <= 9) {
         if (!bodyOnly) {
-            if (opcode != 0x0200)
+            if (opcode != vqCode::kAnd)
                 out.addChar(' ');
             out += "   [ ";
         }
@@ -139,12 +141,12 @@ void vqLine::addModifier(vqString& out, unsigned char symbolic, unsigned char bo
     } else if (modifier >= 16 && modifier <= 19) {
         static const char* const texts[4] = {"(  ", "(N ", "(F ", "(R "};
         out += texts[modifier - 16];
-        if (opcode == 0x0300)
+        if (opcode == vqCode::kOr)
             out.addChar(' ');
         addOperand(out, 1, symbolic);
     } else if (modifier >= 20 && modifier <= 25) {
         if (!bodyOnly)
-            out += opcode == 0x0300 ? "(   [ " : "(  [ ";
+            out += opcode == vqCode::kOr ? "(   [ " : "(  [ ";
         addOperand(out, 1, symbolic);
         out += kCompare[modifier - 20];
         addOperand(out, 2, symbolic);
@@ -186,65 +188,65 @@ void vqLine::buildText(vqString& out, unsigned char symbolic, unsigned char body
         addOperand(body, 1, symbolic);
     };
     switch (code) {
-    case 0x0100:
-    case 0x0200:
-    case 0x0300:
+    case vqCode::kLd:
+    case vqCode::kAnd:
+    case vqCode::kOr:
         if (bodyOnly) {
             addModifier(out, symbolic, bodyOnly);
         } else {
-            out = code == 0x0100 ? "LD" : code == 0x0200 ? "AND" : "OR";
+            out = code == vqCode::kLd ? "LD" : code == vqCode::kAnd ? "AND" : "OR";
             addModifier(out, symbolic, bodyOnly);
         }
         return;
-    case 0x0400: out = "ST"; addModifier(out, symbolic, bodyOnly); return;
-    case 0x0500: out = "XOR"; addModifier(out, symbolic, bodyOnly); return;
-    case 0x0600: out = "N"; return;
-    case 0x0700: withOperand("R", "     "); return;
-    case 0x0800: withOperand("S", "     "); return;
-    case 0x0900: out = "MPS"; return;
-    case 0x0A00: out = "MPP"; return;
-    case 0x0B00: out = "MRD"; return;
-    case 0x0C00: out = "SR"; addOperand(out, 1, symbolic); out += ":"; return;
-    case 0x0D00: out = "%L"; addOperand(out, 1, symbolic); out += ":"; return;
-    case 0x0E00:
-    case 0x0F00: out = ""; return;
-    case 0x1000: out = ")"; return;
-    case 0x1200: blockForm(" := ", nullptr, nullptr, 2); break;
-    case 0x1300: blockForm(" := ", " + ", nullptr, 3); break;
-    case 0x1400: blockForm(" := ", " - ", nullptr, 3); break;
-    case 0x1500: blockForm(" := ", " * ", nullptr, 3); break;
-    case 0x1600: blockForm(" := ", " / ", nullptr, 3); break;
-    case 0x1700: blockForm(" := ", " REM ", nullptr, 3); break;
-    case 0x1800: blockForm(" := SQRT( ", nullptr, " )", 2); break;
-    case 0x1900: prefixBlock("INC "); break;
-    case 0x1A00: prefixBlock("DEC "); break;
-    case 0x1B00: blockForm(" := ", " AND ", nullptr, 3); break;
-    case 0x1C00: blockForm(" := ", " OR ", nullptr, 3); break;
-    case 0x1D00: blockForm(" := ", " XOR ", nullptr, 3); break;
-    case 0x1E00: blockForm(" := NOT( ", nullptr, " )", 2); break;
-    case 0x1F00: blockForm(" := SHL( ", ", ", " )", 3); break;
-    case 0x2000: blockForm(" := SHR( ", ", ", " )", 3); break;
-    case 0x2100: blockForm(" := ROL( ", ", ", " )", 3); break;
-    case 0x2200: blockForm(" := ROR( ", ", ", " )", 3); break;
-    case 0x2300: blockForm(" := BTI( ", nullptr, " )", 2); break;
-    case 0x2400: blockForm(" := ITB( ", nullptr, " )", 2); break;
-    case 0x2500: blockForm(" := STI( ", nullptr, " )", 2); break;
-    case 0x2600: blockForm(" := ITS( ", nullptr, " )", 2); break;
-    case 0x2700: out = "END"; return;
-    case 0x2800: out = "ENDC"; return;
-    case 0x2900: out = "ENDCN"; return;
-    case 0x2A00: out = "JMP   %L"; addOperand(out, 1, symbolic); return;
-    case 0x2B00: out = "JMPC  %L"; addOperand(out, 1, symbolic); return;
-    case 0x2C00: out = "JMPCN %L"; addOperand(out, 1, symbolic); return;
-    case 0x2D00: out = "RET"; return;
-    case 0x2E00: out = "SR"; addOperand(out, 1, symbolic); return;
-    case 0x2F00: out = "NOP"; return;
-    case 0x3000: prefixBlock("READ "); break;
-    case 0x3100: prefixBlock("EXCH "); break;
-    case 0x3200: prefixBlock("FUNC "); break;
-    case 0x3300: out = "[ WRTC "; addOperand(out, 1, symbolic); out += " ]"; return;
-    case 0x3400: out = "[ PTC "; addOperand(out, 1, symbolic); out += " ]"; return;
-    case 0x3500:
+    case vqCode::kSt: out = "ST"; addModifier(out, symbolic, bodyOnly); return;
+    case vqCode::kXor: out = "XOR"; addModifier(out, symbolic, bodyOnly); return;
+    case vqCode::kNot: out = "N"; return;
+    case vqCode::kReset: withOperand("R", "     "); return;
+    case vqCode::kSet: withOperand("S", "     "); return;
+    case vqCode::kMps: out = "MPS"; return;
+    case vqCode::kMpp: out = "MPP"; return;
+    case vqCode::kMrd: out = "MRD"; return;
+    case vqCode::kSubroutineLabel: out = "SR"; addOperand(out, 1, symbolic); out += ":"; return;
+    case vqCode::kLabel: out = "%L"; addOperand(out, 1, symbolic); out += ":"; return;
+    case vqCode::kEmptyLine:
+    case vqCode::kCommentLine: out = ""; return;
+    case vqCode::kCloseParen: out = ")"; return;
+    case vqCode::kAssign: blockForm(" := ", nullptr, nullptr, 2); break;
+    case vqCode::kAdd: blockForm(" := ", " + ", nullptr, 3); break;
+    case vqCode::kSub: blockForm(" := ", " - ", nullptr, 3); break;
+    case vqCode::kMul: blockForm(" := ", " * ", nullptr, 3); break;
+    case vqCode::kDiv: blockForm(" := ", " / ", nullptr, 3); break;
+    case vqCode::kRem: blockForm(" := ", " REM ", nullptr, 3); break;
+    case vqCode::kSqrt: blockForm(" := SQRT( ", nullptr, " )", 2); break;
+    case vqCode::kInc: prefixBlock("INC "); break;
+    case vqCode::kDec: prefixBlock("DEC "); break;
+    case vqCode::kWordAnd: blockForm(" := ", " AND ", nullptr, 3); break;
+    case vqCode::kWordOr: blockForm(" := ", " OR ", nullptr, 3); break;
+    case vqCode::kWordXor: blockForm(" := ", " XOR ", nullptr, 3); break;
+    case vqCode::kWordNot: blockForm(" := NOT( ", nullptr, " )", 2); break;
+    case vqCode::kShl: blockForm(" := SHL( ", ", ", " )", 3); break;
+    case vqCode::kShr: blockForm(" := SHR( ", ", ", " )", 3); break;
+    case vqCode::kRol: blockForm(" := ROL( ", ", ", " )", 3); break;
+    case vqCode::kRor: blockForm(" := ROR( ", ", ", " )", 3); break;
+    case vqCode::kBti: blockForm(" := BTI( ", nullptr, " )", 2); break;
+    case vqCode::kItb: blockForm(" := ITB( ", nullptr, " )", 2); break;
+    case vqCode::kSti: blockForm(" := STI( ", nullptr, " )", 2); break;
+    case vqCode::kIts: blockForm(" := ITS( ", nullptr, " )", 2); break;
+    case vqCode::kEnd: out = "END"; return;
+    case vqCode::kEndc: out = "ENDC"; return;
+    case vqCode::kEndcn: out = "ENDCN"; return;
+    case vqCode::kJmp: out = "JMP   %L"; addOperand(out, 1, symbolic); return;
+    case vqCode::kJmpc: out = "JMPC  %L"; addOperand(out, 1, symbolic); return;
+    case vqCode::kJmpcn: out = "JMPCN %L"; addOperand(out, 1, symbolic); return;
+    case vqCode::kRet: out = "RET"; return;
+    case vqCode::kSubroutineCall: out = "SR"; addOperand(out, 1, symbolic); return;
+    case vqCode::kNop: out = "NOP"; return;
+    case vqCode::kRead: prefixBlock("READ "); break;
+    case vqCode::kExch: prefixBlock("EXCH "); break;
+    case vqCode::kFunc: prefixBlock("FUNC "); break;
+    case vqCode::kWrtc: out = "[ WRTC "; addOperand(out, 1, symbolic); out += " ]"; return;
+    case vqCode::kPtc: out = "[ PTC "; addOperand(out, 1, symbolic); out += " ]"; return;
+    case vqCode::kDelta:
         out = "[ ";
         addOperand(out, 1, symbolic);
         out += " := DELTA( ";
@@ -253,25 +255,25 @@ void vqLine::buildText(vqString& out, unsigned char symbolic, unsigned char body
         addOperand(out, 3, symbolic);
         out += " ) ]";
         return;
-    case 0x3600: out = "=*= POST"; return;
-    case 0x3700: out = "#"; return;
-    case 0x3800: out = "-*- "; addOperand(out, 1, symbolic); return;
-    case 0x3900: out = "=*= "; addOperand(out, 1, symbolic); return;
-    case 0x3A00: out = "# "; addOperand(out, 1, symbolic); return;
-    case 0x3B00: out = "#D "; addOperand(out, 1, symbolic); return;
-    case 0x3C00: out = "BLK   "; addOperand(out, 1, symbolic); return;
-    case 0x3D00: out = "OUT_BLK"; return;
-    case 0x3E00: out = "END_BLK"; return;
-    case 0x3F00: withOperand("IN", "    "); return;
-    case 0x4000: withOperand("U", "     "); return;
-    case 0x4100: withOperand("CU", "    "); return;
-    case 0x4200: withOperand("CD", "    "); return;
-    case 0x4300: withOperand("I", "     "); return;
-    case 0x4400: withOperand("O", "     "); return;
-    case 0x4500: out = "MCR"; return;
-    case 0x4600: out = "MCS"; return;
-    case 0x4900: prefixBlock("PID "); break;
-    case 0x4A00: prefixBlock("FC2 "); break;
+    case vqCode::kGrafcetPost: out = "=*= POST"; return;
+    case vqCode::kGrafcetJump: out = "#"; return;
+    case vqCode::kGrafcetStep: out = "-*- "; addOperand(out, 1, symbolic); return;
+    case vqCode::kGrafcetInitialStep: out = "=*= "; addOperand(out, 1, symbolic); return;
+    case vqCode::kGrafcetJumpTo: out = "# "; addOperand(out, 1, symbolic); return;
+    case vqCode::kGrafcetDeactivate: out = "#D "; addOperand(out, 1, symbolic); return;
+    case vqCode::kBlk: out = "BLK   "; addOperand(out, 1, symbolic); return;
+    case vqCode::kOutBlk: out = "OUT_BLK"; return;
+    case vqCode::kEndBlk: out = "END_BLK"; return;
+    case vqCode::kIn: withOperand("IN", "    "); return;
+    case vqCode::kUp: withOperand("U", "     "); return;
+    case vqCode::kCountUp: withOperand("CU", "    "); return;
+    case vqCode::kCountDown: withOperand("CD", "    "); return;
+    case vqCode::kInput: withOperand("I", "     "); return;
+    case vqCode::kOutput: withOperand("O", "     "); return;
+    case vqCode::kMcr: out = "MCR"; return;
+    case vqCode::kMcs: out = "MCS"; return;
+    case vqCode::kPid: prefixBlock("PID "); break;
+    case vqCode::kFc2: prefixBlock("FC2 "); break;
     default: out = commentText; return;
     }
     if (block) {
@@ -288,8 +290,8 @@ void vqLine::buildText(vqString& out, unsigned char symbolic, unsigned char body
 void vqLine::text(vqString& out, unsigned char symbolic, unsigned char withComment, unsigned char bodyOnly)
 {
     buildText(out, symbolic, bodyOnly);
-    if (instruc != 0 && (info & 0x04000000) && withComment) {
-        if (instruc == 0x0F00) {
+    if (instruc != 0 && (info & vqInfo::kComment) && withComment) {
+        if (instruc == vqCode::kCommentLine) {
             out += commentText;
         } else {
             out.addChar(' ');
@@ -318,9 +320,9 @@ void vqLine::breakUpInstruc(vqString& out, unsigned char symbolic, unsigned char
     std::vector<int> breaks;
     unsigned long code = instruc & ~0xFFUL;
     switch (code) {
-    case 0x0100:
-    case 0x0200:
-    case 0x0300: {
+    case vqCode::kLd:
+    case vqCode::kAnd:
+    case vqCode::kOr: {
         int p = find('=', 0);
         if (p < 0)
             p = find('>', 0);
@@ -336,7 +338,7 @@ void vqLine::breakUpInstruc(vqString& out, unsigned char symbolic, unsigned char
         }
         break;
     }
-    case 0x1200: {
+    case vqCode::kAssign: {
         if (opType(1) == 5 && 10 + renderedLength(1) > 70) {
             int q = find('[', 5);
             if (q >= 0)
@@ -353,8 +355,8 @@ void vqLine::breakUpInstruc(vqString& out, unsigned char symbolic, unsigned char
         }
         break;
     }
-    case 0x1300: case 0x1400: case 0x1500: case 0x1600: case 0x1700:
-    case 0x1B00: case 0x1C00: case 0x1D00: {
+    case vqCode::kAdd: case vqCode::kSub: case vqCode::kMul: case vqCode::kDiv: case vqCode::kRem:
+    case vqCode::kWordAnd: case vqCode::kWordOr: case vqCode::kWordXor: {
         int p = find('=', -1);
         if (p >= 0) {
             breaks.push_back(p + 2);
@@ -365,9 +367,9 @@ void vqLine::breakUpInstruc(vqString& out, unsigned char symbolic, unsigned char
         }
         break;
     }
-    case 0x1800:
-    case 0x1E00: case 0x1F00: case 0x2000: case 0x2100: case 0x2200:
-    case 0x2300: case 0x2400: case 0x2500: case 0x2600: {
+    case vqCode::kSqrt:
+    case vqCode::kWordNot: case vqCode::kShl: case vqCode::kShr: case vqCode::kRol: case vqCode::kRor:
+    case vqCode::kBti: case vqCode::kItb: case vqCode::kSti: case vqCode::kIts: {
         int p = find('=', -1);
         if (p >= 0)
             breaks.push_back(p + 2);
@@ -406,10 +408,10 @@ void vqLine::print(vqString& out, unsigned char symbolic, unsigned char full, un
     if (out.length() + t.length() > printColumns)
         breakUpInstruc(t, symbolic, full);
     out += t;
-    if (!(full && !noComment && (info & 0x04000000)))
+    if (!(full && !noComment && (info & vqInfo::kComment)))
         return;
     vqString indent = blanks(lineIndent);
-    if (instruc != 0x0F00 && instruc != 0) {
+    if (instruc != vqCode::kCommentLine && instruc != 0) {
         out.addChar(' ');
         pad(out, commentColumn);
         indent = blanks(commentColumn);

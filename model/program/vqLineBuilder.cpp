@@ -3,21 +3,16 @@
 #include <bitset>
 #include <cstring>
 
+#include "model/program/vqILCodes.h"
+#include "model/program/vqILMessages.h"
 #include "model/program/vqILParser.h"
+#include "model/program/vqLineInfo.h"
 #include "model/program/vqLine.h"
 #include "model/program/vqLineScanner.h"
 #include "model/program/vqPLCObjectList.h"
 #include "model/program/vqReference.h"
 
 namespace {
-
-constexpr uint32_t kBitOperandWord = 0x00004000;
-constexpr uint32_t kBitUnresolved = 0x00008000;
-constexpr uint32_t kBitCompiled = 0x00010000;
-constexpr uint32_t kBitBracket = 0x00400000;
-constexpr uint32_t kBitParen = 0x00800000;
-constexpr uint32_t kBitNoLadder = 0x02000000;
-constexpr uint32_t kBitComment = 0x04000000;
 
 // Leading digits of a decimal text, as atol reads them, without overflow.
 long leadingDecimal(const char* text)
@@ -203,9 +198,9 @@ vqStatus vqLineBuilder::compileLine(vqLine* target, vqString& text)
 
     // A line is kept as compiled when nothing but unresolved symbols (5042) went wrong; one
     // real error anywhere makes it a line kept as typed.
-    bool onlyUnresolved = status.code() == 5042;
+    bool onlyUnresolved = status.code() == vqMsg::kUnresolvedSymbol;
     for (int i = 0; onlyUnresolved && i < status.numErrors(); ++i)
-        onlyUnresolved = status.errorNum(i) == 5042;
+        onlyUnresolved = status.errorNum(i) == vqMsg::kUnresolvedSymbol;
     if (!status && !onlyUnresolved) {
         line->info = 0;
         line->instruc = 0;
@@ -214,9 +209,9 @@ vqStatus vqLineBuilder::compileLine(vqLine* target, vqString& text)
         line->setComment(text);
     } else {
         if (status)
-            line->info |= kBitCompiled;
+            line->info |= vqInfo::kCompiled;
         if (commentCut)
-            status.log(5060);
+            status.log(vqMsg::kCommentCut);
     }
     return status;
 }
@@ -231,17 +226,17 @@ vqStatus vqLineBuilder::revalidateOperands(vqLine* target)
     length1 = length2 = -1;
     attr1 = attr2 = 0;
     // The compiled bit must tell the outcome of this check, not of an earlier one.
-    line->info &= ~(kBitUnresolved | kBitCompiled);
+    line->info &= ~(vqInfo::kUnresolved | vqInfo::kCompiled);
     validateOperands();
     if (status)
-        line->info |= kBitCompiled;
+        line->info |= vqInfo::kCompiled;
     return status;
 }
 
 bool vqLineBuilder::storeField(int i, const char* text)
 {
     if (std::strlen(text) > size_t(vqDBLine::kFieldMax)) {
-        status.log(5067);
+        status.log(vqMsg::kOperandTooLong);
         return false;
     }
     line->setField(i, text);
@@ -254,7 +249,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
         return;
     ++operandCount;
     if (std::strlen(text) >= 33) {
-        status.log(5067);
+        status.log(vqMsg::kOperandTooLong);
         return;
     }
     if (kind == opInvalid) {
@@ -267,7 +262,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
     case opHex: value = text; break;
     case opBitString:
         value = text;
-        status.log(5016);
+        status.log(vqMsg::kBadInstruction);
         break;
     default:
         value = text;
@@ -278,10 +273,12 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
         break;
     }
     unsigned long code = line->instruc;
-    if (kind <= opBitString && code >= 0x0200 && code <= 0x03FF && ((line->info & kBitParen) || (code & 1)))
-        status.log(5171);
+    unsigned long family = code & vqCode::kFamilyMask;
+    if (kind <= opBitString && (family == vqCode::kAnd || family == vqCode::kOr) &&
+        ((line->info & vqInfo::kParen) || (code & vqCode::kNegated)))
+        status.log(vqMsg::kConstantWithParen);
     if (operandCount > 3) {
-        status.log(5017);
+        status.log(vqMsg::kTooManyOperands);
         return;
     }
     // Operand text plus its extensions must fit its field.
@@ -291,17 +288,17 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
         return;
     }
     if (kind == opWord)
-        line->info |= kBitOperandWord;
+        line->info |= vqInfo::kOperandWord;
     line->info = (line->info & ~3u) | uint32_t(operandCount);
     line->info |= uint32_t(kind) << (3 * operandCount - 1);
-    if (code >= 0x3F00 && code <= 0x4400 && (code & 0xFF) == 0) {
-        line->info &= ~kBitOperandWord;
-        line->info |= kBitNoLadder;
-    } else if (code == 0x0700 || code == 0x0800) {
-        line->info &= ~kBitOperandWord;
+    if (code >= vqCode::kIn && code <= vqCode::kOutput && (code & 0xFF) == 0) {
+        line->info &= ~vqInfo::kOperandWord;
+        line->info |= vqInfo::kNoLadder;
+    } else if (code == vqCode::kReset || code == vqCode::kSet) {
+        line->info &= ~vqInfo::kOperandWord;
         AddressInfo f = lookUpAddress(value);
         if (f.found && f.attr >= 110 && f.attr <= 119)
-            line->info |= kBitNoLadder;
+            line->info |= vqInfo::kNoLadder;
     }
     dotExtension = "";
     colonExtension = "";
@@ -312,12 +309,12 @@ void vqLineBuilder::addIndex(const char* text, opTypes kind)
     if (!line)
         return;
     if (kind == opInvalid) {
-        status.log(5197, text);
+        status.log(vqMsg::kBadIndexName, text);
         status.log(2009);
         return;
     }
     if (operandCount < 1 || operandCount > 3) {
-        status.log(5017);
+        status.log(vqMsg::kTooManyOperands);
         return;
     }
     if (!storeField(operandCount + 3, text))
@@ -360,75 +357,77 @@ void vqLineBuilder::instrucInfo(unsigned long code)
     if (!line || line->instruc != 0)
         return;
     uint32_t bits = 0;
-    unsigned long opcode = code & 0xFF00;
+    unsigned long opcode = code & vqCode::kFamilyMask;
     auto refuse = [&](bool grafcet) {
         if (grafcet && version == 0) {
-            status.log(5097);
+            status.log(vqMsg::kGrafcetNotConfigured);
             ++refusals;
         }
-        status.log(5016);
+        status.log(vqMsg::kBadInstruction);
         ++refusals;
     };
     switch (opcode) {
-    case 0x0100: bits = 0xA0000000; break;
-    case 0x0200:
-    case 0x0300:
-    case 0x0500:
-        if (line->info & kBitBracket) {
+    case vqCode::kLd: bits = 0xA0000000; break;
+    case vqCode::kAnd:
+    case vqCode::kOr:
+    case vqCode::kXor:
+        if (line->info & vqInfo::kBracket) {
             bits = 0x10000000;
-            code = opcode == 0x0200 ? 0x1B00 : opcode == 0x0300 ? 0x1C00 : 0x1D00;
-        } else if (opcode == 0x0300) {
+            code = opcode == vqCode::kAnd  ? vqCode::kWordAnd
+                   : opcode == vqCode::kOr ? vqCode::kWordOr
+                                           : vqCode::kWordXor;
+        } else if (opcode == vqCode::kOr) {
             bits = 0x00000400;
         }
         break;
-    case 0x0400: bits = 0x10000000; break;
-    case 0x0600: bits = 0x02000000; break;
-    case 0x0700:
-    case 0x0800: bits = 0x10004000; break;
-    case 0x0900: bits = 0x20000200; break;
-    case 0x0A00: bits = 0x20000100; break;
-    case 0x0B00: bits = 0x20000300; break;
-    case 0x0C00: bits = 0x21080000; break;
-    case 0x0D00: bits = 0x21000000; break;
-    case 0x0E00: bits = 0x00100000; break;
-    case 0x0F00: bits = 0x04100000; break;
-    case 0x1000: bits = 0x20040000; break;
-    case 0x2700: bits = 0xF0000000; break;
-    case 0x2800: bits = 0x10000000; break;
-    case 0x2900: bits = 0x22000000; break;
-    case 0x2A00: bits = 0xC0000800; break;
-    case 0x2B00: bits = 0x10000800; break;
-    case 0x2C00: bits = 0x22000800; break;
-    case 0x2D00: bits = 0xC0020000; break;
-    case 0x2E00: bits = 0x10000800; break;
-    case 0x2F00: bits = 0x02000000; break;
-    case 0x3600:
-    case 0x3800:
-    case 0x3900: bits = 0x21200000; break;
-    case 0x3700: bits = 0x30200000; break;
-    case 0x3A00:
-    case 0x3B00: bits = 0x30200800; break;
-    case 0x3C00: bits = 0x60000000; break;
-    case 0x3D00: bits = 0x20001000; break;
-    case 0x3E00: bits = 0x20002000; break;
-    case 0x4500: bits = 0xF0000080; break;
-    case 0x4600: bits = 0x30000080; break;
-    case 0x4900:
-    case 0x4A00: bits = 0x10000000; break;
+    case vqCode::kSt: bits = 0x10000000; break;
+    case vqCode::kNot: bits = 0x02000000; break;
+    case vqCode::kReset:
+    case vqCode::kSet: bits = 0x10004000; break;
+    case vqCode::kMps: bits = 0x20000200; break;
+    case vqCode::kMpp: bits = 0x20000100; break;
+    case vqCode::kMrd: bits = 0x20000300; break;
+    case vqCode::kSubroutineLabel: bits = 0x21080000; break;
+    case vqCode::kLabel: bits = 0x21000000; break;
+    case vqCode::kEmptyLine: bits = 0x00100000; break;
+    case vqCode::kCommentLine: bits = 0x04100000; break;
+    case vqCode::kCloseParen: bits = 0x20040000; break;
+    case vqCode::kEnd: bits = 0xF0000000; break;
+    case vqCode::kEndc: bits = 0x10000000; break;
+    case vqCode::kEndcn: bits = 0x22000000; break;
+    case vqCode::kJmp: bits = 0xC0000800; break;
+    case vqCode::kJmpc: bits = 0x10000800; break;
+    case vqCode::kJmpcn: bits = 0x22000800; break;
+    case vqCode::kRet: bits = 0xC0020000; break;
+    case vqCode::kSubroutineCall: bits = 0x10000800; break;
+    case vqCode::kNop: bits = 0x02000000; break;
+    case vqCode::kGrafcetPost:
+    case vqCode::kGrafcetStep:
+    case vqCode::kGrafcetInitialStep: bits = 0x21200000; break;
+    case vqCode::kGrafcetJump: bits = 0x30200000; break;
+    case vqCode::kGrafcetJumpTo:
+    case vqCode::kGrafcetDeactivate: bits = 0x30200800; break;
+    case vqCode::kBlk: bits = 0x60000000; break;
+    case vqCode::kOutBlk: bits = 0x20001000; break;
+    case vqCode::kEndBlk: bits = 0x20002000; break;
+    case vqCode::kMcr: bits = 0xF0000080; break;
+    case vqCode::kMcs: bits = 0x30000080; break;
+    case vqCode::kPid:
+    case vqCode::kFc2: bits = 0x10000000; break;
     default:
-        if (opcode >= 0x1200 && opcode <= 0x2600)
+        if (opcode >= vqCode::kAssign && opcode <= vqCode::kIts)
             bits = 0x10000000;
-        else if (opcode >= 0x3000 && opcode <= 0x3500)
+        else if (opcode >= vqCode::kRead && opcode <= vqCode::kDelta)
             bits = 0x10000000;
-        else if (opcode >= 0x3F00 && opcode <= 0x4400)
+        else if (opcode >= vqCode::kIn && opcode <= vqCode::kOutput)
             bits = 0x10004000;
         break;
     }
     line->instruc = uint32_t(code);
     line->info |= bits;
-    if (opcode >= 0x3600 && opcode <= 0x3B00)
+    if (opcode >= vqCode::kGrafcetPost && opcode <= vqCode::kGrafcetDeactivate)
         refuse(true);
-    else if (opcode == 0x4500 || opcode == 0x4600)
+    else if (opcode == vqCode::kMcr || opcode == vqCode::kMcs)
         refuse(false);
 }
 
@@ -437,11 +436,11 @@ void vqLineBuilder::tokenInfo(int token)
     if (!line)
         return;
     if (token == vqIL::LBRACKET)
-        line->info |= kBitBracket;
+        line->info |= vqInfo::kBracket;
     else if (token == vqIL::LPAREN)
         line->info |= 0x20800000;
     else if (token == vqIL::COMMENT)
-        line->info |= kBitComment;
+        line->info |= vqInfo::kComment;
 }
 
 void vqLineBuilder::modifyInstruc(unsigned long modifier)
@@ -450,25 +449,26 @@ void vqLineBuilder::modifyInstruc(unsigned long modifier)
         return;
     uint32_t& code = line->instruc;
     uint32_t low = code & 0xFF;
-    bool paren = (line->info & kBitParen) != 0;
+    bool paren = (line->info & vqInfo::kParen) != 0;
     auto constantCheck = [&]() {
-        unsigned long family = code & 0xFF00;
-        if (line->numOperands() >= 1 && line->opType(1) < 3 && (family == 0x0200 || family == 0x0300))
-            status.log(5171);
+        unsigned long family = code & vqCode::kFamilyMask;
+        if (line->numOperands() >= 1 && line->opType(1) <= opBitString &&
+            (family == vqCode::kAnd || family == vqCode::kOr))
+            status.log(vqMsg::kConstantWithParen);
     };
     switch (modifier) {
-    case 0x8000:
-    case 0x8100:
-    case 0x8200:
-    case 0x8300:
-    case 0x8400:
-    case 0x8500: {
+    case vqCode::kCompareLess:
+    case vqCode::kCompareGreater:
+    case vqCode::kCompareLessEqual:
+    case vqCode::kCompareGreaterEqual:
+    case vqCode::kCompareEqual:
+    case vqCode::kCompareNotEqual: {
         if (low != 0) {
-            status.log(5170);
+            status.log(vqMsg::kCompareWithModifier);
             return;
         }
         static const uint32_t add[6] = {4, 5, 8, 9, 7, 6}; // <, >, <=, >=, =, <>
-        code += add[(modifier - 0x8000) >> 8] + (paren ? 16 : 0);
+        code += add[(modifier - vqCode::kCompareLess) >> 8] + (paren ? 16 : 0);
         break;
     }
     case 0:
@@ -478,68 +478,68 @@ void vqLineBuilder::modifyInstruc(unsigned long modifier)
         break;
     case 1:
         if (low != 0)
-            status.log(5001, "N");
+            status.log(vqMsg::kSecondModifier, "N");
         else
             code += 17;
         constantCheck();
         break;
     case 2:
         if (low != 0)
-            status.log(5001, "F");
+            status.log(vqMsg::kSecondModifier, "F");
         else
             code += 18;
         break;
     case 3:
         if (low != 0)
-            status.log(5001, "R");
+            status.log(vqMsg::kSecondModifier, "R");
         else
             code += 19;
         break;
     default: errorLog(666); break;
     }
-    uint32_t family = code & 0xFF00;
+    uint32_t family = code & vqCode::kFamilyMask;
     low = code & 0xFF;
-    if (family == 0x0400 && (low & ~1u))
-        status.log(5151);
-    else if (family == 0x0100 && (low & 0xF0))
-        status.log(5172);
-    else if (family == 0x0500 && low >= 4)
-        status.log(5152);
+    if (family == vqCode::kSt && (low & ~1u))
+        status.log(vqMsg::kParenWithSt);
+    else if (family == vqCode::kLd && (low & 0xF0))
+        status.log(vqMsg::kParenWithLd);
+    else if (family == vqCode::kXor && low >= 4)
+        status.log(vqMsg::kParenWithXor);
 }
 
 void vqLineBuilder::errorLog(long)
 {
-    unsigned long opcode = line ? (line->instruc & 0xFF00) : 0;
-    long id = 5016;
+    unsigned long opcode = line ? (line->instruc & vqCode::kFamilyMask) : 0;
+    long id = vqMsg::kBadInstruction;
     switch (opcode) {
-    case 0x0100: id = 5012; break;
-    case 0x0200: id = 5023; break;
-    case 0x0300: id = 5024; break;
-    case 0x0400: id = 5013; break;
-    case 0x0500: id = 5025; break;
-    case 0x0C00:
-    case 0x2E00: id = 5018; break;
-    case 0x0D00:
-    case 0x2A00: id = 5026; break;
-    case 0x1200: id = 5051; break;
-    case 0x1300:
-    case 0x1400:
-    case 0x1500:
-    case 0x1600: id = 5052; break;
-    case 0x1800: id = 5053; break;
-    case 0x1900:
-    case 0x1A00: id = 5054; break;
-    case 0x1B00:
-    case 0x1C00:
-    case 0x1D00: id = 5055; break;
-    case 0x1E00: id = 5056; break;
-    case 0x1F00:
-    case 0x2000:
-    case 0x2100:
-    case 0x2200: id = 5057; break;
-    case 0x2300:
-    case 0x2400: id = 5058; break;
-    case 0x3C00: id = 5059; break;
+    case vqCode::kLd: id = vqMsg::kSyntaxLd; break;
+    case vqCode::kAnd: id = vqMsg::kSyntaxAnd; break;
+    case vqCode::kOr: id = vqMsg::kSyntaxOr; break;
+    case vqCode::kSt: id = vqMsg::kSyntaxSt; break;
+    case vqCode::kXor: id = vqMsg::kSyntaxXor; break;
+    case vqCode::kSubroutineLabel:
+    case vqCode::kSubroutineCall: id = vqMsg::kSyntaxSubroutine; break;
+    case vqCode::kLabel:
+    case vqCode::kJmp: id = vqMsg::kSyntaxLabel; break;
+    case vqCode::kAssign: id = vqMsg::kSyntaxAssign; break;
+    case vqCode::kAdd:
+    case vqCode::kSub:
+    case vqCode::kMul:
+    case vqCode::kDiv: id = vqMsg::kSyntaxArithmetic; break;
+    case vqCode::kSqrt: id = vqMsg::kSyntaxSqrt; break;
+    case vqCode::kInc:
+    case vqCode::kDec: id = vqMsg::kSyntaxIncDec; break;
+    case vqCode::kWordAnd:
+    case vqCode::kWordOr:
+    case vqCode::kWordXor: id = vqMsg::kSyntaxWordLogic; break;
+    case vqCode::kWordNot: id = vqMsg::kSyntaxNot; break;
+    case vqCode::kShl:
+    case vqCode::kShr:
+    case vqCode::kRol:
+    case vqCode::kRor: id = vqMsg::kSyntaxShift; break;
+    case vqCode::kBti:
+    case vqCode::kItb: id = vqMsg::kSyntaxConversion; break;
+    case vqCode::kBlk: id = vqMsg::kSyntaxBlk; break;
     default: break;
     }
     status.log(id);
@@ -601,12 +601,12 @@ void vqLineBuilder::validateOperands()
         case opObject: {
             AddressInfo f = lookUpAddress(text);
             bool tableOk = true;
-            if (f.found && (code & 0xFF00) == 0x4900)
+            if (f.found && (code & vqCode::kFamilyMask) == vqCode::kPid)
                 tableOk = (f.x >= 16 && f.x <= 232) || (f.x >= 256 && f.x <= 488);
-            else if (f.found && (code & 0xFF00) == 0x4A00)
+            else if (f.found && (code & vqCode::kFamilyMask) == vqCode::kFc2)
                 tableOk = (f.x >= 0 && f.x <= 12) || (f.x >= 16 && f.x <= 252) || (f.x >= 256 && f.x <= 508);
             if (!f.found || !tableOk) {
-                status.log(5041, text);
+                status.log(vqMsg::kUnknownObject, text);
                 break;
             }
             keep(k, f.attr, f.attr >= 101 && f.attr <= 108 ? f.y : -1);
@@ -618,15 +618,15 @@ void vqLineBuilder::validateOperands()
             vqReference ref;
             Found f = lookUp(objects, text, &ref);
             if (!f.found) {
-                line->info |= kBitUnresolved;
+                line->info |= vqInfo::kUnresolved;
                 if (objects)
                     objects->add(ref);
-                status.log(5042, text);
+                status.log(vqMsg::kUnresolvedSymbol, text);
                 break;
             }
             if (f.resolved.length() == 0) {
-                line->info |= kBitUnresolved;
-                status.log(5042, text);
+                line->info |= vqInfo::kUnresolved;
+                status.log(vqMsg::kUnresolvedSymbol, text);
                 break;
             }
             if (!storeField(k, f.resolved))
@@ -646,14 +646,14 @@ void vqLineBuilder::validateOperands()
                 Found f = lookUp(objects, p, &ref);
                 if (p[0] == '%') {
                     if (!f.found)
-                        status.log(5041, p);
+                        status.log(vqMsg::kUnknownObject, p);
                     continue;
                 }
                 if (!f.found || f.resolved.length() == 0) {
-                    line->info |= kBitUnresolved;
+                    line->info |= vqInfo::kUnresolved;
                     if (!f.found && objects)
                         objects->add(ref);
-                    status.log(5042, p);
+                    status.log(vqMsg::kUnresolvedSymbol, p);
                     continue;
                 }
                 vqString address = f.resolved;
@@ -661,7 +661,7 @@ void vqLineBuilder::validateOperands()
                     continue;
                 p = address;
                 if (f.attr != 83 && f.attr != 89 && (part == 0 || !logged5019)) {
-                    status.log(5019);
+                    status.log(vqMsg::kBadIndexedWord);
                     logged5019 = true;
                 }
             }
@@ -685,30 +685,34 @@ void vqLineBuilder::checkRange(const char* text, unsigned long kind)
     unsigned long nibble = code & 0xF;
     bool compare = nibble >= 4 && nibble <= 9;
     if ((op == 0x01 || op == 0x02 || op == 0x03 || op == 0x05) && !compare) {
-        if (code == 0x0101)
-            status.log(5155);
+        if (code == (vqCode::kLd | vqCode::kNegated))
+            status.log(vqMsg::kConstantWithLdn);
         else if (v != 0 && v != 1)
-            status.log(5000);
+            status.log(vqMsg::kBitConstantNotBoolean);
     } else if (op >= 0x1F && op <= 0x22) {
         if (v < 1 || v > 16)
-            status.log(5143);
+            status.log(vqMsg::kShiftCountRange);
     } else if ((op >= 0x2A && op <= 0x2C) || op == 0x0D) {
         if (v < 0 || v > 15)
-            status.log(5005);
+            status.log(vqMsg::kLabelRange);
     } else if (op == 0x2E || op == 0x0C) {
         if (v < 0 || v > 15)
-            status.log(5006);
+            status.log(vqMsg::kSubroutineRange);
     } else if (op >= 0x38 && op <= 0x3B) {
         if (v < 1 || v > 62)
-            status.log(5004);
+            status.log(vqMsg::kGrafcetStepRange);
     } else if (op == 0x12) {
-        if (status) {
-            AddressInfo f = lookUpAddress(line->field(1));
-            if (f.found && (v < f.low || v > f.high))
-                status.log(5145, line->field(1), f.low, f.high);
+        AddressInfo f = status ? lookUpAddress(line->field(1)) : AddressInfo{};
+        if (f.found) {
+            if (v < f.low || v > f.high)
+                status.log(vqMsg::kAssignedValueRange, line->field(1), f.low, f.high);
+        } else if (v < -32768 || v > 65535) {
+            // No destination known yet: a number that none could hold is refused now, not kept
+            // as the reader's cut value until the symbol resolves.
+            status.log(vqMsg::kConstantOutOfRange);
         }
     } else if (v < -32768 || v > 32767) {
-        status.log(5003);
+        status.log(vqMsg::kConstantOutOfRange);
     }
 }
 
@@ -730,40 +734,42 @@ void vqLineBuilder::checkType(int k, const char* text, const char* index, unsign
     if (row == 0x48 && a == 78) {
         AddressInfo f = lookUpAddress(text);
         if (f.x > 31)
-            status.log(5065, k, text);
+            status.log(vqMsg::kEdgeNotAllowed, k, text);
     }
     if (!inSet(al.rows[row][k - 1], a)) {
         if (row == 0x48) {
-            status.log(5065);
+            status.log(vqMsg::kEdgeNotAllowed);
         } else if (!index || !*index) {
             Found f = lookUp(objects, text);
             if (f.symbol.length() == 0)
-                status.log(5021, text);
+                status.log(vqMsg::kAddressNotAllowed, text);
             else
-                status.log(5195, text, f.symbol); // address first, as the message reads
+                // The address first, as the message reads.
+                status.log(vqMsg::kSymbolAddressNotAllowed, text, f.symbol);
         } else if (text[0] == '%' || index[0] == '%') {
             Found fb = lookUp(objects, text);
             Found fi = lookUp(objects, index);
             if (fb.symbol.length() == 0 && fi.symbol.length() == 0) {
-                status.log(5022, text, index);
+                status.log(vqMsg::kIndexedAddressNotAllowed, text, index);
             } else {
                 vqString sb = fb.symbol.length() ? fb.symbol : vqString(text);
                 vqString si = fi.symbol.length() ? fi.symbol : vqString(index);
-                status.log(5196, text, index, sb, si);
+                status.log(vqMsg::kIndexedSymbolAddressNotAllowed, text, index, sb, si);
             }
         }
     }
     if (version == 0 && inSet(al.versionSet, a))
-        status.log(5098, k);
+        status.log(vqMsg::kNotInThisVersion, k);
     if (a == 105 || a == 109)
-        status.log(5098, k);
+        status.log(vqMsg::kNotInThisVersion, k);
     if (a == 92 && (code & 0xFF) != 0)
-        status.log(5173);
+        status.log(vqMsg::kModifierOnSc);
     if (k == 2) {
         if (length1 != -1 && length2 != -1 && a >= 101 && a <= 108 && length1 != length2)
-            status.log(5174);
-        if ((code & 0xFF00) == 0x1200 && attr1 != 0 && attr2 != 0 && !al.assignmentAllowed(attr1, attr2))
-            status.log(5175, line->field(1), line->field(2));
+            status.log(vqMsg::kLengthMismatch);
+        if ((code & vqCode::kFamilyMask) == vqCode::kAssign && attr1 != 0 && attr2 != 0 &&
+            !al.assignmentAllowed(attr1, attr2))
+            status.log(vqMsg::kSourceKindNotAccepted, line->field(1), line->field(2));
     }
 }
 

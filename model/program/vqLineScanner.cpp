@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "model/program/vqILCodes.h"
+#include "model/program/vqLineInfo.h"
 #include "model/program/vqLineBuilder.h"
 
 using namespace vqIL;
@@ -10,77 +12,77 @@ namespace {
 
 // Sorted in byte order: the lookup halves it.
 const vqLineScanner::Keyword kKeywords[] = {
-    {"AND", BOOLEAN_OP, 0x0200},
-    {"ANDF", BOOLEAN_OP, 0x0202},
-    {"ANDN", BOOLEAN_OP, 0x0201},
-    {"ANDR", BOOLEAN_OP, 0x0203},
-    {"BCD_TO_INT", CONVERSION, 0x2300},
-    {"BLK", BLK, 0x3C00},
-    {"BTI", CONVERSION, 0x2300},
-    {"CD", BLOCK_INPUT, 0x4200},
-    {"CU", BLOCK_INPUT, 0x4100},
+    {"AND", BOOLEAN_OP, vqCode::kAnd},
+    {"ANDF", BOOLEAN_OP, (vqCode::kAnd | vqCode::kFalling)},
+    {"ANDN", BOOLEAN_OP, (vqCode::kAnd | vqCode::kNegated)},
+    {"ANDR", BOOLEAN_OP, (vqCode::kAnd | vqCode::kRising)},
+    {"BCD_TO_INT", CONVERSION, vqCode::kBti},
+    {"BLK", BLK, vqCode::kBlk},
+    {"BTI", CONVERSION, vqCode::kBti},
+    {"CD", BLOCK_INPUT, vqCode::kCountDown},
+    {"CU", BLOCK_INPUT, vqCode::kCountUp},
     {"D", BLOCK_OUTPUT, 0},
-    {"DEC", INC_DEC, 0x1A00},
+    {"DEC", INC_DEC, vqCode::kDec},
     {"E", BLOCK_OUTPUT, 0},
-    {"END", END_RET, 0x2700},
-    {"ENDC", END_RET, 0x2800},
-    {"ENDCN", END_RET, 0x2900},
-    {"END_BLK", BLOCK_END, 0x3E00},
-    {"EXCH", EXCHANGE, 0x3100},
-    {"F", F, 0x1100},
-    {"FC2", FUNCTION, 0x4A00},
-    {"FUNC", FUNCTION, 0x3200},
-    {"I", BLOCK_INPUT, 0x4300},
-    {"IN", BLOCK_INPUT, 0x3F00},
-    {"INC", INC_DEC, 0x1900},
-    {"INT_TO_BCD", CONVERSION, 0x2400},
-    {"INT_TO_STRING", CONVERSION, 0x2600},
-    {"ITB", CONVERSION, 0x2400},
-    {"JMP", JUMP, 0x2A00},
-    {"JMPC", JUMP, 0x2B00},
-    {"JMPCN", JUMP, 0x2C00},
-    {"LD", BOOLEAN_OP, 0x0100},
-    {"LDF", BOOLEAN_OP, 0x0102},
-    {"LDN", BOOLEAN_OP, 0x0101},
-    {"LDR", BOOLEAN_OP, 0x0103},
-    {"MCR", MASTER_CONTROL, 0x4500},
-    {"MCS", MASTER_CONTROL, 0x4600},
-    {"MPP", STACK, 0x0A00},
-    {"MPS", STACK, 0x0900},
-    {"MRD", STACK, 0x0B00},
-    {"N", N, 0x0600},
-    {"NOP", END_RET, 0x2F00},
-    {"NOT", NOT, 0x1E00},
-    {"O", BLOCK_INPUT, 0x4400},
-    {"OR", BOOLEAN_OP, 0x0300},
-    {"ORF", BOOLEAN_OP, 0x0302},
-    {"ORN", BOOLEAN_OP, 0x0301},
-    {"ORR", BOOLEAN_OP, 0x0303},
-    {"OUT_BLK", BLOCK_END, 0x3D00},
-    {"PID", FUNCTION, 0x4900},
+    {"END", END_RET, vqCode::kEnd},
+    {"ENDC", END_RET, vqCode::kEndc},
+    {"ENDCN", END_RET, vqCode::kEndcn},
+    {"END_BLK", BLOCK_END, vqCode::kEndBlk},
+    {"EXCH", EXCHANGE, vqCode::kExch},
+    {"F", F, vqCode::kOperandF},
+    {"FC2", FUNCTION, vqCode::kFc2},
+    {"FUNC", FUNCTION, vqCode::kFunc},
+    {"I", BLOCK_INPUT, vqCode::kInput},
+    {"IN", BLOCK_INPUT, vqCode::kIn},
+    {"INC", INC_DEC, vqCode::kInc},
+    {"INT_TO_BCD", CONVERSION, vqCode::kItb},
+    {"INT_TO_STRING", CONVERSION, vqCode::kIts},
+    {"ITB", CONVERSION, vqCode::kItb},
+    {"JMP", JUMP, vqCode::kJmp},
+    {"JMPC", JUMP, vqCode::kJmpc},
+    {"JMPCN", JUMP, vqCode::kJmpcn},
+    {"LD", BOOLEAN_OP, vqCode::kLd},
+    {"LDF", BOOLEAN_OP, (vqCode::kLd | vqCode::kFalling)},
+    {"LDN", BOOLEAN_OP, (vqCode::kLd | vqCode::kNegated)},
+    {"LDR", BOOLEAN_OP, (vqCode::kLd | vqCode::kRising)},
+    {"MCR", MASTER_CONTROL, vqCode::kMcr},
+    {"MCS", MASTER_CONTROL, vqCode::kMcs},
+    {"MPP", STACK, vqCode::kMpp},
+    {"MPS", STACK, vqCode::kMps},
+    {"MRD", STACK, vqCode::kMrd},
+    {"N", N, vqCode::kNot},
+    {"NOP", END_RET, vqCode::kNop},
+    {"NOT", NOT, vqCode::kWordNot},
+    {"O", BLOCK_INPUT, vqCode::kOutput},
+    {"OR", BOOLEAN_OP, vqCode::kOr},
+    {"ORF", BOOLEAN_OP, (vqCode::kOr | vqCode::kFalling)},
+    {"ORN", BOOLEAN_OP, (vqCode::kOr | vqCode::kNegated)},
+    {"ORR", BOOLEAN_OP, (vqCode::kOr | vqCode::kRising)},
+    {"OUT_BLK", BLOCK_END, vqCode::kOutBlk},
+    {"PID", FUNCTION, vqCode::kPid},
     {"Q", BLOCK_OUTPUT, 0},
-    {"R", R, 0x0700},
-    {"READ", READ, 0x3000},
-    {"REM", ARITH, 0x1700},
-    {"RET", END_RET, 0x2D00},
-    {"ROL", SHIFT, 0x2100},
-    {"ROR", SHIFT, 0x2200},
-    {"S", S, 0x0800},
-    {"SEND", EXCHANGE, 0x3100},
-    {"SHL", SHIFT, 0x1F00},
-    {"SHR", SHIFT, 0x2000},
-    {"SQRT", SQRT, 0x1800},
-    {"SR", SUBROUTINE, 0x2E00},
-    {"ST", BOOLEAN_OP, 0x0400},
-    {"STN", BOOLEAN_OP, 0x0401},
-    {"STRING_TO_INT", CONVERSION, 0x2500},
+    {"R", R, vqCode::kReset},
+    {"READ", READ, vqCode::kRead},
+    {"REM", ARITH, vqCode::kRem},
+    {"RET", END_RET, vqCode::kRet},
+    {"ROL", SHIFT, vqCode::kRol},
+    {"ROR", SHIFT, vqCode::kRor},
+    {"S", S, vqCode::kSet},
+    {"SEND", EXCHANGE, vqCode::kExch},
+    {"SHL", SHIFT, vqCode::kShl},
+    {"SHR", SHIFT, vqCode::kShr},
+    {"SQRT", SQRT, vqCode::kSqrt},
+    {"SR", SUBROUTINE, vqCode::kSubroutineCall},
+    {"ST", BOOLEAN_OP, vqCode::kSt},
+    {"STN", BOOLEAN_OP, (vqCode::kSt | vqCode::kNegated)},
+    {"STRING_TO_INT", CONVERSION, vqCode::kSti},
     {"TH0", BLOCK_OUTPUT, 0},
     {"TH1", BLOCK_OUTPUT, 0},
-    {"U", BLOCK_INPUT, 0x4000},
-    {"XOR", BOOLEAN_OP, 0x0500},
-    {"XORF", BOOLEAN_OP, 0x0502},
-    {"XORN", BOOLEAN_OP, 0x0501},
-    {"XORR", BOOLEAN_OP, 0x0503},
+    {"U", BLOCK_INPUT, vqCode::kUp},
+    {"XOR", BOOLEAN_OP, vqCode::kXor},
+    {"XORF", BOOLEAN_OP, (vqCode::kXor | vqCode::kFalling)},
+    {"XORN", BOOLEAN_OP, (vqCode::kXor | vqCode::kNegated)},
+    {"XORR", BOOLEAN_OP, (vqCode::kXor | vqCode::kRising)},
 };
 constexpr int kKeywordCount = int(sizeof kKeywords / sizeof kKeywords[0]);
 static_assert(kKeywordCount == 71);
@@ -187,40 +189,42 @@ int vqLineScanner::action(int rule)
     case R_INITIAL_STEP:
     case R_HASH_D:
         if (owner) {
-            owner->instrucInfo(rule == R_STEP ? 0x3800 : rule == R_INITIAL_STEP ? 0x3900 : 0x3B00);
+            owner->instrucInfo(rule == R_STEP           ? vqCode::kGrafcetStep
+                               : rule == R_INITIAL_STEP ? vqCode::kGrafcetInitialStep
+                                                        : vqCode::kGrafcetDeactivate);
             owner->addOperand(numberAfter(t, rule == R_HASH_D ? 2 : 3), opTypes(0), 1);
         }
         return GRAFCET;
     case R_HASH:
         if (owner)
-            owner->instrucInfo(0x3700);
+            owner->instrucInfo(vqCode::kGrafcetJump);
         return GRAFCET;
     case R_POST:
         if (owner)
-            owner->instrucInfo(0x3600);
+            owner->instrucInfo(vqCode::kGrafcetPost);
         return GRAFCET;
     case R_BIT_STRING: carry(2); return BIT_STRING;
     case R_HEX16: carry(1); return HEX;
     case R_HASH_NUMBER:
         // Inside square brackets "#FF" is a constant; elsewhere "#n" is a Grafcet step.
-        if (owner && !(owner->info() & 0x00400000UL)) {
-            owner->instrucInfo(0x3A00);
+        if (owner && !(owner->info() & vqInfo::kBracket)) {
+            owner->instrucInfo(vqCode::kGrafcetJumpTo);
             owner->addOperand(numberAfter(t, 1), opTypes(0), 1);
             return GRAFCET;
         }
         carry(1);
         return HEX;
     case R_DECIMAL: carry(0); return DECIMAL;
-    case R_STAR: shared.code = 0x1500; return ARITH;
-    case R_SLASH: shared.code = 0x1600; return ARITH;
-    case R_PLUS: shared.code = 0x1300; return ARITH;
-    case R_MINUS: shared.code = 0x1400; return MINUS;
-    case R_LESS: shared.code = 0x8000; return COMPARE;
-    case R_GREATER: shared.code = 0x8100; return COMPARE;
-    case R_LESS_EQUAL: shared.code = 0x8200; return COMPARE;
-    case R_GREATER_EQUAL: shared.code = 0x8300; return COMPARE;
-    case R_EQUAL: shared.code = 0x8400; return COMPARE;
-    case R_NOT_EQUAL: shared.code = 0x8500; return COMPARE;
+    case R_STAR: shared.code = vqCode::kMul; return ARITH;
+    case R_SLASH: shared.code = vqCode::kDiv; return ARITH;
+    case R_PLUS: shared.code = vqCode::kAdd; return ARITH;
+    case R_MINUS: shared.code = vqCode::kSub; return MINUS;
+    case R_LESS: shared.code = vqCode::kCompareLess; return COMPARE;
+    case R_GREATER: shared.code = vqCode::kCompareGreater; return COMPARE;
+    case R_LESS_EQUAL: shared.code = vqCode::kCompareLessEqual; return COMPARE;
+    case R_GREATER_EQUAL: shared.code = vqCode::kCompareGreaterEqual; return COMPARE;
+    case R_EQUAL: shared.code = vqCode::kCompareEqual; return COMPARE;
+    case R_NOT_EQUAL: shared.code = vqCode::kCompareNotEqual; return COMPARE;
     case R_LBRACKET:
         if (owner)
             owner->tokenInfo(LBRACKET);

@@ -20,7 +20,7 @@ TEST_F(LinesClipboard, ClipboardIsAListOfLines)
     EXPECT_EQ(clip.num(), 0);
     vqLine l;
     for (int i = 0; i < 3; ++i) {
-        setLine(l, 0x0100 + uint32_t(i) * 0x100, ("%M" + std::to_string(i)).c_str(), "",
+        setLine(l, vqCode::kLd + uint32_t(i) * 0x100, ("%M" + std::to_string(i)).c_str(), "",
             i == 1 ? "(* one *)" : "");
         clip.add(l);
     }
@@ -40,7 +40,7 @@ TEST_F(LinesClipboard, ClipboardIsAListOfLines)
     EXPECT_EQ(clip.num(), 0);
     clip.add(l);
     clip.getFirst(out);
-    EXPECT_EQ(out.lineOperator(), 0x0300u);
+    EXPECT_EQ(out.lineOperator(), vqCode::kOr);
 
     vqClipBoard undo(nullptr, "undo.dbf");
     EXPECT_TRUE(undo.isOpen());
@@ -55,11 +55,11 @@ TEST_F(LinesClipboard, StoresOfOneNameKeepTheirOwnLines)
     ASSERT_TRUE(first->isOpen());
     ASSERT_TRUE(second.isOpen());
     // Two lines each, so that reading line 1 back goes to the file.
-    setLine(l, 0x0100, "%M1", "", "(* of the first *)");
+    setLine(l, vqCode::kLd, "%M1", "", "(* of the first *)");
     first->add(l);
-    setLine(l, 0x0200, "%M2", "", "(* of the second *)");
+    setLine(l, vqCode::kAnd, "%M2", "", "(* of the second *)");
     second.add(l);
-    setLine(l, 0x0300, "%M3", "", "(* more *)");
+    setLine(l, vqCode::kOr, "%M3", "", "(* more *)");
     first->add(l);
     second.add(l);
     first->getFirst(out);

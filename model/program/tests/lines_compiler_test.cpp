@@ -10,6 +10,7 @@
 
 namespace {
 
+using namespace vqCode;
 using Ids = std::vector<int>;
 
 Ids ids(const vqStatus& s)
@@ -39,8 +40,10 @@ std::vector<Good> goodLines()
 {
     std::vector<Good> v;
     // Contacts: every contact instruction over every kind of bit that it reads.
-    const std::pair<const char*, uint32_t> contacts[] = {{"LD", 0x0100}, {"LDN", 0x0101}, {"AND", 0x0200},
-        {"ANDN", 0x0201}, {"OR", 0x0300}, {"ORN", 0x0301}, {"XOR", 0x0500}, {"XORN", 0x0501}};
+    const std::pair<const char*, uint32_t> contacts[] = {{"LD", kLd}, {"LDN", kLd | kNegated},
+        {"AND", kAnd},
+        {"ANDN", kAnd | kNegated}, {"OR", kOr}, {"ORN", kOr | kNegated}, {"XOR", kXor},
+        {"XORN", kXor | kNegated}};
     const char* bits[] = {"%I0.1", "%Q0.2", "%M10", "%S5", "%TM1.Q", "%C2.D", "%C0.E", "%C3.F", "%MW4:X3",
         "%SW10:X2", "%IW1.0:X7", "%QW1.1:X3", "%KW1:X2", "%SBR1.2", "%FC.F", "%FC.TH0", "%FC.TH1", "%PLS.Q",
         "%PLS.D", "%MSG.D", "%MSG.E", "%DR0.F", "%R1.E", "%R1.F"};
@@ -53,62 +56,76 @@ std::vector<Good> goodLines()
             v.push_back({texts.back().c_str(), c.second});
         }
     const Good fixed[] = {
-        {"LD 1", 0x0100}, {"LD 0", 0x0100}, {"AND 1", 0x0200}, {"OR 0", 0x0300}, {"LD %SC1.3", 0x0100},
+        {"LD 1", kLd}, {"LD 0", kLd}, {"AND 1", kAnd}, {"OR 0", kOr}, {"LD %SC1.3", kLd},
         // edges
-        {"LDR %I0.3", 0x0103}, {"LDF %M31", 0x0102}, {"ANDR %I0.4", 0x0203}, {"ANDF %M0", 0x0202},
-        {"ORR %I1.2", 0x0303}, {"ORF %M7", 0x0302}, {"XORR %I0.5", 0x0503}, {"XORF %M8", 0x0502},
+        {"LDR %I0.3", kLd | kRising}, {"LDF %M31", kLd | kFalling},
+        {"ANDR %I0.4", kAnd | kRising}, {"ANDF %M0", kAnd | kFalling},
+        {"ORR %I1.2", kOr | kRising}, {"ORF %M7", kOr | kFalling},
+        {"XORR %I0.5", kXor | kRising}, {"XORF %M8", kXor | kFalling},
         // operand words of a block
-        {"LD Q", 0x0100}, {"LD E", 0x0100}, {"AND D", 0x0200}, {"OR TH0", 0x0300}, {"LDN TH1", 0x0101},
-        {"LD F", 0x0100},
+        {"LD Q", kLd}, {"LD E", kLd}, {"AND D", kAnd}, {"OR TH0", kOr}, {"LDN TH1", kLd | kNegated},
+        {"LD F", kLd},
         // parentheses
-        {"AND( %I0.1", 0x0210}, {"OR( %M3", 0x0310}, {"AND(N %I0.1", 0x0211}, {"OR(N %M2", 0x0311},
-        {"AND(F %I0.2", 0x0212}, {"OR(R %I0.3", 0x0313}, {"ANDN( %I0.1", 0x0211}, {"ORR( %I0.6", 0x0313},
-        {")", 0x1000},
+        {"AND( %I0.1", kAnd | kParen}, {"OR( %M3", kOr | kParen},
+        {"AND(N %I0.1", kAnd | kParen | kNegated}, {"OR(N %M2", kOr | kParen | kNegated},
+        {"AND(F %I0.2", kAnd | kParen | kFalling}, {"OR(R %I0.3", kOr | kParen | kRising},
+        {"ANDN( %I0.1", kAnd | kParen | kNegated}, {"ORR( %I0.6", kOr | kParen | kRising},
+        {")", kCloseParen},
         // comparisons
-        {"LD [ %MW0 < 5 ]", 0x0104}, {"LD [ %MW0 > %MW1 ]", 0x0105}, {"LD [ %MW0 <> 16#FF ]", 0x0106},
-        {"AND [ %TM0.V = 100 ]", 0x0207}, {"OR [ %C0.V <= %KW3 ]", 0x0308}, {"AND [ %IW1.0 >= -5 ]", 0x0209},
-        {"AND( [ %MW2 < %MW3 ]", 0x0214}, {"OR( [ %MW2 = 0 ]", 0x0317}, {"LD [ %MW0 < %MW1[%MW2] ]", 0x0104},
-        {"LD [ %DR0.S = 3 ]", 0x0107}, {"AND [ %FC.V > #10 ]", 0x0205},
+        {"LD [ %MW0 < 5 ]", kLd | kLess}, {"LD [ %MW0 > %MW1 ]", kLd | kGreater},
+        {"LD [ %MW0 <> 16#FF ]", kLd | kNotEqual},
+        {"AND [ %TM0.V = 100 ]", kAnd | kEqual}, {"OR [ %C0.V <= %KW3 ]", kOr | kLessEqual},
+        {"AND [ %IW1.0 >= -5 ]", kAnd | kGreaterEqual},
+        {"AND( [ %MW2 < %MW3 ]", kAnd | kParen | kLess},
+        {"OR( [ %MW2 = 0 ]", kOr | kParen | kEqual}, {"LD [ %MW0 < %MW1[%MW2] ]", kLd | kLess},
+        {"LD [ %DR0.S = 3 ]", kLd | kEqual}, {"AND [ %FC.V > #10 ]", kAnd | kGreater},
         // outputs
-        {"ST %Q0.1", 0x0400}, {"STN %M5", 0x0401}, {"ST %MW3:X2", 0x0400}, {"ST %SW4:X1", 0x0400},
-        {"ST %QW1.0:X3", 0x0400}, {"ST %S6", 0x0400}, {"ST %SBR2.3", 0x0400}, {"ST %SC1.4", 0x0400},
-        {"S %M1", 0x0800}, {"R %Q0.3", 0x0700}, {"R %C1", 0x0700}, {"S %C1", 0x0800}, {"R %DR0", 0x0700},
-        {"R %R1", 0x0700}, {"R %SC0", 0x0700}, {"R %SBR0", 0x0700}, {"R %MSG", 0x0700}, {"R %PLS", 0x0700},
-        {"S %FC", 0x0800}, {"S %PLS", 0x0800}, {"S %MW3:X1", 0x0800},
+        {"ST %Q0.1", kSt}, {"STN %M5", kSt | kNegated}, {"ST %MW3:X2", kSt}, {"ST %SW4:X1", kSt},
+        {"ST %QW1.0:X3", kSt}, {"ST %S6", kSt}, {"ST %SBR2.3", kSt}, {"ST %SC1.4", kSt},
+        {"S %M1", kSet}, {"R %Q0.3", kReset}, {"R %C1", kReset}, {"S %C1", kSet}, {"R %DR0", kReset},
+        {"R %R1", kReset}, {"R %SC0", kReset}, {"R %SBR0", kReset}, {"R %MSG", kReset},
+        {"R %PLS", kReset},
+        {"S %FC", kSet}, {"S %PLS", kSet}, {"S %MW3:X1", kSet},
         // stack, end, jumps, labels, subroutines
-        {"MPS", 0x0900}, {"MPP", 0x0A00}, {"MRD", 0x0B00}, {"N", 0x0600}, {"NOP", 0x2F00}, {"END", 0x2700},
-        {"ENDC", 0x2800}, {"ENDCN", 0x2900}, {"RET", 0x2D00}, {"%L0:", 0x0D00}, {"%L15:", 0x0D00},
-        {"JMP %L3", 0x2A00}, {"JMPC %L4", 0x2B00}, {"JMPCN %L15", 0x2C00}, {"SR0:", 0x0C00}, {"SR15:", 0x0C00},
-        {"SR7", 0x2E00},
+        {"MPS", kMps}, {"MPP", kMpp}, {"MRD", kMrd}, {"N", kNot}, {"NOP", kNop}, {"END", kEnd},
+        {"ENDC", kEndc}, {"ENDCN", kEndcn}, {"RET", kRet}, {"%L0:", kLabel}, {"%L15:", kLabel},
+        {"JMP %L3", kJmp}, {"JMPC %L4", kJmpc}, {"JMPCN %L15", kJmpcn}, {"SR0:", kSubroutineLabel},
+        {"SR15:", kSubroutineLabel},
+        {"SR7", kSubroutineCall},
         // function blocks
-        {"BLK %TM0", 0x3C00}, {"BLK %C1", 0x3C00}, {"BLK %R0", 0x3C00}, {"BLK %DR1", 0x3C00},
-        {"BLK %MSG", 0x3C00}, {"BLK %PLS", 0x3C00}, {"BLK %FC", 0x3C00}, {"BLK %PWM", 0x3C00},
-        {"BLK %SC2", 0x3C00}, {"BLK %SBR3", 0x3C00}, {"IN", 0x3F00}, {"U", 0x4000}, {"CU", 0x4100},
-        {"CD", 0x4200}, {"I", 0x4300}, {"O", 0x4400}, {"S", 0x0800}, {"R", 0x0700}, {"OUT_BLK", 0x3D00},
-        {"END_BLK", 0x3E00}, {"IN %TM1", 0x3F00}, {"IN %PWM", 0x3F00}, {"IN %FC", 0x3F00},
-        {"IN %PLS", 0x3F00}, {"U %DR0", 0x4000}, {"CU %C0", 0x4100}, {"CD %SC1", 0x4200},
-        {"I %R0", 0x4300}, {"O %R1", 0x4400},
+        {"BLK %TM0", kBlk}, {"BLK %C1", kBlk}, {"BLK %R0", kBlk}, {"BLK %DR1", kBlk},
+        {"BLK %MSG", kBlk}, {"BLK %PLS", kBlk}, {"BLK %FC", kBlk}, {"BLK %PWM", kBlk},
+        {"BLK %SC2", kBlk}, {"BLK %SBR3", kBlk}, {"IN", kIn}, {"U", kUp}, {"CU", kCountUp},
+        {"CD", kCountDown}, {"I", kInput}, {"O", kOutput}, {"S", kSet}, {"R", kReset},
+        {"OUT_BLK", kOutBlk},
+        {"END_BLK", kEndBlk}, {"IN %TM1", kIn}, {"IN %PWM", kIn}, {"IN %FC", kIn},
+        {"IN %PLS", kIn}, {"U %DR0", kUp}, {"CU %C0", kCountUp}, {"CD %SC1", kCountDown},
+        {"I %R0", kInput}, {"O %R1", kOutput},
         // operations
-        {"[ %MW0 := %MW1 ]", 0x1200}, {"[ %MW0 := 100 ]", 0x1200}, {"[ %MW0 := -100 ]", 0x1200},
-        {"[ %MW0 := 16#7FFF ]", 0x1200}, {"[ %MW0 := #FF ]", 0x1200}, {"[ %QW1.0 := %IW1.0 ]", 0x1200},
-        {"[ %MW10 := %KW3 ]", 0x1200}, {"[ %TM0.P := 50 ]", 0x1200}, {"[ %C1.P := %MW3 ]", 0x1200},
-        {"[ %SW20 := %MW1 ]", 0x1200}, {"[ %PWM.R := 50 ]", 0x1200}, {"[ %MW0[%MW1] := %MW2 ]", 0x1200},
-        {"[ %MW0 := %MW1[%MW2] ]", 0x1200}, {"[ %M8:8 := %MW3 ]", 0x1200}, {"[ %MW0:4 := %KW0:4 ]", 0x1200},
-        {"[ %DR0.S := 3 ]", 0x1200}, {"[ %MW0 := %MW1 + %MW2 ]", 0x1300}, {"[ %MW0 := %MW1 - 5 ]", 0x1400},
-        {"[ %MW0 := %MW1 - -5 ]", 0x1400}, {"[ %MW0 := %KW1 * 3 ]", 0x1500},
-        {"[ %MW0 := %MW1 / %TM0.V ]", 0x1600}, {"[ %MW0 := %MW1 REM 7 ]", 0x1700},
-        {"[ %MW0 := SQRT( %MW1 ) ]", 0x1800}, {"[ INC %MW0 ]", 0x1900}, {"[ DEC %C0.P ]", 0x1A00},
-        {"[ %MW0 := %MW1 AND %MW2 ]", 0x1B00}, {"[ %MW0 := %MW1 OR 16#F0 ]", 0x1C00},
-        {"[ %MW0 := %MW1 XOR %KW0 ]", 0x1D00}, {"[ %MW0 := NOT( %MW1 ) ]", 0x1E00},
-        {"[ %MW0 := SHL( %MW1, 1 ) ]", 0x1F00}, {"[ %MW0 := SHR( %MW1, 16 ) ]", 0x2000},
-        {"[ %MW0 := ROL( %MW1, 4 ) ]", 0x2100}, {"[ %MW0 := ROR( %MW1, 8 ) ]", 0x2200},
-        {"[ %MW0 := BTI( %MW1 ) ]", 0x2300}, {"[ %MW0 := ITB( %MW1 ) ]", 0x2400},
-        {"[ %MW0 := BCD_TO_INT( %MW1 ) ]", 0x2300}, {"[ %MW0 := INT_TO_BCD( %MW1 ) ]", 0x2400},
-        {"[ READ %FC.V ]", 0x3000}, {"[ EXCH %MW0:4 ]", 0x3100}, {"[ SEND %MW0:4 ]", 0x3100},
-        {"[ FUNC %MW0 ]", 0x3200}, {"[ PID %MW16 ]", 0x4900}, {"[ FC2 %MW0 ]", 0x4A00},
+        {"[ %MW0 := %MW1 ]", kAssign}, {"[ %MW0 := 100 ]", kAssign}, {"[ %MW0 := -100 ]", kAssign},
+        {"[ %MW0 := 16#7FFF ]", kAssign}, {"[ %MW0 := #FF ]", kAssign},
+        {"[ %QW1.0 := %IW1.0 ]", kAssign},
+        {"[ %MW10 := %KW3 ]", kAssign}, {"[ %TM0.P := 50 ]", kAssign}, {"[ %C1.P := %MW3 ]", kAssign},
+        {"[ %SW20 := %MW1 ]", kAssign}, {"[ %PWM.R := 50 ]", kAssign},
+        {"[ %MW0[%MW1] := %MW2 ]", kAssign},
+        {"[ %MW0 := %MW1[%MW2] ]", kAssign}, {"[ %M8:8 := %MW3 ]", kAssign},
+        {"[ %MW0:4 := %KW0:4 ]", kAssign},
+        {"[ %DR0.S := 3 ]", kAssign}, {"[ %MW0 := %MW1 + %MW2 ]", kAdd}, {"[ %MW0 := %MW1 - 5 ]", kSub},
+        {"[ %MW0 := %MW1 - -5 ]", kSub}, {"[ %MW0 := %KW1 * 3 ]", kMul},
+        {"[ %MW0 := %MW1 / %TM0.V ]", kDiv}, {"[ %MW0 := %MW1 REM 7 ]", kRem},
+        {"[ %MW0 := SQRT( %MW1 ) ]", kSqrt}, {"[ INC %MW0 ]", kInc}, {"[ DEC %C0.P ]", kDec},
+        {"[ %MW0 := %MW1 AND %MW2 ]", kWordAnd}, {"[ %MW0 := %MW1 OR 16#F0 ]", kWordOr},
+        {"[ %MW0 := %MW1 XOR %KW0 ]", kWordXor}, {"[ %MW0 := NOT( %MW1 ) ]", kWordNot},
+        {"[ %MW0 := SHL( %MW1, 1 ) ]", kShl}, {"[ %MW0 := SHR( %MW1, 16 ) ]", kShr},
+        {"[ %MW0 := ROL( %MW1, 4 ) ]", kRol}, {"[ %MW0 := ROR( %MW1, 8 ) ]", kRor},
+        {"[ %MW0 := BTI( %MW1 ) ]", kBti}, {"[ %MW0 := ITB( %MW1 ) ]", kItb},
+        {"[ %MW0 := BCD_TO_INT( %MW1 ) ]", kBti}, {"[ %MW0 := INT_TO_BCD( %MW1 ) ]", kItb},
+        {"[ READ %FC.V ]", kRead}, {"[ EXCH %MW0:4 ]", kExch}, {"[ SEND %MW0:4 ]", kExch},
+        {"[ FUNC %MW0 ]", kFunc}, {"[ PID %MW16 ]", kPid}, {"[ FC2 %MW0 ]", kFc2},
         // lower case, leading zeros, comments and empty lines
-        {"ld %i0.01", 0x0100}, {"st %mw010:x02", 0x0400}, {"LD %I0.1 (* start *)", 0x0100},
-        {"ST %Q0.1 (*no blank*)", 0x0400}, {"(* a comment line *)", 0x0F00}, {"", 0x0E00}, {"   ", 0x0E00},
+        {"ld %i0.01", kLd}, {"st %mw010:x02", kSt}, {"LD %I0.1 (* start *)", kLd},
+        {"ST %Q0.1 (*no blank*)", kSt}, {"(* a comment line *)", kCommentLine}, {"", kEmptyLine},
+        {"   ", kEmptyLine},
     };
     v.insert(v.end(), std::begin(fixed), std::end(fixed));
     return v;
@@ -124,7 +141,7 @@ TEST_F(LinesCompiler, FixedPointOverEveryFamily)
         vqStatus s = builder->compileLine(&a, text);
         EXPECT_TRUE(s) << g.text << " " << ::testing::PrintToString(ids(s));
         EXPECT_EQ(a.lineOperator(), g.code) << g.text;
-        EXPECT_TRUE(a.getInfo() & 0x00010000) << g.text;
+        EXPECT_TRUE(a.getInfo() & vqInfo::kCompiled) << g.text;
         vqString rendered(render(a).c_str());
         vqStatus s2 = builder->compileLine(&b, rendered);
         EXPECT_TRUE(s2) << rendered.charText();
@@ -149,29 +166,66 @@ TEST_F(LinesCompiler, RefusalsKeepTheTextAndNameTheProblem)
     std::string longIndex = "[ %MW0[%MW" + std::string(35, '1') + "] := 1 ]";
     std::string tooLong = "LD " + longSymbol;
     const Bad cases[] = {
-        {"LDN 1", {5155}}, {"LD 2", {5000}}, {"AND( 1", {5171}}, {"ANDN 1", {5171}},
-        {"ANDN(N %I0.1", {5001}}, {"ANDN [ %MW0 > 5 ]", {5171, 5170}}, {"ANDN [ %MW0 > %MW1 ]", {5170}},
-        {"XOR( %I0.1", {5152}}, {"ST( %Q0.1", {5151}}, {"LD( %I0.1", {5172}}, {"XOR 1", {5021}},
-        {"[ %MW0 := SHL( %MW1, 0 ) ]", {5143}}, {"[ %MW0 := SHL( %MW1, 17 ) ]", {5143}},
-        {"JMP %L16", {5005}}, {"%L16:", {5005}}, {"SR16", {5006}}, {"SR16:", {5006}},
-        {"-*- 63", {5016, 5004}}, {"-*- 5", {5016}}, {"=*= 2", {5016}}, {"=*= POST", {5016}}, {"#", {5016}},
-        {"# 3", {5016}}, {"# 63", {5016, 5004}}, {"#D 3", {5016}}, {"#D3", {5016}}, {"#D 70", {5016, 5004}}, {"MCS", {5016}}, {"MCR", {5016}},
-        {"LD", {5012}}, {"ST", {5013}}, {"AND", {5023}}, {"OR", {5024}}, {"XOR", {5025}}, {"SR5: X", {5018}},
-        {"JMP", {5026}}, {"JMP 5", {5026}}, {"%L5", {5016}}, {"SR5X", {5016}}, {"LD -5", {5012}},
-        {"[ %MW0 := %MW1 ] X", {5051}}, {"[ %MW0 := %MW1 + %MW2 ] X", {5052}},
-        {"[ %MW0 := SQRT %MW1 ]", {5053}}, {"[ INC ]", {5054}}, {"[ %MW0 := %MW1 AND ]", {5055}},
-        {"[ %MW0 := NOT %MW1 ]", {5056}}, {"[ %MW0 := SHL( %MW1 ) ]", {5057}},
-        {"[ %MW0 := SHL( %MW1, COUNT ) ]", {5057}}, {"[ %MW0 := BTI %MW1 ]", {5058}}, {"BLK", {5059}},
-        {"! LD %I0.1", {5016, 5012}}, {"LD Q E D TH0", {5017, 5012}}, {"LD %I0.1.2", {5012}},
-        {tooLong.c_str(), {5067}}, {longWord.c_str(), {5067}}, {longIndex.c_str(), {5067}},
-        {"LD %MW512:X1", {5041}}, {"LD %I9.1", {5041}}, {"[ PID %MW10 ]", {5041}}, {"[ FC2 %MW14 ]", {5041}},
-        {"ST %I0.1", {5021}}, {"LD %MW0", {5021}}, {"[ %MW0 := %I0.1 ]", {5021, 5175}},
-        {"[ %MW0 := STRING_TO_INT( %MW1 ) ]", {5021, 5021}}, {"R %TM0", {5021}}, {"IN %M1", {5021}},
-        {"ST %MW0[%MW1]", {5022}}, {"LDR %Q0.1", {5065}}, {"LDF %M40", {5065}}, {"ANDR %MW0:X1", {5065}},
-        {"LDN %SC1.2", {5173}}, {"[ %M8:8 := %M16:16 ]", {5174}}, {"[ %MW0:4 := %M8:4 ]", {5175}},
-        {"[ %TM0.P := 10000 ]", {5145}}, {"[ %MW0 := 40000 ]", {5145}}, {"[ %MW0 := %MW1 + 40000 ]", {5003}},
-        {"[ %MW0 := %MW1 + 16#12345 ]", {5003}}, {"[ %MW0 := %MW1 + 99999999999999999999 ]", {5003}},
-        {"LD [ %MW0 < -99999999999999999999 ]", {5003}}, {"[ %MW0 := 2#101 ]", {5016}},
+        {"LDN 1", {vqMsg::kConstantWithLdn}}, {"LD 2", {vqMsg::kBitConstantNotBoolean}},
+        {"AND( 1", {vqMsg::kConstantWithParen}}, {"ANDN 1", {vqMsg::kConstantWithParen}},
+        {"ANDN(N %I0.1", {vqMsg::kSecondModifier}},
+        {"ANDN [ %MW0 > 5 ]", {vqMsg::kConstantWithParen, vqMsg::kCompareWithModifier}},
+        {"ANDN [ %MW0 > %MW1 ]", {vqMsg::kCompareWithModifier}},
+        {"XOR( %I0.1", {vqMsg::kParenWithXor}}, {"ST( %Q0.1", {vqMsg::kParenWithSt}},
+        {"LD( %I0.1", {vqMsg::kParenWithLd}}, {"XOR 1", {vqMsg::kAddressNotAllowed}},
+        {"[ %MW0 := SHL( %MW1, 0 ) ]", {vqMsg::kShiftCountRange}},
+        {"[ %MW0 := SHL( %MW1, 17 ) ]", {vqMsg::kShiftCountRange}},
+        {"JMP %L16", {vqMsg::kLabelRange}}, {"%L16:", {vqMsg::kLabelRange}},
+        {"SR16", {vqMsg::kSubroutineRange}}, {"SR16:", {vqMsg::kSubroutineRange}},
+        {"-*- 63", {vqMsg::kBadInstruction, vqMsg::kGrafcetStepRange}},
+        {"-*- 5", {vqMsg::kBadInstruction}}, {"=*= 2", {vqMsg::kBadInstruction}},
+        {"=*= POST", {vqMsg::kBadInstruction}}, {"#", {vqMsg::kBadInstruction}},
+        {"# 3", {vqMsg::kBadInstruction}},
+        {"# 63", {vqMsg::kBadInstruction, vqMsg::kGrafcetStepRange}},
+        {"#D 3", {vqMsg::kBadInstruction}}, {"#D3", {vqMsg::kBadInstruction}},
+        {"#D 70", {vqMsg::kBadInstruction, vqMsg::kGrafcetStepRange}},
+        {"MCS", {vqMsg::kBadInstruction}}, {"MCR", {vqMsg::kBadInstruction}},
+        {"LD", {vqMsg::kSyntaxLd}}, {"ST", {vqMsg::kSyntaxSt}}, {"AND", {vqMsg::kSyntaxAnd}},
+        {"OR", {vqMsg::kSyntaxOr}}, {"XOR", {vqMsg::kSyntaxXor}},
+        {"SR5: X", {vqMsg::kSyntaxSubroutine}},
+        {"JMP", {vqMsg::kSyntaxLabel}}, {"JMP 5", {vqMsg::kSyntaxLabel}},
+        {"%L5", {vqMsg::kBadInstruction}}, {"SR5X", {vqMsg::kBadInstruction}},
+        {"LD -5", {vqMsg::kSyntaxLd}},
+        {"[ %MW0 := %MW1 ] X", {vqMsg::kSyntaxAssign}},
+        {"[ %MW0 := %MW1 + %MW2 ] X", {vqMsg::kSyntaxArithmetic}},
+        {"[ %MW0 := SQRT %MW1 ]", {vqMsg::kSyntaxSqrt}}, {"[ INC ]", {vqMsg::kSyntaxIncDec}},
+        {"[ %MW0 := %MW1 AND ]", {vqMsg::kSyntaxWordLogic}},
+        {"[ %MW0 := NOT %MW1 ]", {vqMsg::kSyntaxNot}},
+        {"[ %MW0 := SHL( %MW1 ) ]", {vqMsg::kSyntaxShift}},
+        {"[ %MW0 := SHL( %MW1, COUNT ) ]", {vqMsg::kSyntaxShift}},
+        {"[ %MW0 := BTI %MW1 ]", {vqMsg::kSyntaxConversion}}, {"BLK", {vqMsg::kSyntaxBlk}},
+        {"! LD %I0.1", {vqMsg::kBadInstruction, vqMsg::kSyntaxLd}},
+        {"LD Q E D TH0", {vqMsg::kTooManyOperands, vqMsg::kSyntaxLd}},
+        {"LD %I0.1.2", {vqMsg::kSyntaxLd}},
+        {tooLong.c_str(), {vqMsg::kOperandTooLong}}, {longWord.c_str(), {vqMsg::kOperandTooLong}},
+        {longIndex.c_str(), {vqMsg::kOperandTooLong}},
+        {"LD %MW512:X1", {vqMsg::kUnknownObject}}, {"LD %I9.1", {vqMsg::kUnknownObject}},
+        {"[ PID %MW10 ]", {vqMsg::kUnknownObject}}, {"[ FC2 %MW14 ]", {vqMsg::kUnknownObject}},
+        {"ST %I0.1", {vqMsg::kAddressNotAllowed}}, {"LD %MW0", {vqMsg::kAddressNotAllowed}},
+        {"[ %MW0 := %I0.1 ]", {vqMsg::kAddressNotAllowed, vqMsg::kSourceKindNotAccepted}},
+        {"[ %MW0 := STRING_TO_INT( %MW1 ) ]", {vqMsg::kAddressNotAllowed, vqMsg::kAddressNotAllowed}},
+        {"R %TM0", {vqMsg::kAddressNotAllowed}}, {"IN %M1", {vqMsg::kAddressNotAllowed}},
+        {"ST %MW0[%MW1]", {vqMsg::kIndexedAddressNotAllowed}},
+        {"LDR %Q0.1", {vqMsg::kEdgeNotAllowed}}, {"LDF %M40", {vqMsg::kEdgeNotAllowed}},
+        {"ANDR %MW0:X1", {vqMsg::kEdgeNotAllowed}},
+        {"LDN %SC1.2", {vqMsg::kModifierOnSc}}, {"[ %M8:8 := %M16:16 ]", {vqMsg::kLengthMismatch}},
+        {"[ %MW0:4 := %M8:4 ]", {vqMsg::kSourceKindNotAccepted}},
+        {"[ %TM0.P := 10000 ]", {vqMsg::kAssignedValueRange}},
+        {"[ %MW0 := 40000 ]", {vqMsg::kAssignedValueRange}},
+        {"[ %MW0 := %MW1 + 40000 ]", {vqMsg::kConstantOutOfRange}},
+        {"[ %MW0 := %MW1 + 16#12345 ]", {vqMsg::kConstantOutOfRange}},
+        {"[ %MW0 := %MW1 + 99999999999999999999 ]", {vqMsg::kConstantOutOfRange}},
+        {"LD [ %MW0 < -99999999999999999999 ]", {vqMsg::kConstantOutOfRange}},
+        // No destination to check against yet: a number that no destination holds is refused.
+        {"[ PUMP := 99999999999999999999 ]", {vqMsg::kUnresolvedSymbol, vqMsg::kConstantOutOfRange}},
+        {"[ PUMP := -40000 ]", {vqMsg::kUnresolvedSymbol, vqMsg::kConstantOutOfRange}},
+        {"[ PUMP := 65536 ]", {vqMsg::kUnresolvedSymbol, vqMsg::kConstantOutOfRange}},
+        {"[ %MW0 := 2#101 ]", {vqMsg::kBadInstruction}},
     };
     vqLine l;
     for (const Bad& c : cases) {
@@ -199,28 +253,28 @@ TEST_F(LinesCompiler, InfoWordsAndOperands)
         const char* op3;
     };
     const Case cases[] = {
-        {"LD %I0.1", 0x0100, 0xA001000D, "%I0.1", "", ""},
-        {"OR %I0.1", 0x0300, 0x0001040D, "%I0.1", "", ""},
-        {"AND [ %MW0 > 5 ]", 0x0205, 0x0041000E, "%MW0", "5", ""},
-        {"[ %MW0 := %MW1 - -5 ]", 0x1400, 0x1041006F, "%MW0", "%MW1", "-5"},
-        {"[ %MW0 := SHL( %MW1, 3 ) ]", 0x1F00, 0x1041006F, "%MW0", "%MW1", "3"},
-        {"[ %MW0 := 007 ]", 0x1200, 0x1041000E, "%MW0", "7", ""},
-        {"[ %MW0[%MW1] := 5 ]", 0x1200, 0x10410016, "%MW0", "5", ""},
-        {"LD F", 0x0100, 0xA0014019, "F", "", ""},
-        {"BLK %TM0", 0x3C00, 0x6001000D, "%TM0", "", ""},
-        {"IN %TM1", 0x3F00, 0x1201000D, "%TM1", "", ""},
-        {"R %C1", 0x0700, 0x1201000D, "%C1", "", ""},
-        {"S %M1", 0x0800, 0x1001000D, "%M1", "", ""},
-        {"JMP %L5", 0x2A00, 0xC0010801, "5", "", ""},
-        {"SR5:", 0x0C00, 0x21090001, "5", "", ""},
-        {"MPP", 0x0A00, 0x20010100, "", "", ""},
-        {"ENDCN", 0x2900, 0x22010000, "", "", ""},
-        {")", 0x1000, 0x20050000, "", "", ""},
-        {"AND( %I0.1", 0x0210, 0x2081000D, "%I0.1", "", ""},
-        {"LD %I0.1 (* x *)", 0x0100, 0xA401000D, "%I0.1", "", ""},
-        {"(* note", 0x0F00, 0x04110000, "", "", ""},
-        {"", 0x0E00, 0x00110000, "", "", ""},
-        {"[ %MW0 := 16#FFFF ]", 0x1200, 0x1041002E, "%MW0", "16#FFFF", ""},
+        {"LD %I0.1", kLd, 0xA001000D, "%I0.1", "", ""},
+        {"OR %I0.1", kOr, 0x0001040D, "%I0.1", "", ""},
+        {"AND [ %MW0 > 5 ]", kAnd | kGreater, 0x0041000E, "%MW0", "5", ""},
+        {"[ %MW0 := %MW1 - -5 ]", kSub, 0x1041006F, "%MW0", "%MW1", "-5"},
+        {"[ %MW0 := SHL( %MW1, 3 ) ]", kShl, 0x1041006F, "%MW0", "%MW1", "3"},
+        {"[ %MW0 := 007 ]", kAssign, 0x1041000E, "%MW0", "7", ""},
+        {"[ %MW0[%MW1] := 5 ]", kAssign, 0x10410016, "%MW0", "5", ""},
+        {"LD F", kLd, 0xA0014019, "F", "", ""},
+        {"BLK %TM0", kBlk, 0x6001000D, "%TM0", "", ""},
+        {"IN %TM1", kIn, 0x1201000D, "%TM1", "", ""},
+        {"R %C1", kReset, 0x1201000D, "%C1", "", ""},
+        {"S %M1", kSet, 0x1001000D, "%M1", "", ""},
+        {"JMP %L5", kJmp, 0xC0010801, "5", "", ""},
+        {"SR5:", kSubroutineLabel, 0x21090001, "5", "", ""},
+        {"MPP", kMpp, 0x20010100, "", "", ""},
+        {"ENDCN", kEndcn, 0x22010000, "", "", ""},
+        {")", kCloseParen, 0x20050000, "", "", ""},
+        {"AND( %I0.1", kAnd | kParen, 0x2081000D, "%I0.1", "", ""},
+        {"LD %I0.1 (* x *)", kLd, 0xA401000D, "%I0.1", "", ""},
+        {"(* note", kCommentLine, 0x04110000, "", "", ""},
+        {"", kEmptyLine, 0x00110000, "", "", ""},
+        {"[ %MW0 := 16#FFFF ]", kAssign, 0x1041002E, "%MW0", "16#FFFF", ""},
         {"%mw010:x01", 0, 0, "", "", ""}, // an operand alone is no instruction
     };
     vqLine l;
@@ -249,8 +303,8 @@ TEST_F(LinesCompiler, CommentsAreNormalisedAndBounded)
     std::string body(134, 'c');
     vqString longComment(("LD %I0.1 (* " + body + " *)").c_str());
     vqStatus s = builder->compileLine(&l, longComment);
-    ASSERT_EQ(ids(s), Ids{5060});
-    EXPECT_EQ(l.lineOperator(), 0x0100u);
+    ASSERT_EQ(ids(s), Ids{vqMsg::kCommentCut});
+    EXPECT_EQ(l.lineOperator(), kLd);
     EXPECT_EQ(std::string(l.comment()), "(* " + std::string(122, 'C') + " *)");
     EXPECT_EQ(vqString(l.comment()).length(), 128);
 
@@ -269,7 +323,7 @@ TEST_F(LinesCompiler, OperandTextIsNoFormat)
     vqLine l;
     vqString text("LD %SX");
     vqStatus s = builder->compileLine(&l, text);
-    ASSERT_EQ(ids(s), Ids{5041});
+    ASSERT_EQ(ids(s), Ids{vqMsg::kUnknownObject});
     EXPECT_NE(std::string(s.error(0)).find("'%SX'"), std::string::npos) << s.error(0).charText();
 }
 
@@ -298,16 +352,16 @@ TEST_F(LinesCompiler, VersionZeroRefusesGrafcetAndTheVersionSet)
         Ids messages;
     };
     const Case cases[] = {
-        {"-*- 5", {5097, 5016}},
-        {"=*= POST", {5097, 5016}},
-        {"#", {5097, 5016}},
-        {"# 5", {5097, 5016}},
-        {"#D5", {5097, 5016}},
-        {"MCS", {5016}},
-        {"[ %M8:8 := %MW1 ]", {5098}},
-        {"[ %MW0:4 := %KW0:4 ]", {5098, 5098}},
-        {"LD %DR0.F", {5098}},
-        {"LD [ %MW0 < %MW1[%MW2] ]", {5098}},
+        {"-*- 5", {vqMsg::kGrafcetNotConfigured, vqMsg::kBadInstruction}},
+        {"=*= POST", {vqMsg::kGrafcetNotConfigured, vqMsg::kBadInstruction}},
+        {"#", {vqMsg::kGrafcetNotConfigured, vqMsg::kBadInstruction}},
+        {"# 5", {vqMsg::kGrafcetNotConfigured, vqMsg::kBadInstruction}},
+        {"#D5", {vqMsg::kGrafcetNotConfigured, vqMsg::kBadInstruction}},
+        {"MCS", {vqMsg::kBadInstruction}},
+        {"[ %M8:8 := %MW1 ]", {vqMsg::kNotInThisVersion}},
+        {"[ %MW0:4 := %KW0:4 ]", {vqMsg::kNotInThisVersion, vqMsg::kNotInThisVersion}},
+        {"LD %DR0.F", {vqMsg::kNotInThisVersion}},
+        {"LD [ %MW0 < %MW1[%MW2] ]", {vqMsg::kNotInThisVersion}},
     };
     for (const Case& c : cases) {
         vqString text(c.text);
@@ -316,16 +370,17 @@ TEST_F(LinesCompiler, VersionZeroRefusesGrafcetAndTheVersionSet)
     builder->setVersion(2);
     vqString text("[ %MW0:4 := %KW0:4 ]");
     EXPECT_TRUE(builder->compileLine(&l, text));
-    EXPECT_TRUE(l.getInfo() & 0x10000);
+    EXPECT_TRUE(l.getInfo() & vqInfo::kCompiled);
 
     // Checked again under a configuration without them, the line is no longer compiled.
     builder->setVersion(0);
-    EXPECT_EQ(ids(builder->revalidateOperands(&l)), (Ids{5098, 5098}));
-    EXPECT_FALSE(l.getInfo() & 0x10000);
-    EXPECT_EQ(l.lineOperator(), 0x1200u);
+    EXPECT_EQ(ids(builder->revalidateOperands(&l)),
+              (Ids{vqMsg::kNotInThisVersion, vqMsg::kNotInThisVersion}));
+    EXPECT_FALSE(l.getInfo() & vqInfo::kCompiled);
+    EXPECT_EQ(l.lineOperator(), kAssign);
     builder->setVersion(2);
     EXPECT_TRUE(builder->revalidateOperands(&l));
-    EXPECT_TRUE(l.getInfo() & 0x10000);
+    EXPECT_TRUE(l.getInfo() & vqInfo::kCompiled);
 }
 
 TEST_F(LinesCompiler, NumberReaders)
@@ -353,7 +408,7 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     vqString assign("[ speed := 5 ]");
     EXPECT_TRUE(builder->compileLine(&l, assign));
     EXPECT_STREQ(l.field(1), "%MW10");
-    EXPECT_EQ(l.opType(1), 3);
+    EXPECT_EQ(l.opType(1), opObject);
     vqString out;
     l.text(out, 1, 0, 0);
     EXPECT_STREQ(out, "[ SPEED := 5 ]");
@@ -385,7 +440,7 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     // A symbol whose address is not allowed names both.
     vqString wrong("LD SPEED");
     vqStatus s = builder->compileLine(&l, wrong);
-    EXPECT_EQ(ids(s), Ids{5195});
+    EXPECT_EQ(ids(s), Ids{vqMsg::kSymbolAddressNotAllowed});
     // The text names the address first, then the symbol.
     std::string message(s.error(0));
     ASSERT_NE(message.find("'%MW10'"), std::string::npos) << message;
@@ -400,7 +455,7 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     // A symbol that resolves to an address that is not a word cannot index.
     vqString badIndex("[ %MW0[FLAG] := 1 ]");
     s = builder->compileLine(&l, badIndex);
-    EXPECT_EQ(ids(s), Ids{5019});
+    EXPECT_EQ(ids(s), Ids{vqMsg::kBadIndexedWord});
 }
 
 TEST_F(LinesCompiler, UnresolvedSymbolKeepsTheLine)
@@ -408,17 +463,25 @@ TEST_F(LinesCompiler, UnresolvedSymbolKeepsTheLine)
     vqLine l;
     vqString text("LD PUMP");
     vqStatus s = builder->compileLine(&l, text);
-    EXPECT_EQ(ids(s), Ids{5042});
-    EXPECT_EQ(l.lineOperator(), 0x0100u);
+    EXPECT_EQ(ids(s), Ids{vqMsg::kUnresolvedSymbol});
+    EXPECT_EQ(l.lineOperator(), kLd);
     EXPECT_STREQ(l.field(1), "PUMP");
-    EXPECT_TRUE(l.getInfo() & 0x8000);
-    EXPECT_FALSE(l.getInfo() & 0x10000);
+    EXPECT_TRUE(l.getInfo() & vqInfo::kUnresolved);
+    EXPECT_FALSE(l.getInfo() & vqInfo::kCompiled);
     EXPECT_TRUE(hasSymbol("PUMP"));
+
+    // A constant that some destination holds waits for the symbol's address.
+    vqLine w;
+    vqString wide("[ PUMP := 65535 ]");
+    EXPECT_EQ(ids(builder->compileLine(&w, wide)), Ids{vqMsg::kUnresolvedSymbol});
+    EXPECT_EQ(w.lineOperator(), kAssign);
+    EXPECT_STREQ(w.field(2), "65535");
 
     // With a real error besides, the line is kept as typed.
     vqLine bad;
     vqString mixed("[ %I0.1 := VALVE ]");
-    EXPECT_EQ(ids(builder->compileLine(&bad, mixed)), (Ids{5021, 5042}));
+    EXPECT_EQ(ids(builder->compileLine(&bad, mixed)),
+              (Ids{vqMsg::kAddressNotAllowed, vqMsg::kUnresolvedSymbol}));
     EXPECT_EQ(bad.lineOperator(), 0u);
     EXPECT_STREQ(bad.comment(), "[ %I0.1 := VALVE ]");
 
@@ -427,8 +490,8 @@ TEST_F(LinesCompiler, UnresolvedSymbolKeepsTheLine)
     s = builder->revalidateOperands(&l);
     EXPECT_TRUE(s);
     EXPECT_STREQ(l.field(1), "%I0.7");
-    EXPECT_FALSE(l.getInfo() & 0x8000);
-    EXPECT_TRUE(l.getInfo() & 0x10000);
+    EXPECT_FALSE(l.getInfo() & vqInfo::kUnresolved);
+    EXPECT_TRUE(l.getInfo() & vqInfo::kCompiled);
 }
 
 } // namespace

@@ -9,7 +9,10 @@
 
 #include "common/vqTableList.h"
 #include "common/vqWorkFolder.h"
+#include "model/program/vqILCodes.h"
+#include "model/program/vqILMessages.h"
 #include "model/program/vqLine.h"
+#include "model/program/vqLineInfo.h"
 #include "model/program/vqLineBuilder.h"
 #include "model/program/vqPLCObjectList.h"
 
@@ -19,7 +22,8 @@ inline void setLine(vqDBLine& l, uint32_t code, const char* op1, const char* ind
 {
     l.clearRecord();
     l.setInstruc(code);
-    l.setInfo(code == 0 ? 0 : 0x00010001 | (index1[0] ? (5u << 2) : (3u << 2)));
+    // Compiled, one operand: an indexed one (kind 5) or an object (3).
+    l.setInfo(code == 0 ? 0 : vqInfo::kCompiled | 1u | (index1[0] ? (5u << 2) : (3u << 2)));
     l.setField(1, op1);
     l.setField(4, index1);
     l.setComment(comment);

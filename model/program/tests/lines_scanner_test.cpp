@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/program/vqILCodes.h"
 #include "model/program/vqILParser.h"
 #include "model/program/vqLineScanner.h"
 
@@ -99,7 +100,7 @@ TEST(LinesScanner, ValueRecord)
     EXPECT_EQ(sc.value().kind, 3);
     EXPECT_STREQ(sc.value().text, "%MW1");
     EXPECT_EQ(sc.lex(), COMPARE);
-    EXPECT_EQ(sc.value().code, 0x8300);
+    EXPECT_EQ(sc.value().code, vqCode::kCompareGreaterEqual);
     EXPECT_STREQ(sc.value().text, "%MW1"); // a token without text leaves the record's text
     EXPECT_EQ(sc.lex(), HEX);
     EXPECT_EQ(sc.value().kind, 1);

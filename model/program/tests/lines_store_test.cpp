@@ -19,10 +19,10 @@ TEST_F(LinesStore, NewStoreIsEmpty)
     vqDBLine bound;
     vqFastLA store(10);
     ASSERT_EQ(store.create(&bound, const_cast<char*>("la1.fla")), 0);
-    setLine(bound, 0x0100, "%I0.1");
+    setLine(bound, vqCode::kLd, "%I0.1");
     EXPECT_EQ(store.numLines(), 0);
     EXPECT_EQ(store.readIn(1), 1);
-    EXPECT_EQ(bound.getInstruc(), 0x0100u); // left unchanged
+    EXPECT_EQ(bound.getInstruc(), vqCode::kLd); // left unchanged
     EXPECT_EQ(store.writeOut(1, 0), 1);
     EXPECT_EQ(store.directInstruc(1), 0);
     EXPECT_EQ(store.directInfo(0), 0);
@@ -35,18 +35,18 @@ TEST_F(LinesStore, AppendInsertsAndMovesLinesUp)
     vqDBLine bound;
     vqFastLA store(4);
     ASSERT_EQ(store.create(&bound, "la2.fla"), 0);
-    setLine(bound, 0x0100, "%I0.1");
+    setLine(bound, vqCode::kLd, "%I0.1");
     EXPECT_EQ(store.append(1), 0);
-    setLine(bound, 0x0400, "%Q0.1");
+    setLine(bound, vqCode::kSt, "%Q0.1");
     EXPECT_EQ(store.append(2), 0); // at count + 1: the end
-    setLine(bound, 0x0200, "%I0.2", "", "(* first *)");
+    setLine(bound, vqCode::kAnd, "%I0.2", "", "(* first *)");
     EXPECT_EQ(store.append(1), 0); // at 1: every line moves up
     EXPECT_EQ(store.append(5), 1); // beyond count + 1
     EXPECT_EQ(store.append(0), 1);
     ASSERT_EQ(store.numLines(), 3);
-    EXPECT_EQ(store.directInstruc(1), 0x0200);
-    EXPECT_EQ(store.directInstruc(2), 0x0100);
-    EXPECT_EQ(store.directInstruc(3), 0x0400);
+    EXPECT_EQ(store.directInstruc(1), vqCode::kAnd);
+    EXPECT_EQ(store.directInstruc(2), vqCode::kLd);
+    EXPECT_EQ(store.directInstruc(3), vqCode::kSt);
     EXPECT_EQ(store.directInfo(3), 0x0001000D);
     ASSERT_EQ(store.readIn(2), 0);
     EXPECT_STREQ(bound.field(1), "%I0.1");
@@ -62,17 +62,17 @@ TEST_F(LinesStore, IndexGrowsWhenCountReachesCapacityLessOne)
     vqFastLA store(500);
     ASSERT_EQ(store.create(&bound, "la3.fla"), 0);
     for (int i = 1; i <= 499; ++i) {
-        setLine(bound, 0x0100, ("%M" + std::to_string(i % 128)).c_str());
+        setLine(bound, vqCode::kLd, ("%M" + std::to_string(i % 128)).c_str());
         ASSERT_EQ(store.append(i), 0);
     }
     EXPECT_EQ(store.capacity(), 500);
-    setLine(bound, 0x0400, "%Q0.1");
+    setLine(bound, vqCode::kSt, "%Q0.1");
     ASSERT_EQ(store.append(500), 0);
     EXPECT_EQ(store.capacity(), 1000);
     EXPECT_EQ(store.numLines(), 500);
     ASSERT_EQ(store.readIn(499), 0);
     EXPECT_STREQ(bound.field(1), "%M115");
-    EXPECT_EQ(store.directInstruc(500), 0x0400);
+    EXPECT_EQ(store.directInstruc(500), vqCode::kSt);
 }
 
 TEST_F(LinesStore, LinesWithoutIndexOrCommentNeedNoRecord)
@@ -80,12 +80,12 @@ TEST_F(LinesStore, LinesWithoutIndexOrCommentNeedNoRecord)
     vqDBLine bound;
     vqFastLA store(10);
     ASSERT_EQ(store.create(&bound, "la4.fla"), 0);
-    setLine(bound, 0x0100, "%I0.1");
+    setLine(bound, vqCode::kLd, "%I0.1");
     bound.setInfo(0xA001000D); // a rung start: the top bit set
     ASSERT_EQ(store.append(1), 0);
     EXPECT_EQ(store.directInfo(1), 0xA001000DL);
     EXPECT_EQ(store.recordFile()->recordCount(), 0);
-    setLine(bound, 0x1200, "%MW0", "%MW1", "(* c *)");
+    setLine(bound, vqCode::kAssign, "%MW0", "%MW1", "(* c *)");
     ASSERT_EQ(store.append(2), 0);
     EXPECT_EQ(store.recordFile()->recordCount(), 1);
     // Loading the plain line clears what the bound line held.
@@ -109,7 +109,8 @@ TEST_F(LinesStore, DeleteInvalidatesTheLoadedLine)
     vqFastLA store(10);
     ASSERT_EQ(store.create(&bound, "la5.fla"), 0);
     for (int i = 1; i <= 3; ++i) {
-        setLine(bound, 0x0100, ("%M" + std::to_string(i)).c_str(), "", ("(* " + std::to_string(i) + " *)").c_str());
+        setLine(bound, vqCode::kLd, ("%M" + std::to_string(i)).c_str(), "",
+                ("(* " + std::to_string(i) + " *)").c_str());
         ASSERT_EQ(store.append(i), 0);
     }
     ASSERT_EQ(store.readIn(2), 0);
@@ -136,13 +137,13 @@ TEST_F(LinesStore, WidestFieldsRoundTrip)
     std::string index(37, 'I');
     std::string comment259(259, 'c');
     std::string typed(269, 't');
-    setLine(bound, 0x1200, std::string(37, 'O').c_str(), index.c_str(), comment259.c_str());
+    setLine(bound, vqCode::kAssign, std::string(37, 'O').c_str(), index.c_str(), comment259.c_str());
     bound.setField(5, index.c_str());
     bound.setField(6, index.c_str());
     ASSERT_EQ(store.append(1), 0);
     setLine(bound, 0, "", "", typed.c_str());
     ASSERT_EQ(store.append(2), 0);
-    setLine(bound, 0x0100, "%I0.1");
+    setLine(bound, vqCode::kLd, "%I0.1");
     ASSERT_EQ(store.readIn(1), 0);
     EXPECT_EQ(std::string(bound.field(1)), std::string(37, 'O'));
     for (int i = 4; i <= 6; ++i)
@@ -161,9 +162,9 @@ TEST_F(LinesStore, DamagedRecordFileIsReportedNotRead)
     vqDBLine bound;
     vqFastLA store(10);
     ASSERT_EQ(store.create(&bound, "la7.fla"), 0);
-    setLine(bound, 0x0100, "%I0.1", "", "(* kept *)");
+    setLine(bound, vqCode::kLd, "%I0.1", "", "(* kept *)");
     ASSERT_EQ(store.append(1), 0);
-    setLine(bound, 0x0200, "%I0.2", "", "(* other *)");
+    setLine(bound, vqCode::kAnd, "%I0.2", "", "(* other *)");
     ASSERT_EQ(store.append(2), 0);
     // Fill record 0 with bytes that hold no terminator.
     std::string path(store.recordFile()->getPath());

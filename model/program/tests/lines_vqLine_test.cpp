@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "model/program/vqILCodes.h"
 #include "model/program/vqLine.h"
+#include "model/program/vqLineInfo.h"
 
 namespace {
 
@@ -61,53 +63,53 @@ TEST(LinesLine, RenderTable)
     const Op mw1{"%MW1", "", 3};
     const Op five{"5", "", 0};
     const Case cases[] = {
-        {0x0100, {i01}, "LD    %I0.1"},
-        {0x0101, {i01}, "LDN   %I0.1"},
-        {0x0201, {i01}, "ANDN  %I0.1"},
-        {0x0200, {i01}, "AND   %I0.1"},
-        {0x0300, {i01}, "OR    %I0.1"},
-        {0x0310, {i01}, "OR(   %I0.1"},
-        {0x0311, {i01}, "OR(N  %I0.1"},
-        {0x0212, {i01}, "AND(F %I0.1"},
-        {0x0400, {{"%Q0.1", "", 3}}, "ST    %Q0.1"},
-        {0x0503, {i01}, "XORR  %I0.1"},
-        {0x0104, {mw0, five}, "LD    [ %MW0 < 5 ]"},
-        {0x0209, {mw0, five}, "AND   [ %MW0 >= 5 ]"},
-        {0x0306, {mw0, five}, "OR    [ %MW0 <> 5 ]"},
-        {0x0215, {mw0, five}, "AND(  [ %MW0 > 5 ]"},
-        {0x0317, {mw0, five}, "OR(   [ %MW0 = 5 ]"},
+        {vqCode::kLd, {i01}, "LD    %I0.1"},
+        {(vqCode::kLd | vqCode::kNegated), {i01}, "LDN   %I0.1"},
+        {(vqCode::kAnd | vqCode::kNegated), {i01}, "ANDN  %I0.1"},
+        {vqCode::kAnd, {i01}, "AND   %I0.1"},
+        {vqCode::kOr, {i01}, "OR    %I0.1"},
+        {(vqCode::kOr | vqCode::kParen), {i01}, "OR(   %I0.1"},
+        {(vqCode::kOr | vqCode::kParen | vqCode::kNegated), {i01}, "OR(N  %I0.1"},
+        {(vqCode::kAnd | vqCode::kParen | vqCode::kFalling), {i01}, "AND(F %I0.1"},
+        {vqCode::kSt, {{"%Q0.1", "", 3}}, "ST    %Q0.1"},
+        {(vqCode::kXor | vqCode::kRising), {i01}, "XORR  %I0.1"},
+        {(vqCode::kLd | vqCode::kLess), {mw0, five}, "LD    [ %MW0 < 5 ]"},
+        {(vqCode::kAnd | vqCode::kGreaterEqual), {mw0, five}, "AND   [ %MW0 >= 5 ]"},
+        {(vqCode::kOr | vqCode::kNotEqual), {mw0, five}, "OR    [ %MW0 <> 5 ]"},
+        {(vqCode::kAnd | vqCode::kParen | vqCode::kGreater), {mw0, five}, "AND(  [ %MW0 > 5 ]"},
+        {(vqCode::kOr | vqCode::kParen | vqCode::kEqual), {mw0, five}, "OR(   [ %MW0 = 5 ]"},
         {0x020C, {i01}, "AND"}, // an unused modifier shows the mnemonic alone
-        {0x0600, {}, "N"},
-        {0x0700, {{"%M3", "", 3}}, "R     %M3"},
-        {0x0800, {}, "S"},
-        {0x0C00, {{"3", "", 0}}, "SR3:"},
-        {0x0D00, {{"7", "", 0}}, "%L7:"},
-        {0x1000, {}, ")"},
-        {0x1200, {mw0, mw1}, "[ %MW0 := %MW1 ]"},
-        {0x1700, {mw0, mw1, {"3", "", 0}}, "[ %MW0 := %MW1 REM 3 ]"},
-        {0x1800, {mw0, mw1}, "[ %MW0 := SQRT( %MW1 ) ]"},
-        {0x1A00, {mw0}, "[ DEC %MW0 ]"},
-        {0x1D00, {mw0, mw1, {"%MW2", "", 3}}, "[ %MW0 := %MW1 XOR %MW2 ]"},
-        {0x2200, {mw0, mw1, {"4", "", 0}}, "[ %MW0 := ROR( %MW1, 4 ) ]"},
-        {0x2600, {mw0, mw1}, "[ %MW0 := ITS( %MW1 ) ]"},
-        {0x2B00, {{"2", "", 0}}, "JMPC  %L2"},
-        {0x2C00, {{"2", "", 0}}, "JMPCN %L2"},
-        {0x2E00, {{"9", "", 0}}, "SR9"},
-        {0x3100, {{"%MW0:4", "", 3}}, "[ EXCH %MW0:4 ]"},
-        {0x3300, {mw0}, "[ WRTC %MW0 ]"},
-        {0x3500, {mw0, mw1, {"%MW2", "", 3}}, "[ %MW0 := DELTA( %MW1, %MW2 ) ]"},
-        {0x3600, {}, "=*= POST"},
-        {0x3800, {{"4", "", 0}}, "-*- 4"},
-        {0x3B00, {{"4", "", 0}}, "#D 4"},
-        {0x3C00, {{"%TM0", "", 3}}, "BLK   %TM0"},
-        {0x3F00, {}, "IN"},
-        {0x3F00, {{"%M1", "", 3}}, "IN    %M1"},
-        {0x4100, {{"%M1", "", 3}}, "CU    %M1"},
-        {0x4400, {}, "O"},
-        {0x4A00, {mw0}, "[ FC2 %MW0 ]"},
-        {0x1200, {{"%MW0", "%MW5", 5}, {"-3", "", 0}}, "[ %MW0[%MW5] := -3 ]"},
-        {0x1200, {mw0, {"10", "", 2}}, "[ %MW0 := 2#1010 ]"},
-        {0x0100, {{"X", "", 7}}, "LD    "},
+        {vqCode::kNot, {}, "N"},
+        {vqCode::kReset, {{"%M3", "", 3}}, "R     %M3"},
+        {vqCode::kSet, {}, "S"},
+        {vqCode::kSubroutineLabel, {{"3", "", 0}}, "SR3:"},
+        {vqCode::kLabel, {{"7", "", 0}}, "%L7:"},
+        {vqCode::kCloseParen, {}, ")"},
+        {vqCode::kAssign, {mw0, mw1}, "[ %MW0 := %MW1 ]"},
+        {vqCode::kRem, {mw0, mw1, {"3", "", 0}}, "[ %MW0 := %MW1 REM 3 ]"},
+        {vqCode::kSqrt, {mw0, mw1}, "[ %MW0 := SQRT( %MW1 ) ]"},
+        {vqCode::kDec, {mw0}, "[ DEC %MW0 ]"},
+        {vqCode::kWordXor, {mw0, mw1, {"%MW2", "", 3}}, "[ %MW0 := %MW1 XOR %MW2 ]"},
+        {vqCode::kRor, {mw0, mw1, {"4", "", 0}}, "[ %MW0 := ROR( %MW1, 4 ) ]"},
+        {vqCode::kIts, {mw0, mw1}, "[ %MW0 := ITS( %MW1 ) ]"},
+        {vqCode::kJmpc, {{"2", "", 0}}, "JMPC  %L2"},
+        {vqCode::kJmpcn, {{"2", "", 0}}, "JMPCN %L2"},
+        {vqCode::kSubroutineCall, {{"9", "", 0}}, "SR9"},
+        {vqCode::kExch, {{"%MW0:4", "", 3}}, "[ EXCH %MW0:4 ]"},
+        {vqCode::kWrtc, {mw0}, "[ WRTC %MW0 ]"},
+        {vqCode::kDelta, {mw0, mw1, {"%MW2", "", 3}}, "[ %MW0 := DELTA( %MW1, %MW2 ) ]"},
+        {vqCode::kGrafcetPost, {}, "=*= POST"},
+        {vqCode::kGrafcetStep, {{"4", "", 0}}, "-*- 4"},
+        {vqCode::kGrafcetDeactivate, {{"4", "", 0}}, "#D 4"},
+        {vqCode::kBlk, {{"%TM0", "", 3}}, "BLK   %TM0"},
+        {vqCode::kIn, {}, "IN"},
+        {vqCode::kIn, {{"%M1", "", 3}}, "IN    %M1"},
+        {vqCode::kCountUp, {{"%M1", "", 3}}, "CU    %M1"},
+        {vqCode::kOutput, {}, "O"},
+        {vqCode::kFc2, {mw0}, "[ FC2 %MW0 ]"},
+        {vqCode::kAssign, {{"%MW0", "%MW5", 5}, {"-3", "", 0}}, "[ %MW0[%MW5] := -3 ]"},
+        {vqCode::kAssign, {mw0, {"10", "", 2}}, "[ %MW0 := 2#1010 ]"},
+        {vqCode::kLd, {{"X", "", 7}}, "LD    "},
     };
     for (const Case& c : cases) {
         vqLine l = makeLine(c.code, c.ops);
@@ -117,7 +119,8 @@ TEST(LinesLine, RenderTable)
 
 TEST(LinesLine, UnknownCodeShowsItsComment)
 {
-    vqLine l = makeLine(0x1100, {}, 0, "LD %I0.1 junk");
+    const uint32_t noInstruction = vqCode::kOperandF;   // a code the renderer has no form for
+    vqLine l = makeLine(noInstruction, {}, 0, "LD %I0.1 junk");
     EXPECT_EQ(render(l), "LD %I0.1 junk");
     vqLine failed = makeLine(0, {}, 0, "what was typed");
     EXPECT_EQ(render(failed, true), "what was typed");
@@ -125,12 +128,12 @@ TEST(LinesLine, UnknownCodeShowsItsComment)
 
 TEST(LinesLine, BodyOnly)
 {
-    vqLine cmp = makeLine(0x0104, {{"%MW0", "", 3}, {"5", "", 0}});
+    vqLine cmp = makeLine((vqCode::kLd | vqCode::kLess), {{"%MW0", "", 3}, {"5", "", 0}});
     EXPECT_EQ(render(cmp, false, true), "%MW0 < 5");
-    vqLine wrtc = makeLine(0x3300, {{"%MW0", "", 3}});
+    vqLine wrtc = makeLine(vqCode::kWrtc, {{"%MW0", "", 3}});
     EXPECT_EQ(render(wrtc, false, true), "[ WRTC %MW0 ]");
     // A block body is appended to what the text already holds.
-    vqLine inc = makeLine(0x1900, {{"%MW3", "", 3}});
+    vqLine inc = makeLine(vqCode::kInc, {{"%MW3", "", 3}});
     vqString out("x:");
     inc.text(out, 0, 0, 1);
     EXPECT_STREQ(out, "x:INC %MW3");
@@ -138,13 +141,13 @@ TEST(LinesLine, BodyOnly)
 
 TEST(LinesLine, CommentColumns)
 {
-    vqLine l = makeLine(0x0100, {{"%I0.1", "", 3}}, 0x04000000, "(* start *)");
+    vqLine l = makeLine(vqCode::kLd, {{"%I0.1", "", 3}}, vqInfo::kComment, "(* start *)");
     EXPECT_EQ(render(l, true), "LD    %I0.1              (* start *)");
     EXPECT_EQ(render(l, false), "LD    %I0.1");
     std::string longOp(30, 'A');
-    vqLine wide = makeLine(0x0100, {{longOp.c_str(), "", 4}}, 0x04000000, "(* c *)");
+    vqLine wide = makeLine(vqCode::kLd, {{longOp.c_str(), "", 4}}, vqInfo::kComment, "(* c *)");
     EXPECT_EQ(render(wide, true), "LD    " + longOp + " (* c *)");
-    vqLine commentLine = makeLine(0x0F00, {}, 0x04100000, "(* only *)");
+    vqLine commentLine = makeLine(vqCode::kCommentLine, {}, 0x04100000, "(* only *)");
     EXPECT_EQ(render(commentLine, true), "(* only *)");
 
     vqString print;
@@ -157,7 +160,7 @@ TEST(LinesLine, CommentColumns)
 
 TEST(LinesLine, OperandAccess)
 {
-    vqLine l = makeLine(0x1200, {{"%MW0", "%MW9", 5}, {"7", "", 0}});
+    vqLine l = makeLine(vqCode::kAssign, {{"%MW0", "%MW9", 5}, {"7", "", 0}});
     EXPECT_STREQ(l.op(1, 0), "%MW0");
     EXPECT_STREQ(l.op(4, 0), "%MW9");
     EXPECT_STREQ(l.op(2, 0), "7");
@@ -166,9 +169,9 @@ TEST(LinesLine, OperandAccess)
     EXPECT_EQ(l.opType(1), 5);
     EXPECT_EQ(l.opType(2), 0);
     EXPECT_FALSE(l.animatable(1));
-    vqLine ld = makeLine(0x0100, {{"%I0.1", "", 3}});
+    vqLine ld = makeLine(vqCode::kLd, {{"%I0.1", "", 3}});
     EXPECT_TRUE(ld.animatable(1));
-    vqLine jmp = makeLine(0x2A00, {{"%I0.1", "", 3}}, 0x800);
+    vqLine jmp = makeLine(vqCode::kJmp, {{"%I0.1", "", 3}}, 0x800);
     EXPECT_FALSE(jmp.animatable(1));
 }
 
@@ -186,7 +189,8 @@ TEST(LinesLine, FieldsAreBounded)
 
 TEST(LinesLine, CopyKeepsEveryField)
 {
-    vqLine a = makeLine(0x1300, {{"%MW0", "", 3}, {"%MW1", "%MW2", 5}, {"4", "", 0}}, 0x04000000, "(* sum *)");
+    vqLine a = makeLine(vqCode::kAdd, {{"%MW0", "", 3}, {"%MW1", "%MW2", 5}, {"4", "", 0}}, vqInfo::kComment,
+                        "(* sum *)");
     vqLine b;
     b = a;
     EXPECT_EQ(render(b, true), render(a, true));
@@ -200,19 +204,19 @@ TEST(LinesLine, PrintBreaks)
     vqLine::printColumns = 70;
     vqLine::lineIndent = 5;
     // An INC line that does not fit is not breakable.
-    vqLine inc = makeLine(0x1900, {{"%MW100", "", 3}});
+    vqLine inc = makeLine(vqCode::kInc, {{"%MW100", "", 3}});
     vqString prefix(std::string(68, '.').c_str());
     inc.print(prefix, 0, 1, 0);
     EXPECT_EQ(std::string(prefix), std::string(68, '.') + "Internal Print Error");
 
     // An assignment breaks two characters after ":=".
-    vqLine assign = makeLine(0x1200, {{"%MW100", "", 3}, {"%MW200", "", 3}});
+    vqLine assign = makeLine(vqCode::kAssign, {{"%MW100", "", 3}, {"%MW200", "", 3}});
     vqString out(std::string(60, '.').c_str());
     assign.print(out, 0, 1, 0);
     EXPECT_EQ(std::string(out), std::string(60, '.') + "[ %MW100 := \n     %MW200 ]");
 
     // Arithmetic: after ":=" and after the blank that follows operand 2.
-    vqLine add = makeLine(0x1300, {{"%MW1", "", 3}, {"%MW2", "", 3}, {"%MW3", "", 3}});
+    vqLine add = makeLine(vqCode::kAdd, {{"%MW1", "", 3}, {"%MW2", "", 3}, {"%MW3", "", 3}});
     vqString sum(std::string(60, '.').c_str());
     add.print(sum, 0, 1, 0);
     EXPECT_EQ(std::string(sum), std::string(60, '.') + "[ %MW1 := \n     %MW2 \n     + %MW3 ]");
@@ -224,7 +228,7 @@ TEST(LinesLine, PrintWrapsLongComments)
     for (int i = 0; i < 12; ++i)
         words += "word" + std::to_string(i) + " ";
     std::string comment = "(* " + words + "*)";
-    vqLine l = makeLine(0x0100, {{"%I0.1", "", 3}}, 0x04000000, comment.c_str());
+    vqLine l = makeLine(vqCode::kLd, {{"%I0.1", "", 3}}, vqInfo::kComment, comment.c_str());
     vqString out;
     l.print(out, 0, 1, 0);
     std::string s(out);
@@ -253,7 +257,7 @@ TEST(LinesLine, PrintWrapsLongComments)
     EXPECT_EQ(joined, comment);
 
     // A comment line wraps with its continuations indented by 5.
-    vqLine commentLine = makeLine(0x0F00, {}, 0x04100000, comment.c_str());
+    vqLine commentLine = makeLine(vqCode::kCommentLine, {}, 0x04100000, comment.c_str());
     vqString cl;
     commentLine.print(cl, 0, 1, 0);
     std::string c(cl);
