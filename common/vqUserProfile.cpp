@@ -344,12 +344,17 @@ bool vqUserProfile::rewrite(const std::vector<std::string>& item,
     }
     std::vector<Kind> kinds = classify(lines);
     std::vector<std::string> out;
+    std::vector<bool> wasText;   // of each line of out: a text line before, or of the new item
+    auto keep = [&](const std::string& line, bool text) {
+        out.push_back(line);
+        wasText.push_back(text);
+    };
     size_t i = 0;
     bool found = findSection(lines, i);
-    out.assign(lines.begin(), lines.begin() + static_cast<long>(i));
+    for (size_t k = 0; k < i; ++k) keep(lines[k], kinds[k] == Kind::Text);
     if (!found) {
-        out.push_back("");
-        out.push_back("[" + section_ + "]");
+        keep("", false);
+        keep("[" + section_ + "]", false);
     }
     bool matched = false, keepStop = false;
     for (; i < lines.size(); ++i) {
@@ -363,16 +368,27 @@ bool vqUserProfile::rewrite(const std::vector<std::string>& item,
             keepStop = true;
             break;
         }
-        out.push_back(line);
+        keep(line, kinds[i] == Kind::Text);
     }
-    out.insert(out.end(), item.begin(), item.end());
+    for (size_t k = 0; k < item.size(); ++k) keep(item[k], k > 0);
     if (matched) {
         while (i < lines.size() && kinds[i] == Kind::Text) ++i;   // the old item's text
     } else if (keepStop) {
-        out.push_back(lines[i++]);
+        keep(lines[i], false);
+        ++i;
     }
     for (; i < lines.size(); ++i)
-        if (kinds[i] != Kind::Empty) out.push_back(lines[i]);
+        if (kinds[i] != Kind::Empty) keep(lines[i], kinds[i] == Kind::Text);
+    // A line that was no text line must not become one where the new item or a dropped empty
+    // line puts it after a text: without its trailing carriage returns it reads as it did (an
+    // empty line, a header, an entry).
+    for (size_t guard = 0; guard <= out.size(); ++guard) {
+        std::vector<Kind> now = classify(out);
+        size_t k = 0;
+        while (k < out.size() && !(now[k] == Kind::Text && !wasText[k])) ++k;
+        if (k == out.size()) break;
+        while (endsWithCR(out[k])) out[k].pop_back();
+    }
     return writeLines(out, true);
 }
 

@@ -302,6 +302,40 @@ TEST_F(ProfileTest, TextLinesNeverReadAsOtherItems)
     EXPECT_NE(get(prt()).find("\r\n[draft]\r\nk=v\r\n"), std::string::npos) << get(prt());
 }
 
+// A text written just before a line that ends with a carriage return but is no text line
+// (a blank line, a header, an entry) ends there: that line does not become part of it.
+TEST_F(ProfileTest, ATextEndsBeforeTheLineThatFollowsIt)
+{
+    struct Case {
+        const char* file;
+        const char* otherSection;   // a section whose key k must still read 1, or null
+    } cases[] = {
+        {"[Cover]\r\n@Date=a\r\r\n\r\r", nullptr},        // a blank last line without its line feed
+        {"[Cover]\r\n\r\r\n[Next]\r\nk=1\r\n", "Next"},   // the blank line that ends the section
+        {"[Cover]\r\n[Next]\r\r\nk=1\r\n", "Next"},       // a header with a carriage return
+        {"[Cover]\r\n@Author=old\r\nk=1\r\r\n", "Cover"},  // an entry after the replaced item
+    };
+    for (const Case& c : cases) {
+        put(prt(), c.file);
+        vqUserProfile p("Cover", prt().c_str(), nullptr);
+        ASSERT_TRUE(p.saveText("@Author", "w")) << c.file;
+        char buf[200];
+        p.getText("@Author", buf);
+        EXPECT_STREQ(buf, "w\r\n") << c.file;
+        if (c.otherSection) {
+            EXPECT_EQ(vqUserProfile(c.otherSection, prt().c_str(), nullptr).getInteger("k", 0), 1) << c.file;
+        }
+    }
+    // A rewrite drops the empty line between a text and a line ending in a carriage return:
+    // that line stays out of the text.
+    put(prt(), "[Cover]\r\n@Author=old\r\r\n@Date=a\r\r\n\r\nb\r\r\n");
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
+    ASSERT_TRUE(p.saveText("@Author", "w"));
+    char buf[200];
+    p.getText("@Date", buf);
+    EXPECT_STREQ(buf, "a\r\n");
+}
+
 TEST_F(ProfileTest, KeysThatWouldWriteAnotherLineAreRefused)
 {
     vqUserProfile p("S", "mz462.ini", nullptr);

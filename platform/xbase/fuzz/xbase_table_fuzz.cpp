@@ -1,0 +1,87 @@
+// A table, its memo file and its tag file from arbitrary bytes: two little-endian 32-bit
+// lengths (table, memo), the table, the memo file, and the rest the tag file. The table is
+// opened, every field of every record read, every tag walked and sought, and a record written.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "platform/xbase/xbase.h"
+
+namespace {
+
+const std::string& folder()
+{
+    static const std::string name = [] {
+        std::string pattern = "/tmp/xbase_table_fuzz.XXXXXX";
+        if (!::mkdtemp(pattern.data())) std::abort();
+        return pattern + "/";
+    }();
+    return name;
+}
+
+void spit(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
+uint32_t length(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 8) return 0;
+    size_t dbfLen = length(data), dbtLen = length(data + 4);
+    size_t rest = size - 8;
+    if (dbfLen > rest) dbfLen = rest;
+    if (dbtLen > rest - dbfLen) dbtLen = rest - dbfLen;
+    const uint8_t* p = data + 8;
+    const std::string base = folder() + "T";
+    spit(base + ".DBF", p, dbfLen);
+    spit(base + ".DBT", p + dbfLen, dbtLen);
+    spit(base + ".MDX", p + dbfLen + dbtLen, rest - dbfLen - dbtLen);
+
+    CODE4St ctx;
+    xbInit(ctx, nullptr, 0);
+    ctx.reportOpenErrors = 0;
+    ctx.reportTagErrors = 0;
+    auto table = xbOpen(ctx, base.c_str());
+    if (!table) return 0;
+    DATA4St* t = table.get();
+    static const char* const names[] = {"RESOLVED", "SYMBOLIC", "COMMENT", "XADDRESS", "INFO", "NAME", "NUM"};
+    long count = xbRecCount(t);
+    for (long r = 1; r <= count && r <= 256; ++r) {
+        if (xbGo(t, r) != XB_OK) break;
+        xbDeleted(t);
+        for (const char* n : names) {
+            FIELD4St f = xbField(t, n);
+            xbStr(f);
+            xbLong(f);
+            xbMemoStr(f);
+        }
+    }
+    for (int tag = 1; xbTagSelect(t, TAG4St{tag}) == XB_OK && tag <= 8; ++tag) {
+        int steps = 0;
+        for (int rc = xbTop(t); rc == XB_OK && !xbEof(t) && steps < 256; rc = xbSkip(t, 1), ++steps)
+            xbStr(xbField(t, "RESOLVED"));
+        xbSkip(t, -3);
+        xbSeek(t, "%MW1");
+        xbSeek(t, "");
+    }
+    xbTagSelect(t, TAG4St{});
+    // A write through the table: a memo text on the first record, then a pack.
+    if (count > 0 && xbGo(t, 1) == XB_OK) {
+        xbMemoAssign(xbField(t, "COMMENT"), "written by the fuzz target");
+        xbDelete(t);
+        xbFlush(t);
+        xbPack(t);
+    }
+    xbClose(t);
+    return 0;
+}
