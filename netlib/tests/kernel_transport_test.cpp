@@ -479,6 +479,20 @@ TEST_F(KernelTransport, PollingCallerSeesTheWholeReplyWithTheFinalStatus) {
   net_close(ctl.handle, &ctl);
 }
 
+TEST_F(KernelTransport, BlockAtAnOddAddressCompletesAlike) {
+  // The caller's block is byte-packed and may sit anywhere: its status cannot always be an
+  // atomic 16-bit word.
+  alignas(8) uint8_t room[sizeof(NET_CTL_BLOCK) + 1] = {};
+  auto* ctl = reinterpret_cast<NET_CTL_BLOCK*>(room + 1);
+  uint8_t in[4] = {};
+  ASSERT_NO_FATAL_FAILURE(pendingReceive(*ctl, in, 4));
+  answerFirst("odd");
+  EXPECT_EQ(net_query(ctl, -1), 0);
+  EXPECT_EQ(+ctl->rcvLength, 3);
+  EXPECT_EQ(std::memcmp(in, "odd", 3), 0);
+  net_close(ctl->handle, ctl);
+}
+
 TEST_F(KernelTransport, QueryWaitsWithoutSpinning) {
   NET_CTL_BLOCK ctl{};
   uint8_t in[4] = {};
