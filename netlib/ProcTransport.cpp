@@ -237,8 +237,14 @@ class ProcRequest : public Completion {
         notice_(noticeOf(*r.ctl)), token_(token), done_(done) {}
   ~ProcRequest() override { closeDone(); }
 
-  // What the exchange answered: whether the request is held, and whether it already failed.
-  void issued() { held_ = req_.ctl->pendingRef != 0; }
+  // Takes what the exchange answered: whether the request is held, and the block as it stood
+  // (a cancel sends it again; the caller's block may change meanwhile).
+  void issued() {
+    held_ = req_.ctl->pendingRef != 0;
+    uint8_t raw[NET_CTL_BLOCK_SIZE];
+    encodeBlock(*req_.ctl, raw);
+    decodeBlock(raw, issued_);
+  }
 
   // Mode 2 and 4: the completion runs on a thread of the library, counted for its handle.
   void onThread() {
@@ -306,7 +312,7 @@ class ProcRequest : public Completion {
   bool cancel() {
     IndexState& x = *st_;
     Request c = req_;
-    NET_CTL_BLOCK copy = *req_.ctl;
+    NET_CTL_BLOCK copy = issued_;
     c.ctl = &copy;
     c.send = nullptr;
     c.sendLength = 0;
@@ -340,6 +346,7 @@ class ProcRequest : public Completion {
   Notice notice_;
   uint32_t token_;
   sem_t* done_;
+  NET_CTL_BLOCK issued_{};
   bool held_ = false;
   bool threaded_ = false;
 };
