@@ -820,32 +820,34 @@ std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4IN
     if (ctx.safety && fileExists(path))
         return failContext(ctx, XB_ERR_EXISTS, path + " exists already");
 
-    auto writeFile = [](const std::string& p, const std::string& data) {
-        int f = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (f < 0)
-            return false;
-        bool ok = writeAll(f, data.data(), data.size(), 0);
-        return ::close(f) == 0 && ok;
+    // Each file is written aside, so a create over an old table (safety off) that fails
+    // leaves the old table as it was.
+    files::AsideFile dbfAside, memoAside, tagAside;
+    auto writeAside = [](files::AsideFile& f, const std::string& p, const std::string& data) {
+        files::Result r = f.open(p);
+        if (r)
+            r = f.write(data.data(), data.size());
+        if (r)
+            r = f.finish();
+        return r;
     };
-    std::string dbfData = t.headerBytes(0) + "\x1A";
-    bool ok = writeFile(path, dbfData);
-    if (ok && t.hasMemo()) {
+    files::Result r = writeAside(dbfAside, path, t.headerBytes(0) + "\x1A");
+    if (r && t.hasMemo()) {
         std::string head(kMemoBlock, '\0');
         le::putU32(reinterpret_cast<unsigned char*>(head.data()), 1);
         head[16] = 0x03;
-        ok = writeFile(memo, head);
+        r = writeAside(memoAside, memo, head);
     }
-    if (ok && !t.tags.empty())
-        ok = writeFile(tagFile, tagFileText(t.tags));
-    else if (ok)
+    if (r && !t.tags.empty())
+        r = writeAside(tagAside, tagFile, tagFileText(t.tags));
+    if (r)
+        r = memoAside.active() ? files::installPair(memoAside, dbfAside) : dbfAside.install();
+    if (r && tagAside.active())
+        r = tagAside.install();
+    else if (r)
         ::unlink(tagFile.c_str());   // a stale tag file must not give this table tags
-    if (!ok) {
-        std::string why = std::strerror(errno);
-        ::unlink(path.c_str());
-        ::unlink(memo.c_str());
-        ::unlink(tagFile.c_str());
-        return failContext(ctx, XB_ERR_WRITE, "cannot create " + path + ": " + why);
-    }
+    if (!r)
+        return failContext(ctx, XB_ERR_WRITE, "cannot create " + path + ": " + r.text());
     return xbOpen(ctx, path.c_str());
 }
 

@@ -320,6 +320,19 @@ TEST_F(XbTableFile, SafetyGuardsAnExistingTable)
     EXPECT_FALSE(xbCreate(ctx_, path("VQ000000").c_str(), symbolFields(), symbolTags()));
     EXPECT_EQ(ctx_.errorCode, XB_ERR_EXISTS);
     ctx_.safety = 0;
+    // A create over it that fails leaves it whole.
+    const std::string dbf = slurp(path("VQ000000.DBF")), memo = slurp(path("VQ000000.DBT"));
+    files::setRenameForTests([](const char*, const char*) {
+        errno = ENOSPC;
+        return -1;
+    });
+    auto failed = xbCreate(ctx_, path("VQ000000").c_str(), symbolFields(), symbolTags());
+    files::setRenameForTests(nullptr);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(ctx_.errorCode, XB_ERR_WRITE);
+    EXPECT_EQ(slurp(path("VQ000000.DBF")), dbf);
+    EXPECT_EQ(slurp(path("VQ000000.DBT")), memo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 3);
     auto again = xbCreate(ctx_, path("VQ000000").c_str(), symbolFields(), symbolTags());
     ASSERT_TRUE(again) << ctx_.errorText;
     EXPECT_EQ(xbRecCount(again.get()), 0);
