@@ -6,30 +6,12 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/fuzz/FuzzInput.h"
 #include "common/vqDataFile.h"
-
-namespace {
-
-// One folder for the process; each input overwrites the same file.
-const std::string& fileName()
-{
-    static const std::string name = [] {
-        std::string pattern = "/tmp/data_file_fuzz.XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern + "/input.mz4";
-    }();
-    return name;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& name = fileName();
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    const std::string name = fuzzInputFile("data_file_fuzz", "input.mz4", data, size);
 
     vqDataFile file;
     if (!file.openForRead(name.c_str())) return 0;

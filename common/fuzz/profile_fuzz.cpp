@@ -7,19 +7,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/fuzz/FuzzInput.h"
 #include "common/vqUserProfile.h"
 
 namespace {
-
-const std::string& fileName()
-{
-    static const std::string name = [] {
-        std::string pattern = "/tmp/profile_fuzz.XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern + "/input.prt";
-    }();
-    return name;
-}
 
 const char* const kSections[] = {"Cover", "Header.Footer", "Comments"};
 const char* const kKeys[] = {"@Date", "@Author", "@Version", "@CoverComments", "@Comments", "@Title"};
@@ -36,11 +27,7 @@ std::string readItem(vqUserProfile& p, const char* key)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& name = fileName();
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
+    const std::string name = fuzzInputFile("profile_fuzz", "input.prt", data, size);
 
     for (const char* section : kSections) {
         vqUserProfile p(section, name.c_str(), nullptr);

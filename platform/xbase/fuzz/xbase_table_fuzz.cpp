@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -12,13 +13,19 @@
 
 namespace {
 
+// One folder for the process, removed when it exits.
 const std::string& folder()
 {
-    static const std::string name = [] {
+    static std::string name;
+    if (name.empty()) {
         std::string pattern = "/tmp/xbase_table_fuzz.XXXXXX";
         if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern + "/";
-    }();
+        name = pattern + "/";
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(name, ec);
+        });
+    }
     return name;
 }
 
