@@ -74,6 +74,13 @@ bool DaemonRunner::start(std::string* why) {
   }
   env.push_back("DFRRLK_DIR=" + deviceDir_);
   env.push_back("MZ_REGISTRY=" + registry_);
+  // The daemon names the machine's serial devices when it starts; a test that does not give
+  // it a device folder of its own gets an empty one, so no real port is opened to probe it.
+  if (!std::getenv("MZ_DEV_ROOT")) {
+    const std::string devRoot = folder_ + "/machine-dev";
+    ::mkdir(devRoot.c_str(), 0700);
+    env.push_back("MZ_DEV_ROOT=" + devRoot);
+  }
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
