@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/datagram/AddressHeader.h"
+
 namespace frrlk {
 
 constexpr uint8_t DLE = 0x10;
@@ -27,28 +29,6 @@ constexpr std::size_t kMaxFrameData = 255;  // what the length byte can say
 
 using Bytes = std::vector<uint8_t>;
 using LinkAddress = std::array<uint8_t, kLinkAddressSize>;
-
-// An address extension in three parts (high nibble, low nibble, byte in the simplest form).
-struct Extension {
-  uint8_t first = 0;
-  uint8_t second = 0;
-  uint8_t third = 0;
-  bool present = false;
-};
-
-// The client's address header at the start of a request's data.
-struct AddressHeader {
-  uint8_t kind = 0;
-  uint8_t srcStation = 0, srcNetwork = 0, srcGate = 0;
-  uint8_t dstStation = 0, dstNetwork = 0, dstGate = 0;
-  Extension srcExt, dstExt;
-  std::size_t length = 0;  // offset of the first byte after the header
-  bool valid = false;      // false: fields hold what could be read up to `length`
-};
-
-// Parses the header at the start of data. A header that runs past the end of the data is
-// invalid with length clipped to the data.
-AddressHeader parseAddressHeader(const uint8_t* data, std::size_t size);
 
 // The six-byte link address leading a frame from the PC (AddrMode 1 carries gate 8's
 // extension).

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/datagram/AddressHeader.h"
+
 namespace {
 
 constexpr uint16_t kReady = 0x5A5A;  // a descriptor that went through default addressing
@@ -10,7 +12,6 @@ constexpr uint8_t kKindBase = 0xF0;  // the kind's high nibble as the driver wri
 constexpr uint8_t kKindElements = 0x01;
 constexpr uint8_t kKindFlag = 0x02;
 constexpr uint8_t kLastMark = 0x08;
-constexpr std::size_t kFirstListEnd = 20;
 constexpr std::size_t kBaseHeader = 5;
 
 bool stationOk(unsigned s) { return s < 64 || s == 254 || s == 255; }
@@ -59,64 +60,11 @@ std::size_t encodeHeader(const DTGR5_ADR& a, uint8_t* out) {
   return pos;
 }
 
-// The header at the start of a received datagram, by the driver's rules: its length, or 0
-// when it is malformed or runs past the end.
+// The header at the start of a received datagram, read as the driver reads it: its length,
+// or 0 when it is malformed or runs past the end.
 std::size_t headerLength(const uint8_t* d, std::size_t size) {
-  if (size < kBaseHeader) return 0;
-  unsigned srcNet = d[2] >> 4, srcGate = d[2] & 0x0F;
-  unsigned dstNet = d[4] >> 4, dstGate = d[4] & 0x0F;
-  std::size_t pos = kBaseHeader;
-  if (d[0] & kKindElements) {
-    uint32_t seen = 0;
-    // One list of elements, ended by the mark bit; false when it is invalid.
-    auto list = [&](bool second, std::size_t limit) {
-      for (;;) {
-        if (pos >= size || pos >= limit) return false;
-        const uint8_t raw = d[pos];
-        const uint8_t tag = raw & uint8_t(~kLastMark);
-        std::size_t width = 0;
-        int bit = -1;
-        if (!second) {
-          switch (tag) {
-            case 0x01: width = 1; bit = 0; break;
-            case 0x11: width = 1; bit = 1; break;
-            case 0x21: width = 1; bit = 2; break;
-            case 0x31: width = 1; bit = 3; break;
-            case 0x42: width = 2; bit = 4; break;
-            case 0x52: width = 2; bit = 5; break;
-            default: return false;
-          }
-        } else {
-          switch (tag) {
-            case 0x62: width = 2; bit = 6; break;
-            case 0x63: width = 3; bit = 7; break;
-            case 0x72: width = 2; bit = 8; break;
-            case 0x73: width = 3; bit = 9; break;
-            case 0x82: width = 2; bit = 10; break;
-            case 0x92: width = 2; bit = 11; break;
-            default: return false;
-          }
-        }
-        if (seen & (1u << bit)) return false;
-        seen |= 1u << bit;
-        if (pos + 1 + width > size || pos + 1 + width > limit) return false;
-        const uint8_t v = d[pos + 1];
-        switch (tag) {
-          case 0x01: srcGate = v; break;
-          case 0x11: dstGate = v; break;
-          case 0x21: srcNet = v; break;
-          case 0x31: dstNet = v; break;
-        }
-        pos += 1 + width;
-        if (raw & kLastMark) return true;
-      }
-    };
-    if (!list(false, kFirstListEnd)) return 0;
-    const bool gate89 = srcGate == 8 || srcGate == 9 || dstGate == 8 || dstGate == 9;
-    if (gate89 && !list(true, DTGR5_HEADER_MAX)) return 0;
-  }
-  if (!networkOk(srcNet) || !networkOk(dstNet) || !stationOk(d[1]) || !stationOk(d[3])) return 0;
-  return pos;
+  const frrlk::AddressHeader h = frrlk::parseAddressHeader(d, size);
+  return h.valid ? h.length : 0;
 }
 
 // One decimal field of at most three digits; advances p past it.
