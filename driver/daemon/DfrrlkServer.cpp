@@ -140,7 +140,9 @@ class DfrrlkConnection : public DfrrlkFile {
       Outgoing o;
       {
         std::unique_lock<std::mutex> g(m_);
-        cv_.wait(g, [this] { return (!out_.empty() && !writing_) || (out_.empty() && readerDone_); });
+        cv_.wait(g, [this] {
+          return (!out_.empty() && !writing_) || (out_.empty() && readerDone_);
+        });
         if (out_.empty()) break;
         o = std::move(out_.front());
         out_.pop_front();

@@ -373,7 +373,8 @@ TEST_F(KernelTransport, PendingRequestFailsAtOnceWhenTheDaemonGoesAway) {
 
 // Waits (bounded) until the hook has counted `n` notices.
 bool waitPosts(int n) {
-  for (int i = 0; i < 400 && g_posts < n; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (int i = 0; i < 400 && g_posts < n; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   return g_posts == n;
 }
 
