@@ -191,7 +191,7 @@ class PerfCount {
     if (mkfifo(ctl_.c_str(), 0600) != 0 || mkfifo(ack_.c_str(), 0600) != 0) return;
     std::string p = std::to_string(pid), control = "fifo:" + ctl_ + "," + ack_;
     std::vector<std::string> args = {"perf", "stat", "-x", ",", "-e",
-                                     "raw_syscalls:sys_enter,context-switches", "-D", "-1",
+                                     "raw_syscalls:sys_enter,context-switches,task-clock", "-D", "-1",
                                      "--control", control, "-o", out_, "-p", p};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -220,15 +220,18 @@ class PerfCount {
     char a[8] = {};
     return ::read(ackFd_, a, sizeof a - 1) > 0;
   }
-  // Stops perf; the counts of system calls and context switches, when it counted.
-  std::optional<std::pair<double, double>> finish() {
+  struct Counts {
+    double syscalls = -1, switches = -1, cpuMs = -1;
+  };
+  // Stops perf; its counts, when it counted.
+  std::optional<Counts> finish() {
     if (perf_ <= 0) return std::nullopt;
     ::kill(perf_, SIGINT);
     int st = 0;
     waitpid(perf_, &st, 0);
     std::ifstream in(out_);
     std::string line;
-    double sys = -1, cs = -1;
+    Counts k;
     while (std::getline(in, line)) {
       std::istringstream ls(line);
       std::string value, unit, event;
@@ -238,12 +241,13 @@ class PerfCount {
       char* end = nullptr;
       double v = std::strtod(value.c_str(), &end);
       if (end == value.c_str()) continue;
-      if (event.find("sys_enter") != std::string::npos) sys = v;
-      if (event.find("context-switches") != std::string::npos) cs = v;
+      if (event.find("sys_enter") != std::string::npos) k.syscalls = v;
+      if (event.find("context-switches") != std::string::npos) k.switches = v;
+      if (event.find("task-clock") != std::string::npos) k.cpuMs = v;  // in ms
     }
     ::unlink(out_.c_str());
-    if (sys < 0 || cs < 0) return std::nullopt;
-    return std::make_pair(sys, cs);
+    if (k.syscalls < 0 || k.switches < 0 || k.cpuMs < 0) return std::nullopt;
+    return k;
   }
 
  private:
@@ -362,12 +366,15 @@ int main(int argc, char** argv) {
   auto d = perfDaemon.finish();
   auto c = perfClient.finish();
   if (counting && d && c) {
-    std::printf("  system calls per exchange: %.1f (daemon %.1f, client %.1f)\n",
-                (d->first + c->first) / rounds, d->first / rounds, c->first / rounds);
-    std::printf("  context switches per exchange: %.1f (daemon %.1f, client %.1f)\n",
-                (d->second + c->second) / rounds, d->second / rounds, c->second / rounds);
+    auto row = [rounds](const char* what, double daemonCount, double clientCount) {
+      std::printf("  %s per exchange: %.1f (daemon %.1f, client %.1f)\n", what,
+                  (daemonCount + clientCount) / rounds, daemonCount / rounds, clientCount / rounds);
+    };
+    row("system calls", d->syscalls, c->syscalls);
+    row("context switches", d->switches, c->switches);
+    row("processor time (us)", d->cpuMs * 1000.0, c->cpuMs * 1000.0);
   } else {
-    std::printf("  system calls and context switches: not counted (no perf stat)\n");
+    std::printf("  system calls, context switches, processor time: not counted (no perf)\n");
   }
 
   // The test client, speaking the wire form from this process.
