@@ -1,6 +1,7 @@
 // Code words from the controller: decode, render, parse the text again and encode it. Code
 // that decodes must come back word for word, both from the decoded line and from its text.
-// The same bytes read as a text line must, when they parse and encode, decode to that line.
+// The same bytes read as a text line must, when they parse and encode, decode to that line;
+// read as a parsed line, they must not trip the encoder or the renderer.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,5 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   codec::parseLine(text.c_str(), codec::kLenient, parsed);
+
+  // The bytes as a parsed line that nobody checked: encoder and renderer must not trip on it.
+  if (size >= codec::ParsedLine::kBytes) {
+    codec::ParsedLine raw = codec::ParsedLine::fromBytes(data);
+    uint8_t code[codec::kLineRecordSize] = {};
+    codec::encodeLine(raw, code);
+    std::string rendered;
+    codec::renderLine(raw, rendered);
+  }
   return 0;
 }

@@ -253,6 +253,7 @@ TEST_F(CodecTest, MalformedCodeIsRefused) {
   const Case cases[] = {
       {"length 0", {0x77, 0x39}, 0x00, codec::kNoMatch},
       {"length 0 under class bits", {0x77, 0x39}, 0x30, codec::kNoMatch},
+      {"length 8: class bit 3 and length 0", {0x77, 0x39}, 0x08, codec::kNoMatch},
       {"no template", {0xEE, 0xEE}, -1, codec::kNoMatch},
       {"seven words of nothing", Bytes(14, 0xEE), -1, codec::kNoMatch},
       {"a template's length but not its bytes", {0x5B, 0x53, 0x01, 0x02}, -1, codec::kNoMatch},
@@ -280,7 +281,7 @@ TEST_F(CodecTest, MalformedCodeIsRefused) {
   EXPECT_EQ(squeezed(text), "LD%I0.3");
 }
 
-TEST_F(CodecTest, RendererRefusesWhatItCannotWrite) {
+TEST_F(CodecTest, UnknownOperandsAreNeitherEncodedNorRendered) {
   ParsedLine l;
   std::string text;
   EXPECT_EQ(codec::renderLine(l, text), 1);  // form 0
@@ -288,6 +289,8 @@ TEST_F(CodecTest, RendererRefusesWhatItCannotWrite) {
   l.slot[0].code = 0x02;
   l.slot[1].code = 0x80;  // a code of the memory map without a text
   EXPECT_EQ(codec::renderLine(l, text), -1);
+  uint8_t record[codec::kLineRecordSize] = {};
+  EXPECT_EQ(codec::encodeLine(l, record), codec::kNoTemplate);
   l.slot[0].code = 0x77;  // no instruction
   EXPECT_EQ(codec::renderLine(l, text), 1);
   l.form = 8;
