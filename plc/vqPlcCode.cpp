@@ -1,7 +1,7 @@
 // The template table (read from PLCCODE.TBL), the line encoder and the line decoder.
 
-#include <cerrno>
-#include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
 #include "plc/vqPlcTables.h"
 
 namespace codec {
@@ -37,8 +38,7 @@ void ParsedLine::setInstruction(uint8_t number) {
 }
 
 void ParsedLine::toBytes(uint8_t out[kBytes]) const {
-  out[0] = uint8_t(form);
-  out[1] = uint8_t(form >> 8);
+  le::putU16(out, form);
   for (int s = 0; s < 4; ++s) {
     out[2 + 4 * s] = slot[s].j;
     out[3 + 4 * s] = slot[s].i;
@@ -50,7 +50,7 @@ void ParsedLine::toBytes(uint8_t out[kBytes]) const {
 
 ParsedLine ParsedLine::fromBytes(const uint8_t in[kBytes]) {
   ParsedLine l;
-  l.form = uint16_t(in[0] | in[1] << 8);
+  l.form = le::getU16(in);
   for (int s = 0; s < 4; ++s)
     l.slot[s] = Operand{in[2 + 4 * s], in[3 + 4 * s], in[4 + 4 * s], in[5 + 4 * s]};
   return l;

@@ -105,11 +105,14 @@ const OperandRow* rowOfCode(uint8_t code) {
   return nullptr;
 }
 
+// Drums, bit strings, word tables and indexed words need the extended flag. The word tables
+// of %MW and %KW are among them, as "%MW0:4" is refused without it.
 bool codeRefused(uint8_t code) {
   if (g_extended) return false;
   switch (code) {
     case 0xE7: case 0xAC: case 0xAB: case 0xAA: case 0xC7: case 0xBD:
     case 0xB0: case 0xB2: case 0xC1: case 0xDF: case 0xE8: case 0xE9:
+    case kMWTable: case kKWTable:
       return true;
     default:
       return false;

@@ -313,7 +313,7 @@ TEST_F(CodecTest, CapabilityFlags) {
       {"LD %DR0.F", true, false},
       {"U %DR0", true, false},
       {"U", true, false},
-      {"[ EXCH %MW0:4 ]", true, true},
+      {"[ EXCH %MW0:4 ]", true, false},
   };
   for (const Case& c : cases) {
     for (bool extended : {true, false}) {
@@ -328,6 +328,8 @@ TEST_F(CodecTest, CapabilityFlags) {
   codec::setCapabilities(false, true);
   EXPECT_EQ(codec::readOperand(codec::kFullCheck, "%KW1[%MW2]", out), codec::kNotAnOperand);
   EXPECT_EQ(codec::readOperand(codec::kFullCheck, "%SW0:4", out), codec::kNotAnOperand);
+  EXPECT_EQ(codec::readOperand(codec::kFullCheck, "%MW0:4", out), codec::kNotAnOperand);
+  EXPECT_EQ(codec::readOperand(codec::kFullCheck, "%MW0", out), codec::kOperandRead);
   // Code of a line the controller cannot run does not decode either.
   codec::setCapabilities(true, true);
   ParsedLine l;
