@@ -170,6 +170,35 @@ TEST_F(CodecTest, ParserRefusals) {
   EXPECT_EQ(codec::parseLine(nullptr, codec::kFullCheck, l), codec::kParseRefused);
 }
 
+// A decimal constant takes the range of the operand it meets: unsigned beside %FC.P and
+// %FC.Si, not negative beside %PLS.N and %PLS.P; and it comes back as it was written.
+TEST_F(CodecTest, ImmediatesTakeTheRangeOfTheirOperand) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"LD [ %FC.P = 50000 ]", true},   {"[ %FC.S1 := 65535 ]", true},
+      {"[ %FC.P := -1 ]", false},       {"[ %MW0 := 50000 ]", false},
+      {"LD [ %MW0 = 32767 ]", true},    {"LD [ %MW0 = -32768 ]", true},
+      {"[ %PLS.N := 32767 ]", true},    {"LD [ %PLS.P > -1 ]", false},
+      {"[ %PLS.P := 16#7FFF ]", true},  {"[ %TM1.P := 9999 ]", true},
+      {"[ %C1.P := -1 ]", false},       {"[ %PWM.R := 100 ]", true},
+      {"[ %DR1.S := 7 ]", true},        {"[ %MW0 := SHL( %MW1, 16#0010 ) ]", true},
+      {"[ %MW0 := SHL( %MW1, 16#11 ) ]", false},
+  };
+  for (const Case& c : cases) {
+    RoundTrip r = roundTrip(c.text);
+    if (!c.accepted) {
+      EXPECT_EQ(r.parsed, codec::kParseRefused) << c.text;
+      continue;
+    }
+    ASSERT_EQ(r.decoded, codec::kDecoded) << c.text << " " << r.parsed << " " << r.encoded;
+    EXPECT_EQ(r.back, r.line) << c.text;
+    EXPECT_EQ(squeezed(r.text), squeezed(c.text)) << c.text;
+  }
+}
+
 TEST_F(CodecTest, LenientModeTakesAMissingOperandAndAPrefix) {
   ParsedLine l;
   EXPECT_EQ(codec::parseLine("LD", codec::kLenient, l), codec::kParsed);
