@@ -110,9 +110,10 @@ bool endsWithCR(const std::string& line) { return !line.empty() && line.back() =
 
 // What a line is to the readers and writers of keys and sections. Every stored line of a text
 // item ends with a carriage return, the item's own line too (a value written by setString
-// never does); the lines after it that end so belong to the text up to the next item line or
-// print-section header, whatever they hold. So a text line never reads as a header, an entry
-// or the empty line that ends a section, and a rewrite keeps it as it is.
+// never does); the lines after an item line of the six keys that end so belong to the text up
+// to the next item line or print-section header, whatever they hold. So a text line never
+// reads as a header, an entry or the empty line that ends a section, and a rewrite keeps it as
+// it is. (The texts of other keys, which no caller has, are read as the format always read them.)
 enum class Kind { Header, Empty, Entry, Text };
 
 std::vector<Kind> classify(const std::vector<std::string>& lines)
@@ -125,7 +126,7 @@ std::vector<Kind> classify(const std::vector<std::string>& lines)
             kinds.push_back(Kind::Text);
             continue;
         }
-        inText = endsWithCR(line) && !itemKey(line).empty();
+        inText = endsWithCR(line) && isItemLine(line);
         kinds.push_back(isHeader(line) ? Kind::Header : isEmptyLine(line) ? Kind::Empty : Kind::Entry);
     }
     return kinds;
@@ -372,7 +373,11 @@ bool vqUserProfile::rewrite(const std::vector<std::string>& item,
     }
     for (size_t k = 0; k < item.size(); ++k) keep(item[k], k > 0);
     if (matched) {
-        while (i < lines.size() && kinds[i] == Kind::Text) ++i;   // the old item's text
+        // The old item's text, as reading takes it.
+        bool known = isItemLine(lines[i - 1]) || !endsWithCR(lines[i - 1]);
+        while (i < lines.size() && (kinds[i] == Kind::Text || (!known && endsWithCR(lines[i]) &&
+                                                                !isItemLine(lines[i]) && kinds[i] != Kind::Header)))
+            ++i;
     } else if (keepStop) {
         keep(lines[i], false);
         ++i;
@@ -405,7 +410,7 @@ std::string vqUserProfile::readText(const char* key, bool& found)
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (kinds[i] == Kind::Header) break;
-        if (equalNoCase(itemKey(line), key)) {
+        if (kinds[i] != Kind::Text && equalNoCase(itemKey(line), key)) {
             std::string v = view(line);
             text = v.substr(v.find('=') + 1) + "\n";
             matched = true;
@@ -416,7 +421,13 @@ std::string vqUserProfile::readText(const char* key, bool& found)
     if (!matched) return std::string();
     // The text's own lines: a line that did not come from a text (a value written after it,
     // another section) is no part of it.
-    for (; i < lines.size() && kinds[i] == Kind::Text; ++i) text += view(lines[i]) + "\n";
+    bool known = isItemLine(lines[i - 1]);
+    for (; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        bool other = !known && endsWithCR(line) && !isItemLine(line) && kinds[i] != Kind::Header;
+        if (kinds[i] != Kind::Text && !other) break;
+        text += view(line) + "\n";
+    }
     return text;
 }
 

@@ -314,6 +314,7 @@ TEST_F(ProfileTest, ATextEndsBeforeTheLineThatFollowsIt)
         {"[Cover]\r\n\r\r\n[Next]\r\nk=1\r\n", "Next"},   // the blank line that ends the section
         {"[Cover]\r\n[Next]\r\r\nk=1\r\n", "Next"},       // a header with a carriage return
         {"[Cover]\r\n@Author=old\r\nk=1\r\r\n", "Cover"},  // an entry after the replaced item
+        {"[Cover]\r\n@Author=old\r\n@Other=x\r\r\n[Next]\r\r\nk=1\r\n", "Next"},   // a key of no item
     };
     for (const Case& c : cases) {
         put(prt(), c.file);
@@ -332,6 +333,16 @@ TEST_F(ProfileTest, ATextEndsBeforeTheLineThatFollowsIt)
     vqUserProfile p("Cover", prt().c_str(), nullptr);
     ASSERT_TRUE(p.saveText("@Author", "w"));
     char buf[200];
+    p.getText("@Date", buf);
+    EXPECT_STREQ(buf, "a\r\n");
+
+    // The text of a key that is no item key reads back too, and is replaced whole.
+    ASSERT_TRUE(p.saveText("@Other", "x\r\n\r\ny"));
+    p.getText("@Other", buf);
+    EXPECT_STREQ(buf, "x\r\n\r\ny\r\n");
+    ASSERT_TRUE(p.saveText("@Other", "z"));
+    p.getText("@Other", buf);
+    EXPECT_STREQ(buf, "z\r\n");
     p.getText("@Date", buf);
     EXPECT_STREQ(buf, "a\r\n");
 }

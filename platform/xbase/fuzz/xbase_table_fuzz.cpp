@@ -61,13 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto table = xbOpen(ctx, base.c_str());
     if (!table) return 0;
     DATA4St* t = table.get();
-    static const char* const names[] = {"RESOLVED", "SYMBOLIC", "COMMENT", "XADDRESS", "INFO", "NAME", "NUM"};
     long count = xbRecCount(t);
     for (long r = 1; r <= count && r <= 256; ++r) {
         if (xbGo(t, r) != XB_OK) break;
         xbDeleted(t);
-        for (const char* n : names) {
-            FIELD4St f = xbField(t, n);
+        for (int i = 0; i < 256; ++i) {   // a table has at most 255 fields
+            FIELD4St f{table->impl, i};
             xbStr(f);
             xbLong(f);
             xbMemoStr(f);
