@@ -420,13 +420,9 @@ int runSteps(const Template& t, const ParsedLine& line, uint8_t* out, size_t& n)
         put(uint8_t(1u << (p.bit & 7)));
         break;
       }
-      case 186: case 187:
+      case 186: case 187: put(isImmediate(s[g == 186 ? 1 : 3]) ? 'A' : 'B'); break;
       default:
-        if (g >= 160 && g <= 195) {
-          put(isImmediate(s[g == 186 ? 1 : 3]) ? 'A' : 'B');
-          break;
-        }
-        return kBadGenerator;
+        return kBadGenerator;  // the loader lets none through
     }
   }
   return kEncoded;

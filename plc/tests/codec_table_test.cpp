@@ -172,6 +172,43 @@ TEST_F(CodecTable, EncoderFailuresOfGenerators) {
   EXPECT_EQ(codec::encodeLine(timer, record), codec::kNoTemplate);
 }
 
+// Generators that the installed table does not use, by their bytes.
+TEST_F(CodecTable, GeneratorsTheInstalledTableLeavesOut) {
+  std::string error;
+  ASSERT_TRUE(load("PLCCODE 1\n"
+                   "1 02 F0 : 7777 G183 G184 G195 G162\n"
+                   "1 46 F0 : 7780 G162 G175\n"
+                   "2 02 F3 F5 : 7779 G194 FF00 G164 G179 G182\n"
+                   "3 * F3 F3 F5 : 7778 G186 G187 G191 G192\n"
+                   "END 4\n",
+                   error))
+      << error;
+  struct Case {
+    const char* text;
+    Bytes code;
+    bool decodes;
+  };
+  const Case cases[] = {
+      // %M5: bit 5 of 0xFF00. 183: bit << 4 plus 0x8D, 184: low bits set, 195: the bit's mask.
+      {"LD %M5", {0x77, 0x77, 0xDD, 0x5F, 0x20, 0x00}, true},
+      {"AND %M13", {0x77, 0x80, 0x01, 0x50}, true},
+      // 194: the comparison's second selector, 152 + 4 per comparison from '>'.
+      {"LD [ %MW0 < 5 ]", {0x77, 0x79, 0xA0, 0x00, 0xFF, 0x50, 0x00, 0x05}, true},
+      {"LD [ %MW0 <> 5 ]", {0x77, 0x79, 0xAC, 0x00, 0xFF, 0x50, 0x00, 0x05}, true},
+      // 186/187: 'A' for an immediate in slot 2 or 4, else 'B'; 191 slot 1's i, 192 slot 4's j.
+      {"[ %MW3 := %MW1 + 5 ]", {0x77, 0x78, 'B', 'A', 0x03, 0x05}, false},
+  };
+  for (const Case& c : cases) {
+    RoundTrip r = roundTrip(c.text);
+    ASSERT_EQ(r.encoded, codec::kEncoded) << c.text;
+    EXPECT_EQ(hex(r.code), hex(c.code)) << c.text;
+    EXPECT_EQ(r.decoded == codec::kDecoded, c.decodes) << c.text;
+    if (c.decodes) {
+      EXPECT_EQ(r.back, r.line) << c.text;
+    }
+  }
+}
+
 // The table is looked for in the installation folder.
 TEST_F(CodecTable, InstallationFolderHoldsTheTable) {
   std::string error;
