@@ -30,9 +30,19 @@ std::string folderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// 0666 less the umask, read without setting it: umask() would change it for every thread
+// for a moment.
 mode_t newFileMode() {
-  mode_t mask = ::umask(0);
-  ::umask(mask);
+  mode_t mask = 022;
+  if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::strncmp(line, "Umask:", 6) == 0) {
+        mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
+        break;
+      }
+    std::fclose(status);
+  }
   return 0666 & ~mask;
 }
 
