@@ -11,13 +11,6 @@ namespace dfrrlk {
 
 // ---------------------------------------------------------------- names
 
-bool isValidOpenName(std::string_view name) {
-  if (name.empty() || name.size() > 75) return false;
-  return std::all_of(name.begin(), name.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  });
-}
-
 // ---------------------------------------------------------------- driver
 
 DfrrlkDriver::DfrrlkDriver(std::string registryPath)

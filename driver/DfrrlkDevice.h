@@ -278,9 +278,8 @@ class DfrrlkDriver {
   std::atomic<int> instances_{0};
 };
 
-// Device names and their restriction: upper-case letters, digits and "_", 1 to 75 characters.
+// Device names (what a name may be is devproto::isValidOpenName's rule).
 constexpr std::string_view kDeviceName = "FRRLK01";
 constexpr std::string_view kDeviceAlias = "DIVAD01";
-bool isValidOpenName(std::string_view name);
 
 }  // namespace dfrrlk

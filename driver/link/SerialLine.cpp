@@ -134,12 +134,9 @@ void SerialLine::setResetRts(RtsCommand c) {
 }
 
 void SerialLine::waitTransmitEnd() {
-  int64_t delay = endOfTxNs_;
-  // A port that cannot tell when its last byte has left the transmitter gets the speed's
-  // end-of-transmission time, as if RtsDelay were 0.
-  if (delay == 0 && !port_.tellsTransmitterEmpty())
-    delay = endOfTransmissionNs(0, speedIndex(port_.settings().baud));
-  if (delay != 0) clock_.busyWaitNs(delay, guardNs_);
+  // RtsDelay -1 means no delay, even on a port that cannot tell when its last byte has left
+  // (a pty, some USB adapters): who needs one there sets RtsDelay.
+  if (endOfTxNs_ != 0) clock_.busyWaitNs(endOfTxNs_, guardNs_);
   const int64_t until = clock_.nowNs() + kDrainLimitNs;
   while (!port_.transmitterEmpty() && clock_.nowNs() < until) {
     if (clock_.isManual()) clock_.sleepNs(kMs);

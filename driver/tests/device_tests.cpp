@@ -151,15 +151,6 @@ TEST_F(DeviceTest, ASecondDeviceIsRefusedAndTheFirstStays) {
   EXPECT_TRUE(first.linkRunning());
 }
 
-TEST(OpenName, OnlyUpperCaseLettersDigitsAndUnderscore) {
-  const struct { const char* name; bool ok; } cases[] = {
-      {"FRRLK01", true}, {"DIVAD01", true}, {"A_B_9", true}, {"", false}, {"frrlk01", false},
-      {"../FRRLK01", false}, {"FRR LK", false}, {"FRR/LK", false}, {"FRRLK01.sock", false}};
-  for (const auto& c : cases) EXPECT_EQ(isValidOpenName(c.name), c.ok) << c.name;
-  EXPECT_TRUE(isValidOpenName(std::string(75, 'A')));
-  EXPECT_FALSE(isValidOpenName(std::string(76, 'A')));
-}
-
 // ---------------------------------------------------------------- attach and detach
 
 TEST_F(DeviceTest, AttachAnySocketTakesTheLowestFreeOne) {

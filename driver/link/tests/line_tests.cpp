@@ -108,7 +108,8 @@ TEST(SerialLine, TurnaroundAndEndOfTransmission) {
       {2, 150, true, 9600, 2000000, 150000, "RTS 2 ms late, released 150 us after the last byte"},
       {-1, -1, true, 9600, 0, 0, "RTS at once, released as soon as the byte has left"},
       {-1, 0, true, 9600, 0, 200000, "RtsDelay 0 at 9600: the table's 200 us"},
-      {-1, -1, false, 300, 0, 6000000, "a port that cannot tell: the table's 6 ms at 300"},
+      {-1, -1, false, 300, 0, 0, "RtsDelay -1: no delay, even on a port that cannot tell"},
+      {-1, 0, false, 300, 0, 6000000, "a port that cannot tell, RtsDelay 0: the table's 6 ms"},
       {-1, 150, false, 300, 0, 150000, "a port that cannot tell: RtsDelay still rules"},
   };
   for (const auto& c : cases) {
