@@ -212,11 +212,13 @@ int16_t net_sendrcv(int16_t socket, const void* send, int16_t sendLength, void* 
 
 int16_t net_query(NET_CTL_BLOCK* ctl, int16_t wait) {
   if (wait != -1 && wait != 0) {
-    fail(ctl, NET_E_ARGUMENT);
+    // A pending block belongs to its completion until the final status: a refusal written
+    // over -2 would read as the end of the request while the reply is still to come.
+    if (readStatus(ctl) != -2) fail(ctl, NET_E_ARGUMENT);
     return -1;
   }
   if (ctl->mode != 2 && ctl->mode != 4) {
-    fail(ctl, NET_E_QUERYMODE);
+    if (readStatus(ctl) != -2) fail(ctl, NET_E_QUERYMODE);
     return -1;
   }
   return wait == -1 ? waitWhilePending(ctl) : readStatus(ctl);

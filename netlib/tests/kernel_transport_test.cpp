@@ -494,6 +494,22 @@ TEST_F(KernelTransport, BlockAtAnOddAddressCompletesAlike) {
   net_close(ctl->handle, ctl);
 }
 
+TEST_F(KernelTransport, RefusedQueryLeavesAPendingRequestPending) {
+  NET_CTL_BLOCK ctl{};
+  uint8_t in[4] = {};
+  ASSERT_NO_FATAL_FAILURE(pendingReceive(ctl, in, 4));
+  EXPECT_EQ(net_query(&ctl, 5), -1);
+  EXPECT_EQ(ctl.status, -2) << "a bad wait must not end the request";
+  ctl.mode = 0;
+  EXPECT_EQ(net_query(&ctl, 0), -1);
+  EXPECT_EQ(ctl.status, -2) << "nor a query outside modes 2 and 4";
+  ctl.mode = 2;
+  answerFirst("ok");
+  EXPECT_EQ(net_query(&ctl, -1), 0);
+  EXPECT_EQ(std::memcmp(in, "ok", 2), 0);
+  net_close(ctl.handle, &ctl);
+}
+
 TEST_F(KernelTransport, QueryWaitsWithoutSpinning) {
   NET_CTL_BLOCK ctl{};
   uint8_t in[4] = {};
