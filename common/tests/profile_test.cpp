@@ -315,6 +315,7 @@ TEST_F(ProfileTest, ATextEndsBeforeTheLineThatFollowsIt)
         {"[Cover]\r\n[Next]\r\r\nk=1\r\n", "Next"},       // a header with a carriage return
         {"[Cover]\r\n@Author=old\r\nk=1\r\r\n", "Cover"},  // an entry after the replaced item
         {"[Cover]\r\n@Author=old\r\n@Other=x\r\r\n[Next]\r\r\nk=1\r\n", "Next"},   // a key of no item
+        {"[Cover]\r\n@Author=old\r\r\n\r\n[Next]\r\nk=1\r\n", "Next"},   // a section after the replaced text
     };
     for (const Case& c : cases) {
         put(prt(), c.file);
