@@ -6,8 +6,8 @@
 
 namespace vqCodePage {
 
-std::string fromUtf8(const std::string& utf8);    // UTF-8 to code page 936
-std::string toUtf8(const std::string& cp936);     // code page 936 to UTF-8
+std::string fromUtf8(const std::string& utf8);  // UTF-8 to code page 936
+std::string toUtf8(const std::string& cp936);   // code page 936 to UTF-8
 
 // Largest length <= max that does not split a double-byte character of text.
 size_t cutLength(const char* text, size_t len, size_t max);

@@ -10,10 +10,7 @@
 
 namespace {
 
-bool readBytes(std::FILE* f, unsigned char* out, size_t n)
-{
-    return std::fread(out, 1, n, f) == n && !std::ferror(f);
-}
+bool readBytes(std::FILE* f, unsigned char* out, size_t n) { return std::fread(out, 1, n, f) == n && !std::ferror(f); }
 
 bool writeBytes(std::FILE* f, const unsigned char* data, size_t n)
 {
@@ -27,7 +24,8 @@ std::string backupName(const std::string& name, const char* ext)
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
     size_t slash = name.rfind('/');
     size_t dot = name.rfind('.');
-    std::string base = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? name.substr(0, dot) : name;
+    std::string base =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? name.substr(0, dot) : name;
     return base + "." + e;
 }
 
@@ -63,7 +61,8 @@ vqStatus vqDataFile::openForRead(const char* name)
                 st.log(1006);
             } else {
                 flagWord_ = static_cast<int32_t>(flags);
-                version_ = vqVersion(static_cast<int16_t>(ver[0] | ver[1] << 8), static_cast<int16_t>(ver[2] | ver[3] << 8));
+                version_ =
+                    vqVersion(static_cast<int16_t>(ver[0] | ver[1] << 8), static_cast<int16_t>(ver[2] | ver[3] << 8));
             }
         }
     }
@@ -111,8 +110,8 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
 
     uint32_t flags = static_cast<uint32_t>(flagWord_);
     unsigned char head[8] = {
-        static_cast<unsigned char>(flags), static_cast<unsigned char>(flags >> 8),
-        static_cast<unsigned char>(flags >> 16), static_cast<unsigned char>(flags >> 24),
+        static_cast<unsigned char>(flags),           static_cast<unsigned char>(flags >> 8),
+        static_cast<unsigned char>(flags >> 16),     static_cast<unsigned char>(flags >> 24),
         static_cast<unsigned char>(version.major()), static_cast<unsigned char>(version.major() >> 8),
         static_cast<unsigned char>(version.minor()), static_cast<unsigned char>(version.minor() >> 8),
     };
@@ -125,7 +124,7 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
 
 void vqDataFile::abandonWrite()
 {
-    aside_.abandon();   // closes the stream
+    aside_.abandon();  // closes the stream
     stream_ = nullptr;
 }
 
@@ -142,7 +141,7 @@ vqStatus vqDataFile::close()
         abandonWrite();
         return vqStatus();
     }
-    stream_ = nullptr;   // the helper closes it
+    stream_ = nullptr;  // the helper closes it
     return aside_.commit() ? vqStatus() : vqStatus(1010);
 }
 
@@ -201,7 +200,7 @@ vqStatus vqDataFile::read(vqString& text)
     int length = 0;
     st = read(buf.data(), length, n);
     if (!st) return st;
-    if (length == 0 && n > 0 && eof()) return vqStatus(1012);   // the text record is missing
+    if (length == 0 && n > 0 && eof()) return vqStatus(1012);  // the text record is missing
     buf[static_cast<size_t>(length)] = '\0';
     text = vqString(buf.data());
     return st;
@@ -252,10 +251,7 @@ vqStatus vqDataFile::write(const char* text)
     return write(const_cast<char*>(text), static_cast<int>(len + 1));
 }
 
-unsigned char vqDataFile::eof()
-{
-    return !isOpen() || std::feof(stream_) ? 1 : 0;
-}
+unsigned char vqDataFile::eof() { return !isOpen() || std::feof(stream_) ? 1 : 0; }
 
 vqStatus vqDataFile::getPositionBefore(long& position, int offset)
 {

@@ -19,7 +19,7 @@ class vqDataFile {
 public:
     vqDataFile();
     virtual ~vqDataFile();
-    vqDataFile(const vqDataFile&) = delete;             // the open stream cannot be shared
+    vqDataFile(const vqDataFile&) = delete;  // the open stream cannot be shared
     vqDataFile& operator=(const vqDataFile&) = delete;
 
     virtual vqStatus openForRead(const char* name);
@@ -59,11 +59,11 @@ private:
 
     std::string name_;
     std::FILE* stream_ = nullptr;
-    unsigned char mode_ = 0;   // 1 reading, 0 writing
+    unsigned char mode_ = 0;  // 1 reading, 0 writing
     vqVersion version_{0, 0};
     vqStatus status_;
     int32_t flagWord_ = 0x8000;
 
-    files::AsideFile aside_;   // the file being written, renamed over the target by close()
+    files::AsideFile aside_;  // the file being written, renamed over the target by close()
     bool writeFailed_ = false;
 };

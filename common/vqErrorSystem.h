@@ -12,12 +12,11 @@ public:
     // mode 1 OK and Cancel; 2 Yes and No with No the default; any other OK alone.
     // Both button texts "NO" and "YES" make the mode 2. Returns the answer
     // (OK 1, Cancel 2, Yes 6, No 7).
-    static int ReportVqError(int mode, ErrorType type, const char* caption, const char* text,
-                             const char* firstButton, const char* secondButton);
+    static int ReportVqError(int mode, ErrorType type, const char* caption, const char* text, const char* firstButton,
+                             const char* secondButton);
     // The same, naming the ids of the messages shown (for the box and its recorders).
-    static int ReportVqError(int mode, ErrorType type, const char* caption, const char* text,
-                             const char* firstButton, const char* secondButton,
-                             const std::vector<long>& ids);
+    static int ReportVqError(int mode, ErrorType type, const char* caption, const char* text, const char* firstButton,
+                             const char* secondButton, const std::vector<long>& ids);
     // Shows messages 1505 and 1506 and ends the process with exit code 1.
     [[noreturn]] static void vqFatalError();
 };

@@ -71,10 +71,8 @@ std::string vqFindFile::installFolder()
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_install) {
         const char* env = std::getenv("MZ462WIN");
-        if (env && *env && std::char_traits<char>::length(env) <= 255)
-            g_install = withSlash(env);
-        else
-            g_install = dataFolder();
+        if (env && *env && std::char_traits<char>::length(env) <= 255) g_install = withSlash(env);
+        else g_install = dataFolder();
     }
     return *g_install;
 }

@@ -19,7 +19,11 @@ public:
 
     void queueAnswer(int answer) { answers_.push_back(answer); }
     const std::vector<vqMessageBoxRequest>& asked() const { return asked_; }
-    void clear() { asked_.clear(); answers_.clear(); }
+    void clear()
+    {
+        asked_.clear();
+        answers_.clear();
+    }
 
 private:
     vqMessageBox* previous_;

@@ -12,8 +12,7 @@ const vqMessageTable& vqMessageTable::instance()
         vqMessageTable t;
         std::string error;
         std::string path = vqFindFile::dataFolder() + fileName();
-        if (!t.load(path, &error))
-            std::fprintf(stderr, "message table %s: %s\n", path.c_str(), error.c_str());
+        if (!t.load(path, &error)) std::fprintf(stderr, "message table %s: %s\n", path.c_str(), error.c_str());
         return t;
     }();
     return table;

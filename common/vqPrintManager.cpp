@@ -21,55 +21,41 @@ constexpr long kMsgPrinterNotReady = 2600;
 constexpr long kMsgCannotCreate = 1008;
 constexpr long kMsgCannotWrite = 1016;
 
-int g_printerJobs = 0;   // printer jobs open in the process (one at a time)
+int g_printerJobs = 0;  // printer jobs open in the process (one at a time)
 
 // Length of s cut to at most max bytes of code page 936 without splitting a character.
-size_t cutLength(const char* s, size_t max)
-{
-    return vqCodePage::cutLength(s, strnlen(s, max + 1), max);
-}
+size_t cutLength(const char* s, size_t max) { return vqCodePage::cutLength(s, strnlen(s, max + 1), max); }
 
 // s padded with blanks and cut to exactly width bytes.
 std::string padCut(const char* s, int width)
 {
     std::string out;
-    if (s)
-        out.assign(s, cutLength(s, static_cast<size_t>(width)));
+    if (s) out.assign(s, cutLength(s, static_cast<size_t>(width)));
     out.resize(static_cast<size_t>(width), ' ');
     return out;
 }
 
-std::string messageText(long id)
-{
-    return std::string(static_cast<const char*>(vqStatus(id).error(0)));
-}
+std::string messageText(long id) { return std::string(static_cast<const char*>(vqStatus(id).error(0))); }
 
 }  // namespace
 
 vqPrintManager::vqPrintManager() = default;
 
-vqPrintManager::~vqPrintManager()
-{
-    close();
-}
+vqPrintManager::~vqPrintManager() { close(); }
 
 // --- settings ------------------------------------------------------------------------
 
 void vqPrintManager::TopTitle(int n, const char* text)
 {
-    if (n < 1)
-        return;
-    while (top_.length() < n)
-        top_.push("", 0);
+    if (n < 1) return;
+    while (top_.length() < n) top_.push("", 0);
     top_.set(n, text);
 }
 
 void vqPrintManager::BottomTitle(int n, const char* text)
 {
-    if (n < 1)
-        return;
-    while (bottom_.length() < n)
-        bottom_.push("", 0);
+    if (n < 1) return;
+    while (bottom_.length() < n) bottom_.push("", 0);
     bottom_.set(n, text);
 }
 
@@ -110,21 +96,16 @@ void vqPrintManager::Before(const char* text)
     before_.assign(text ? text : "", text ? cutLength(text, kKeptMax) : 0);
 }
 
-void vqPrintManager::After(const char* text)
-{
-    after_.assign(text ? text : "", text ? cutLength(text, kKeptMax) : 0);
-}
+void vqPrintManager::After(const char* text) { after_.assign(text ? text : "", text ? cutLength(text, kKeptMax) : 0); }
 
 void vqPrintManager::LadderDrawing(int on)
 {
     ladderDrawing_ = on;
-    if (on)
-        appliAbort_ = 0;
+    if (on) appliAbort_ = 0;
 }
 
-void vqPrintManager::buildString(const char* designer, const char* company, const char* date,
-                                 const char* program, const char* version, const char* plc, char* line1,
-                                 char* line2)
+void vqPrintManager::buildString(const char* designer, const char* company, const char* date, const char* program,
+                                 const char* version, const char* plc, char* line1, char* line2)
 {
     std::string l1 = padCut(messageText(3753).c_str(), 12) + ": " + padCut(designer, 14) + " " +
                      padCut(messageText(3754).c_str(), 12) + ": " + padCut(company, 14) + " " +
@@ -132,20 +113,16 @@ void vqPrintManager::buildString(const char* designer, const char* company, cons
     std::string l2 = padCut(messageText(3756).c_str(), 12) + ": " + padCut(program, 14) + " " +
                      padCut(messageText(3757).c_str(), 12) + ": " + padCut(version, 14) + " " +
                      padCut(messageText(3758).c_str(), 5) + ": " + padCut(plc, 12);
-    if (line1)
-        std::snprintf(line1, buildLine1Size, "%s", l1.c_str());
-    if (line2)
-        std::snprintf(line2, buildLine2Size, "%s", l2.c_str());
+    if (line1) std::snprintf(line1, buildLine1Size, "%s", l1.c_str());
+    if (line2) std::snprintf(line2, buildLine2Size, "%s", l2.c_str());
 }
 
 void vqPrintManager::addPgNum(int messageId)
 {
     std::string s = padCut(messageText(3759).c_str(), 10) + ": " + messageText(messageId);
-    if (s.size() < 56)
-        s.resize(56, ' ');
+    if (s.size() < 56) s.resize(56, ' ');
     s += messageText(3760) + ": &p";
-    if (output_ == 1)
-        s += '\n';
+    if (output_ == 1) s += '\n';
     BottomTitle(1, s.c_str());
 }
 
@@ -158,14 +135,11 @@ int vqPrintManager::open()
     linesOnPage_ = -1;
     pageCount_ = 0;
     kept_ = vqPrnQueue();
-    if (file_)
-        closeFile();
-    if (jobOpen_)
-        closePrinter();
+    if (file_) closeFile();
+    if (jobOpen_) closePrinter();
     failed_ = false;
     error_.flush();
-    if (output_ == 1)
-        return openFile() ? 1 : 0;
+    if (output_ == 1) return openFile() ? 1 : 0;
     return openPrinter() ? 1 : 0;
 }
 
@@ -183,10 +157,8 @@ bool vqPrintManager::openFile()
         filePath_ = fileName_;
     } else {
         // Written aside and renamed at the end, so a failed job leaves the old file.
-        if (aside_.open(fileName_))
-            file_ = aside_.stream();
-        if (!file_)
-            aside_.abandon();
+        if (aside_.open(fileName_)) file_ = aside_.stream();
+        if (!file_) aside_.abandon();
         filePath_ = aside_.tempPath();
     }
     if (!file_) {
@@ -200,10 +172,9 @@ void vqPrintManager::closeFile()
 {
     if (filePath_ == fileName_) {
         // A device written in place.
-        if (std::fclose(file_) != 0 && !failed_)
-            fileFailed();
+        if (std::fclose(file_) != 0 && !failed_) fileFailed();
     } else if (failed_) {
-        aside_.abandon();   // closes the stream; the old file stays
+        aside_.abandon();  // closes the stream; the old file stays
     } else if (!aside_.commit()) {
         fileFailed();
     }
@@ -236,8 +207,7 @@ bool vqPrintManager::openPrinter()
     vqPrinter::clearUserAbort();
     int h = 0, w = 0;
     bool started = printer_->startDoc("MZ462Print");
-    if (started)
-        printer_->textMetrics(h, w);
+    if (started) printer_->textMetrics(h, w);
     if (!started || h <= 0) {
         printer_->enableMainWindow(true);
         printer_->hideProgress();
@@ -252,10 +222,8 @@ bool vqPrintManager::openPrinter()
     charWidth_ = w;
     col_ = row_ = 0;
     long lines = printer_->verticalResolution() / h;
-    if (paper.length != kA4Length)
-        lines = paper.landscape ? 40 : 60;
-    else if (paper.landscape)
-        lines = lines * paper.width / kA4Length;
+    if (paper.length != kA4Length) lines = paper.landscape ? 40 : 60;
+    else if (paper.landscape) lines = lines * paper.width / kA4Length;
     // Kept in one byte: a count that does not fit is held at the largest, not wrapped.
     linesPerPage_ = static_cast<unsigned char>(lines < 1 ? 1 : (lines > 255 ? 255 : lines));
     return true;
@@ -265,8 +233,7 @@ void vqPrintManager::closePrinter()
 {
     printer_->enableMainWindow(true);
     printer_->hideProgress();
-    if (!failed_ && !printer_->endDoc())
-        printerFailed();
+    if (!failed_ && !printer_->endDoc()) printerFailed();
     printer_->releaseContext();
     jobOpen_ = 0;
     --g_printerJobs;
@@ -275,18 +242,13 @@ void vqPrintManager::closePrinter()
 
 void vqPrintManager::close()
 {
-    if (!active())
-        return;
-    if (keeping_)
-        keepEnd();
-    if (linesOnPage_ > 0)
-        bottomOfPage();
+    if (!active()) return;
+    if (keeping_) keepEnd();
+    if (linesOnPage_ > 0) bottomOfPage();
     else if (jobOpen_ && linesOnPage_ == 0 && printing() && !printer_->endPage())
-        printerFailed();   // a started page is ended, so what it holds is not lost
-    if (jobOpen_)
-        closePrinter();
-    if (file_)
-        closeFile();
+        printerFailed();  // a started page is ended, so what it holds is not lost
+    if (jobOpen_) closePrinter();
+    if (file_) closeFile();
 }
 
 void vqPrintManager::SetAppliAbort()
@@ -297,14 +259,12 @@ void vqPrintManager::SetAppliAbort()
 
 void vqPrintManager::flush()
 {
-    if (file_ && !failed_ && std::fflush(file_) != 0)
-        fileFailed();
+    if (file_ && !failed_ && std::fflush(file_) != 0) fileFailed();
 }
 
 void vqPrintManager::printerFailed()
 {
-    if (failed_)
-        return;
+    if (failed_) return;
     failed_ = true;
     error_.log(kMsgPrinterNotReady, port_);
     error_.show(vqStatus::last);
@@ -312,8 +272,7 @@ void vqPrintManager::printerFailed()
 
 void vqPrintManager::fileFailed()
 {
-    if (failed_)
-        return;
+    if (failed_) return;
     failed_ = true;
     error_.log(kMsgCannotWrite);
     error_.show(vqStatus::last);
@@ -323,26 +282,20 @@ void vqPrintManager::fileFailed()
 
 void vqPrintManager::putRaw(const char* s, int n)
 {
-    if (n <= 0)
-        return;
+    if (n <= 0) return;
     if (file_) {
-        if (!failed_ && std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n))
-            fileFailed();
+        if (!failed_ && std::fwrite(s, 1, static_cast<size_t>(n), file_) != static_cast<size_t>(n)) fileFailed();
         return;
     }
-    if (printing() && !printer_->textOut(col_ * charWidth_, row_ * charHeight_, s, n))
-        printerFailed();
+    if (printing() && !printer_->textOut(col_ * charWidth_, row_ * charHeight_, s, n)) printerFailed();
     col_ += n;
 }
 
 void vqPrintManager::blanks(int n)
 {
-    if (n <= 0)
-        return;
-    if (file_)
-        putRaw(std::string(static_cast<size_t>(n), ' ').c_str(), n);
-    else
-        col_ += n;
+    if (n <= 0) return;
+    if (file_) putRaw(std::string(static_cast<size_t>(n), ' ').c_str(), n);
+    else col_ += n;
 }
 
 void vqPrintManager::rawNewLine()
@@ -366,19 +319,15 @@ void vqPrintManager::linePrefix()
 
 void vqPrintManager::topOfPage()
 {
-    if (pageCount_ > 0)
-        col_ = row_ = 0;
+    if (pageCount_ > 0) col_ = row_ = 0;
     if (jobOpen_) {
-        if (printing() && !printer_->startPage())
-            printerFailed();
-        if (printer_)
-            printer_->setProgressPage(pageCount_ + 1);
+        if (printing() && !printer_->startPage()) printerFailed();
+        if (printer_) printer_->setProgressPage(pageCount_ + 1);
     }
     ++pageCount_;
     symbols_.set('p', std::to_string(pageCount_).c_str());
     linesOnPage_ = 0;
-    for (int i = 0; i < topAdjust_; ++i)
-        rawNewLine();
+    for (int i = 0; i < topAdjust_; ++i) rawNewLine();
     for (int n = 1; n <= topMargin_; ++n) {
         blanks(leftAdjust_);
         titleLine(top_.at(n));
@@ -392,23 +341,19 @@ void vqPrintManager::topOfPage()
 
 void vqPrintManager::bottomOfPage()
 {
-    while (linesLeftOnPage() > 0)
-        rawNewLine();
+    while (linesLeftOnPage() > 0) rawNewLine();
     for (int n = bottomMargin_; n >= 1; --n) {
         blanks(leftAdjust_);
         titleLine(bottom_.at(n));
-        if (n > 1)
-            rawNewLine();
+        if (n > 1) rawNewLine();
     }
     pgNb_ = pageCount_;
     linesOnPage_ = -1;
     startOfLine_ = 1;
     if (jobOpen_) {
-        if (printing() && !printer_->endPage())
-            printerFailed();
+        if (printing() && !printer_->endPage()) printerFailed();
         // Keeps the windows painted and the Cancel button alive.
-        if (printer_)
-            printer_->pumpMessages();
+        if (printer_) printer_->pumpMessages();
     }
 }
 
@@ -435,8 +380,7 @@ void vqPrintManager::titleLine(const vqString& title)
             continue;
         }
         part[cur] += static_cast<const char*>(sym);
-        if (tag == 'p')
-            pgNb_ = std::atoi(sym);
+        if (tag == 'p') pgNb_ = std::atoi(sym);
     }
     int L = static_cast<int>(part[0].size()), C = static_cast<int>(part[1].size()),
         R = static_cast<int>(part[2].size());
@@ -458,8 +402,7 @@ void vqPrintManager::keptPutch(int c)
         keptPending_ = 1;
         return;
     }
-    if (c == '\f')
-        return;
+    if (c == '\f') return;
     if (keptPending_) {
         kept_.push("", 0);
         keptPending_ = 0;
@@ -469,23 +412,19 @@ void vqPrintManager::keptPutch(int c)
 
 void vqPrintManager::putch(int c)
 {
-    if (!active())
-        return;
+    if (!active()) return;
     if (keeping_) {
         keptPutch(c);
         return;
     }
-    if (linesOnPage_ < 0)
-        topOfPage();
+    if (linesOnPage_ < 0) topOfPage();
     if (c == '\n') {
         rawNewLine();
-        if (linesLeftOnPage() < 0)
-            bottomOfPage();
+        if (linesLeftOnPage() < 0) bottomOfPage();
     } else if (c == '\f') {
         bottomOfPage();
     } else {
-        if (startOfLine_)
-            linePrefix();
+        if (startOfLine_) linePrefix();
         char ch = static_cast<char>(c);
         putRaw(&ch, 1);
     }
@@ -493,11 +432,9 @@ void vqPrintManager::putch(int c)
 
 void vqPrintManager::putstr(const char* text)
 {
-    if (!text || !active())
-        return;
+    if (!text || !active()) return;
     if (keeping_ || file_) {
-        for (const char* p = text; *p; ++p)
-            putch(static_cast<unsigned char>(*p));
+        for (const char* p = text; *p; ++p) putch(static_cast<unsigned char>(*p));
         return;
     }
     // On the printer, runs of single-byte text and runs of double-byte text are drawn at once.
@@ -513,22 +450,18 @@ void vqPrintManager::putstr(const char* text)
         bool high = c >= 128;
         while (*p) {
             unsigned char d = static_cast<unsigned char>(*p);
-            if (d == '\n' || d == '\f' || (d >= 128) != high)
-                break;
+            if (d == '\n' || d == '\f' || (d >= 128) != high) break;
             ++p;
         }
-        if (linesOnPage_ < 0)
-            topOfPage();
-        if (startOfLine_)
-            linePrefix();
+        if (linesOnPage_ < 0) topOfPage();
+        if (startOfLine_) linePrefix();
         putRaw(start, static_cast<int>(p - start));
     }
 }
 
 void vqPrintManager::printf(const char* format, ...)
 {
-    if (!format)
-        return;
+    if (!format) return;
     char buf[kPrintfMax + 1];
     va_list ap;
     va_start(ap, format);
@@ -550,16 +483,13 @@ void vqPrintManager::keepEnd()
         kept_ = vqPrnQueue();
         return;
     }
-    if (linesOnPage_ >= 0 && linesLeftOnPage() < kept_.length())
-        bottomOfPage();
-    while (kept_.length() > 0)
-        putstr(kept_.pull());
+    if (linesOnPage_ >= 0 && linesLeftOnPage() < kept_.length()) bottomOfPage();
+    while (kept_.length() > 0) putstr(kept_.pull());
 }
 
 unsigned char GetUserAbort()
 {
     // Lets the progress dialog handle its Cancel button while a listing runs.
-    if (g_printerJobs > 0 && vqPrinter::installed())
-        vqPrinter::installed()->pumpMessages();
+    if (g_printerJobs > 0 && vqPrinter::installed()) vqPrinter::installed()->pumpMessages();
     return vqPrinter::userAborted() ? 1 : 0;
 }

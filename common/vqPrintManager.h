@@ -32,11 +32,11 @@ public:
     // (the reason is in outputError()).
     int open();
     void close();
-    void SetAppliAbort();   // marks the job aborted and closes it
+    void SetAppliAbort();  // marks the job aborted and closes it
 
     void putstr(const char* text);
     void putch(int c);
-    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));   // at most 511 characters
+    void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));  // at most 511 characters
     void newLine() { putch('\n'); }
     void newPage() { putch('\f'); }
     void keepStart();
@@ -109,7 +109,7 @@ public:
 private:
     bool active() const { return jobOpen_ || file_ != nullptr; }
     bool printing() const { return jobOpen_ && !failed_; }
-    void putRaw(const char* s, int n);   // characters of the line, no page logic
+    void putRaw(const char* s, int n);  // characters of the line, no page logic
     void blanks(int n);
     void rawNewLine();
     void linePrefix();
@@ -129,7 +129,7 @@ private:
     std::string format_ = "A4";
     std::string fileName_ = "PRN";
     std::FILE* file_ = nullptr;
-    std::string filePath_;   // the file being written (a work file renamed at the end)
+    std::string filePath_;  // the file being written (a work file renamed at the end)
     files::AsideFile aside_;
     vqString port_;
     std::string before_, after_;

@@ -25,7 +25,7 @@ public:
     // Makes the device context for that paper (text mapping: one unit a device pixel).
     virtual bool createContext(const vqPaperSettings& paper) = 0;
     virtual int pixelsPerInchY() = 0;
-    virtual int verticalResolution() = 0;   // printable height
+    virtual int verticalResolution() = 0;  // printable height
     // Negative height: character height in device units.
     virtual bool createFont(const char* face, int height, int weight, bool fixedPitch) = 0;
     virtual void textMetrics(int& height, int& averageWidth) = 0;
@@ -34,7 +34,7 @@ public:
     virtual bool textOut(int x, int y, const char* text, int length) = 0;
     virtual bool endPage() = 0;
     virtual bool endDoc() = 0;
-    virtual void releaseContext() = 0;   // font and device context
+    virtual void releaseContext() = 0;  // font and device context
 
     virtual void enableMainWindow(bool enable) = 0;
     // A modeless dialog titled with the program's name, with a page text and a Cancel

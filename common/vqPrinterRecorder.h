@@ -48,7 +48,7 @@ public:
     int cancelAtPump = -1;
 
     std::vector<std::string> calls;
-    std::vector<std::string> texts() const;   // the texts drawn, in order
+    std::vector<std::string> texts() const;  // the texts drawn, in order
 
 private:
     bool record(const std::string& name, const std::string& line);

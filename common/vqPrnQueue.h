@@ -9,8 +9,8 @@
 class vqPrnQueue {
 public:
     void push(const char* text, char tag);
-    vqString pop();    // newest; an empty text when empty
-    vqString pull();   // oldest; an empty text when empty
+    vqString pop();   // newest; an empty text when empty
+    vqString pull();  // oldest; an empty text when empty
     int length() const { return static_cast<int>(entries_.size()); }
 
     // Entry n (1 = oldest); outside 1 to length an empty text, and set does nothing.
@@ -29,5 +29,5 @@ private:
         char tag;
     };
     int newestWith(char tag) const;
-    std::vector<Entry> entries_;   // oldest first
+    std::vector<Entry> entries_;  // oldest first
 };

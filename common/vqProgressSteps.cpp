@@ -15,10 +15,8 @@ std::function<void(int)> g_sleep;
 
 void sleepFor(int ms)
 {
-    if (g_sleep)
-        g_sleep(ms);
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    if (g_sleep) g_sleep(ms);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 // The slot of a type, or -1 for a type outside 0 to 5.
@@ -26,33 +24,23 @@ int slotOf(int type)
 {
     switch (type) {
     case ProgressLoad:
-    case ProgressLoad1:
-        return LoadSlot;
-    case ProgressCompare:
-        return CompareSlot;
+    case ProgressLoad1: return LoadSlot;
+    case ProgressCompare: return CompareSlot;
     case ProgressEeprom:
-    case ProgressEeprom1:
-        return EepromSlot;
-    case ProgressOpenComm:
-        return OpenCommSlot;
-    default:
-        return -1;
+    case ProgressEeprom1: return EepromSlot;
+    case ProgressOpenComm: return OpenCommSlot;
+    default: return -1;
     }
 }
 
-int targetOf(int type)
-{
-    return type <= ProgressCompare ? 130 : 500;
-}
+int targetOf(int type) { return type <= ProgressCompare ? 130 : 500; }
 
 void step(Slot slot, int waitMs)
 {
     vqProgressDisplay* bar = g_bars[slot];
-    if (!bar)
-        return;
+    if (!bar) return;
     bar->StepIt();
-    if (waitMs > 0)
-        sleepFor(waitMs);
+    if (waitMs > 0) sleepFor(waitMs);
     HandleMessage();
 }
 
@@ -70,8 +58,7 @@ vqProgressPump* vqProgressPump::installed() { return g_pump; }
 void SetProgressBar(vqProgressDisplay* bar, ProgressBarType type)
 {
     int slot = slotOf(type);
-    if (slot < 0)
-        return;
+    if (slot < 0) return;
     if (!bar && g_bars[slot]) {
         // Runs the bar to its end in about one and a half seconds.
         vqProgressDisplay* old = g_bars[slot];
@@ -95,22 +82,17 @@ void OpenCommStepIt() { step(OpenCommSlot, 0); }
 
 void HandleMessage()
 {
-    if (g_pump)
-        g_pump->handlePaintOnly();
+    if (g_pump) g_pump->handlePaintOnly();
 }
 
-void SetProgressSleep(std::function<void(int)> sleep)
-{
-    g_sleep = std::move(sleep);
-}
+void SetProgressSleep(std::function<void(int)> sleep) { g_sleep = std::move(sleep); }
 
 vqProgressRecorder::vqProgressRecorder() : previous_(vqProgressPump::install(this)) {}
 
 vqProgressRecorder::~vqProgressRecorder()
 {
     vqProgressPump::install(previous_);
-    if (sleepsRecorded_)
-        SetProgressSleep(nullptr);
+    if (sleepsRecorded_) SetProgressSleep(nullptr);
 }
 
 int vqProgressRecorder::StepIt()

@@ -25,7 +25,7 @@ void SetProgressBar(vqProgressDisplay* bar, ProgressBarType type);
 
 void LoadStepIt();
 void CompLocalAppToPlcStepIt();
-void EepromStepIt();   // also waits 100 ms
+void EepromStepIt();  // also waits 100 ms
 void OpenCommStepIt();
 void HandleMessage();
 

@@ -18,10 +18,7 @@ std::string g_captions[3] = {kInitialCaptions[0], kInitialCaptions[1], kInitialC
 const char* const kNoText = "Error [%ld], No error message available\n";
 
 // Keeps at most max bytes of s, never splitting a double-byte character.
-void cut(std::string& s, size_t max)
-{
-    s.resize(vqCodePage::cutLength(s.data(), s.size(), max));
-}
+void cut(std::string& s, size_t max) { s.resize(vqCodePage::cutLength(s.data(), s.size(), max)); }
 
 // Widths and precisions beyond this are not honoured: a message never needs them.
 constexpr int kMaxField = 1024;
@@ -68,7 +65,7 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
     if (!format) return out;
     const vqStatusArg* next = args.begin();
     const vqStatusArg* end = args.end();
-    static const vqStatusArg none(static_cast<const char*>(nullptr));   // formats as "" or 0
+    static const vqStatusArg none(static_cast<const char*>(nullptr));  // formats as "" or 0
     auto take = [&]() -> const vqStatusArg& { return next != end ? *next++ : none; };
 
     const char* p = format;
@@ -111,14 +108,20 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             if (prec.empty()) fmt += ".0";
             else if (prec[0] != '-') fmt += "." + prec;
         }
-        int bits = 32;   // the system's int and long are 32-bit
+        int bits = 32;  // the system's int and long are 32-bit
         if (*p == 'h') {
             ++p;
             bits = 16;
-            if (*p == 'h') { ++p; bits = 8; }
+            if (*p == 'h') {
+                ++p;
+                bits = 8;
+            }
         } else if (*p == 'l') {
             ++p;
-            if (*p == 'l') { ++p; bits = 64; }
+            if (*p == 'l') {
+                ++p;
+                bits = 64;
+            }
         } else if (*p == 'L' || *p == 'j' || *p == 'z' || *p == 't' || *p == 'q') {
             ++p;
             bits = 64;
@@ -179,7 +182,14 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             }
             break;
         }
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A': {
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'a':
+        case 'A': {
             double v = take().asReal();
             int n = std::snprintf(nullptr, 0, (fmt + conv).c_str(), v);
             if (n > 0) {
@@ -196,13 +206,11 @@ std::string vqFormatMessage(const char* format, std::initializer_list<vqStatusAr
             break;
         }
         case 'n':
-            take();   // never written through
+            take();  // never written through
             break;
-        default:
-            out.append(start, static_cast<size_t>(p - start));
-            break;
+        default: out.append(start, static_cast<size_t>(p - start)); break;
         }
-        if (out.size() > 64 * 1024) break;   // far beyond any message; the caller cuts anyway
+        if (out.size() > 64 * 1024) break;  // far beyond any message; the caller cuts anyway
     }
     return out;
 }
@@ -211,8 +219,7 @@ vqStatus::vqStatus() = default;
 
 vqStatus::vqStatus(const vqStatus& other)
     : entries_(other.entries_), code_(other.code_), hasExternal_(other.hasExternal_), severity_(other.severity_)
-{
-}
+{}
 
 vqStatus::~vqStatus() { flush(); }
 

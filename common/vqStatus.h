@@ -20,11 +20,14 @@ public:
     enum Kind { Signed, Unsigned, Real, Text };
 
     template <class T, std::enable_if_t<std::is_integral_v<T> && std::is_signed_v<T>, int> = 0>
-    vqStatusArg(T v) : kind_(Signed), i_(v) {}
+    vqStatusArg(T v) : kind_(Signed), i_(v)
+    {}
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_signed_v<T>, int> = 0>
-    vqStatusArg(T v) : kind_(Unsigned), u_(v) {}
+    vqStatusArg(T v) : kind_(Unsigned), u_(v)
+    {}
     template <class T, std::enable_if_t<std::is_enum_v<T>, int> = 0>
-    vqStatusArg(T v) : kind_(Signed), i_(static_cast<long long>(v)) {}
+    vqStatusArg(T v) : kind_(Signed), i_(static_cast<long long>(v))
+    {}
     vqStatusArg(double v) : kind_(Real), d_(v) {}
     vqStatusArg(const char* s) : kind_(Text), s_(s) {}
     vqStatusArg(std::nullptr_t) : kind_(Text) {}
@@ -36,7 +39,7 @@ public:
     long long asSigned() const;
     unsigned long long asUnsigned() const;
     double asReal() const;
-    const char* asText() const;   // never null
+    const char* asText() const;  // never null
 
 private:
     Kind kind_;
@@ -52,11 +55,7 @@ public:
 
     vqStatus();
     // A status carrying message id formatted with args; id 0 gives an empty status.
-    template <class... A>
-    vqStatus(long id, const A&... args) : vqStatus()
-    {
-        put(id, {vqStatusArg(args)...});
-    }
+    template <class... A> vqStatus(long id, const A&... args) : vqStatus() { put(id, {vqStatusArg(args)...}); }
     vqStatus(const vqStatus& other);
     virtual ~vqStatus();
 
@@ -65,11 +64,7 @@ public:
     vqStatus& operator=(long id);
 
     // Appends message id formatted with args, and makes id the code.
-    template <class... A>
-    void log(long id, const A&... args)
-    {
-        add(id, {vqStatusArg(args)...});
-    }
+    template <class... A> void log(long id, const A&... args) { add(id, {vqStatusArg(args)...}); }
 
     // Message box with the chosen messages (which: 0 first, 1 last, other all); nothing when empty.
     void show(int w) const;

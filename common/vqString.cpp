@@ -284,10 +284,7 @@ int vqString::findString(const char* pattern, int start) const
     return p ? static_cast<int>(p - text_) : -1;
 }
 
-int vqString::findString(const vqString& pattern, int start) const
-{
-    return findString(pattern.text_, start);
-}
+int vqString::findString(const vqString& pattern, int start) const { return findString(pattern.text_, start); }
 
 int vqString::scan(const char* set) const
 {
@@ -435,8 +432,7 @@ void vqString::compress(vqString& out) const
 }
 
 namespace {
-template <class Pred>
-int every(const char* s, Pred pred)
+template <class Pred> int every(const char* s, Pred pred)
 {
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(s); *p; ++p)
         if (*p >= 128 || !pred(*p)) return 0;
@@ -446,12 +442,24 @@ bool cAlpha(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <
 bool cDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
-int vqString::isAlphaNumeric() const { return every(text_, [](unsigned char c) { return cAlpha(c) || cDigit(c); }); }
+int vqString::isAlphaNumeric() const
+{
+    return every(text_, [](unsigned char c) { return cAlpha(c) || cDigit(c); });
+}
 int vqString::isAlpha() const { return every(text_, cAlpha); }
 int vqString::isDigit() const { return every(text_, cDigit); }
-int vqString::isCtrl() const { return every(text_, [](unsigned char c) { return c < 32 || c == 127; }); }
-int vqString::isPrintable() const { return every(text_, [](unsigned char c) { return c >= 32 && c < 127; }); }
-int vqString::isASCII() const { return every(text_, [](unsigned char) { return true; }); }
+int vqString::isCtrl() const
+{
+    return every(text_, [](unsigned char c) { return c < 32 || c == 127; });
+}
+int vqString::isPrintable() const
+{
+    return every(text_, [](unsigned char c) { return c >= 32 && c < 127; });
+}
+int vqString::isASCII() const
+{
+    return every(text_, [](unsigned char) { return true; });
+}
 
 int vqString::isHexDigit(int withPrefix) const
 {
@@ -530,8 +538,7 @@ int vqString::strToUint(unsigned& value, unsigned radix) const
         if (len >= 5 && text_[2] != '#') return -1;
         if (aHtol(v) < 0) return -1;
         break;
-    default:
-        return -1;
+    default: return -1;
     }
     if (v < -32768 || v > 65535) return -1;
     value = static_cast<unsigned>(static_cast<int32_t>(v));

@@ -6,8 +6,8 @@
 class vqString {
 public:
     vqString();
-    explicit vqString(int n);   // room for n characters, all zero
-    vqString(const char* s);    // cut to maxLength - 1 characters
+    explicit vqString(int n);  // room for n characters, all zero
+    vqString(const char* s);   // cut to maxLength - 1 characters
     vqString(const vqString& other);
     ~vqString();
 
@@ -51,7 +51,7 @@ public:
     int le(const char* s) const;
     int gt(const char* s) const;
     int ge(const char* s) const;
-    int compare(const char* s) const;   // -1, 0 or 1
+    int compare(const char* s) const;  // -1, 0 or 1
 
     // Searches: positions are 0-based, -1 means none; a start of -1 searches from 0.
     int firstWhite(int start) const;
@@ -65,7 +65,7 @@ public:
 
     // Editing in place.
     void subString(int start, int len);
-    void insertString(int pos, const vqString& s);   // pos is 1-based
+    void insertString(int pos, const vqString& s);  // pos is 1-based
     void replace(const char* oldText, const char* newText, int start);
     void setChars(int c, int start, unsigned count);
     void reverse();
@@ -97,14 +97,14 @@ public:
     int blocks() const { return blocks_; }
 
 private:
-    void allocate(int bytes);            // fresh buffer for at least bytes, zeroed
-    bool assign(const char* s, int len); // false when refused
+    void allocate(int bytes);             // fresh buffer for at least bytes, zeroed
+    bool assign(const char* s, int len);  // false when refused
     bool append(const char* s, int len);
-    void adopt(char* buf, int cap);   // takes buf (cap bytes) as the new buffer
+    void adopt(char* buf, int cap);  // takes buf (cap bytes) as the new buffer
 
     char* text_ = nullptr;
     int blocks_ = 0;
-    int capacity_ = 0;   // bytes of text_, kept so a later setBlockSize cannot mislead us
+    int capacity_ = 0;  // bytes of text_, kept so a later setBlockSize cannot mislead us
 
     static int blockSize_;
     static int maxLength_;

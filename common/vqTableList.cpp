@@ -4,8 +4,7 @@ namespace {
 constexpr int kLibraryVersion = 6300;
 }
 
-vqTableList::vqTableList(CODE4St& context, int maximum)
-    : context_(context), maximum_(maximum < 1 ? 1 : maximum)
+vqTableList::vqTableList(CODE4St& context, int maximum) : context_(context), maximum_(maximum < 1 ? 1 : maximum)
 {
     // The program reports failed opens and missing tags itself.
     context_.reportOpenErrors = 0;
@@ -14,34 +13,27 @@ vqTableList::vqTableList(CODE4St& context, int maximum)
 
 vqTableList::~vqTableList()
 {
-    while (tail_)
-        tail_->closeTable();
+    while (tail_) tail_->closeTable();
 }
 
 int vqTableList::makeRoom()
 {
-    if (count_ >= maximum_ && tail_)
-        return tail_->closeTable();
+    if (count_ >= maximum_ && tail_) return tail_->closeTable();
     return 0;
 }
 
 vqTableHandle::vqTableHandle(vqTableList& list) : list_(list) {}
 
-vqTableHandle::~vqTableHandle()
-{
-    close();
-}
+vqTableHandle::~vqTableHandle() { close(); }
 
 int vqTableHandle::open(const char* name)
 {
     close();
     list_.makeRoom();
     xbInit(context_, nullptr, kLibraryVersion);
-    if (!name)
-        return 1;
+    if (!name) return 1;
     table_ = xbOpen(context_, name);
-    if (!table_)
-        return 1;
+    if (!table_) return 1;
     initOpen(name);
     return 0;
 }
@@ -51,12 +43,10 @@ int vqTableHandle::create(const char* name, const FIELD4INFO* fields, const TAG4
     close();
     list_.makeRoom();
     xbInit(context_, nullptr, kLibraryVersion);
-    context_.safety = 0;   // a leftover work file of the same name is replaced
-    if (!name)
-        return 1;
+    context_.safety = 0;  // a leftover work file of the same name is replaced
+    if (!name) return 1;
     table_ = xbCreate(context_, name, fields, tags);
-    if (!table_)
-        return 1;
+    if (!table_) return 1;
     initOpen(name);
     return 0;
 }
@@ -103,8 +93,7 @@ int vqTableHandle::closeTable()
 DATA4St* vqTableHandle::use()
 {
     if (!open_) {
-        if (name_.empty())
-            return nullptr;   // closed by its user: nothing to reopen, so nothing to close for it
+        if (name_.empty()) return nullptr;  // closed by its user: nothing to reopen, so nothing to close for it
         list_.makeRoom();
         return openTable();
     }
@@ -125,17 +114,12 @@ DATA4St* vqTableHandle::openTable()
 {
     // The context keeps its settings from the first open; only the table comes back.
     table_ = xbOpen(context_, name_.c_str());
-    if (!table_)
-        return nullptr;
+    if (!table_) return nullptr;
     DATA4St* t = table_.get();
-    if (tagSaved_)
-        xbTagSelect(t, savedTag_);
-    if (savedRecNo_ == 0)
-        xbAppendStart(t, 0);   // an append was being prepared
-    else if (savedRecNo_ > savedRecCount_)
-        xbGoEof(t);
-    else if (savedRecNo_ >= 1)
-        xbGo(t, savedRecNo_);
+    if (tagSaved_) xbTagSelect(t, savedTag_);
+    if (savedRecNo_ == 0) xbAppendStart(t, 0);  // an append was being prepared
+    else if (savedRecNo_ > savedRecCount_) xbGoEof(t);
+    else if (savedRecNo_ >= 1) xbGo(t, savedRecNo_);
     open_ = 1;
     ++list_.count_;
     insertHead();
@@ -146,22 +130,16 @@ void vqTableHandle::insertHead()
 {
     prev_ = nullptr;
     next_ = list_.head_;
-    if (list_.head_)
-        list_.head_->prev_ = this;
+    if (list_.head_) list_.head_->prev_ = this;
     list_.head_ = this;
-    if (!list_.tail_)
-        list_.tail_ = this;
+    if (!list_.tail_) list_.tail_ = this;
 }
 
 void vqTableHandle::removeItem()
 {
-    if (prev_)
-        prev_->next_ = next_;
-    else if (list_.head_ == this)
-        list_.head_ = next_;
-    if (next_)
-        next_->prev_ = prev_;
-    else if (list_.tail_ == this)
-        list_.tail_ = prev_;
+    if (prev_) prev_->next_ = next_;
+    else if (list_.head_ == this) list_.head_ = next_;
+    if (next_) next_->prev_ = prev_;
+    else if (list_.tail_ == this) list_.tail_ = prev_;
     prev_ = next_ = nullptr;
 }

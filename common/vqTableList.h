@@ -40,7 +40,7 @@ private:
     void removeItem();
 
     vqTableList& list_;
-    std::string name_;   // any length: a path is never cut
+    std::string name_;  // any length: a path is never cut
     std::unique_ptr<DATA4St> table_;
     CODE4St context_;
     bool tagSaved_ = false;
@@ -48,8 +48,8 @@ private:
     long savedRecNo_ = 0;
     long savedRecCount_ = 0;
     int open_ = 0;
-    vqTableHandle* next_ = nullptr;   // towards the tail (less recently used)
-    vqTableHandle* prev_ = nullptr;   // towards the head
+    vqTableHandle* next_ = nullptr;  // towards the tail (less recently used)
+    vqTableHandle* prev_ = nullptr;  // towards the head
 };
 
 class vqTableList {
@@ -69,8 +69,8 @@ private:
     int makeRoom();
 
     CODE4St& context_;
-    vqTableHandle* head_ = nullptr;   // most recently used
-    vqTableHandle* tail_ = nullptr;   // least recently used
+    vqTableHandle* head_ = nullptr;  // most recently used
+    vqTableHandle* tail_ = nullptr;  // least recently used
     int count_ = 0;
     int maximum_;
 };

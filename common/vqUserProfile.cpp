@@ -162,10 +162,10 @@ std::vector<std::string> wrap(const std::string& text, unsigned width)
         while (q < text.size() && q - p < width && text[q] != '\n') {
             unsigned char c = static_cast<unsigned char>(text[q]);
             bool doubleByte = c >= 0x81 && c <= 0xFE && q + 1 < text.size() && text[q + 1] != '\n';
-            if (doubleByte && q + 2 - p > width) break;   // never split a double-byte character
+            if (doubleByte && q + 2 - p > width) break;  // never split a double-byte character
             q += doubleByte ? 2 : 1;
         }
-        if (q == p && q < text.size() && text[q] != '\n') q += 1;   // a width below one character
+        if (q == p && q < text.size() && text[q] != '\n') q += 1;  // a width below one character
         std::string chunk = text.substr(p, q - p);
         p = q;
         if (!chunk.empty() && chunk.back() == '\r') {
@@ -185,16 +185,18 @@ vqUserProfile::vqUserProfile(const char* section, const char* fileName, const ch
     : section_(section ? section : ""), searchVariable_(searchVariable ? searchVariable : "")
 {
     if (!fileName) fileName = "";
-    if (endsPath(fileName, ".prt"))
-        path_ = fileName;
-    else
-        path_ = vqFindFile(fileName, searchVariable).realPath();
+    if (endsPath(fileName, ".prt")) path_ = fileName;
+    else path_ = vqFindFile(fileName, searchVariable).realPath();
 }
 
 vqUserProfile::~vqUserProfile() = default;
 
 namespace {
-struct TextItem { const char* key; unsigned width; unsigned lines; };
+struct TextItem {
+    const char* key;
+    unsigned width;
+    unsigned lines;
+};
 // Keys of no caller get the room of the comments.
 const TextItem kOtherItem = {"", 70, 60};
 const TextItem& textItem(const char* key)
@@ -222,7 +224,7 @@ bool vqUserProfile::readLines(std::vector<std::string>& lines) const
     if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();   // CR LF is the line end
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF is the line end
         lines.push_back(line);
     }
     return true;
@@ -288,10 +290,8 @@ int vqUserProfile::getInteger(const char* key, int defaultValue)
 void vqUserProfile::getString(const char* key, const char* defaultValue, char* buffer, unsigned size)
 {
     std::string v = getEntry(key);
-    if (!v.empty() && v.size() <= size)
-        copyBounded(buffer, size, v);
-    else
-        copyBounded(buffer, size, defaultValue ? defaultValue : "");
+    if (!v.empty() && v.size() <= size) copyBounded(buffer, size, v);
+    else copyBounded(buffer, size, defaultValue ? defaultValue : "");
 }
 
 int vqUserProfile::validSection()
@@ -309,8 +309,9 @@ bool vqUserProfile::addEntry(const char* key, const char* value)
 {
     if (badKey(key)) return false;
     std::string v = value ? value : "";
-    v = v.substr(0, v.find_first_of("\r\n"));   // a value cannot add lines of its own
-    return rewrite({std::string(key) + "=" + v}, [key](const std::string& line) { return equalNoCase(firstWord(line), key); });
+    v = v.substr(0, v.find_first_of("\r\n"));  // a value cannot add lines of its own
+    return rewrite({std::string(key) + "=" + v},
+                   [key](const std::string& line) { return equalNoCase(firstWord(line), key); });
 }
 
 bool vqUserProfile::saveText(const char* key, const char* text)
@@ -345,7 +346,7 @@ bool vqUserProfile::rewrite(const std::vector<std::string>& item,
     }
     std::vector<Kind> kinds = classify(lines);
     std::vector<std::string> out;
-    std::vector<bool> wasText;   // of each line of out: a text line before, or of the new item
+    std::vector<bool> wasText;  // of each line of out: a text line before, or of the new item
     auto keep = [&](const std::string& line, bool text) {
         out.push_back(line);
         wasText.push_back(text);
@@ -376,7 +377,7 @@ bool vqUserProfile::rewrite(const std::vector<std::string>& item,
         // The old item's text, as reading takes it.
         bool known = isItemLine(lines[i - 1]) || !endsWithCR(lines[i - 1]);
         while (i < lines.size() && (kinds[i] == Kind::Text || (!known && endsWithCR(lines[i]) &&
-                                                                !isItemLine(lines[i]) && kinds[i] != Kind::Header)))
+                                                               !isItemLine(lines[i]) && kinds[i] != Kind::Header)))
             ++i;
     } else if (keepStop) {
         keep(lines[i], false);

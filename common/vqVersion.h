@@ -3,7 +3,7 @@
 
 class vqVersion {
 public:
-    vqVersion() = default;   // -32000.-32000: no version
+    vqVersion() = default;  // -32000.-32000: no version
     vqVersion(int major, int minor) : major_(major), minor_(minor) {}
 
     int major() const { return major_; }

@@ -16,7 +16,7 @@ void removeFolder()
 {
     if (g_folder.empty() || ::getpid() != g_owner) return;
     std::error_code ec;
-    std::filesystem::remove_all(g_folder, ec);   // never follows links out of the folder
+    std::filesystem::remove_all(g_folder, ec);  // never follows links out of the folder
 }
 
 std::string makeFolder()

@@ -31,9 +31,10 @@ int16_t readStatus(const NET_CTL_BLOCK* ctl);
 // Blocks while the status is pending (-2); returns the status then.
 int16_t waitWhilePending(const NET_CTL_BLOCK* ctl);
 
-inline void fail(NET_CTL_BLOCK* ctl, uint16_t error) {
-  storeError(ctl, error);
-  publishStatus(ctl, -1);
+inline void fail(NET_CTL_BLOCK* ctl, uint16_t error)
+{
+    storeError(ctl, error);
+    publishStatus(ctl, -1);
 }
 
 using le::getU16;
@@ -43,16 +44,16 @@ using le::putU32;
 
 // One request as the exports hand it to a transport.
 struct Request {
-  uint32_t code = 0;
-  bool queued = false;
-  const uint8_t* send = nullptr;
-  std::size_t sendLength = 0;
-  uint8_t* receive = nullptr;
-  std::size_t receiveCapacity = 0;
-  NET_CTL_BLOCK* ctl = nullptr;
-  // What the call reads back into the block besides status and error (kAnswer...): a flush
-  // made on a block must not overwrite the reply length that the block's queued request wrote.
-  uint8_t answers = 0;
+    uint32_t code = 0;
+    bool queued = false;
+    const uint8_t* send = nullptr;
+    std::size_t sendLength = 0;
+    uint8_t* receive = nullptr;
+    std::size_t receiveCapacity = 0;
+    NET_CTL_BLOCK* ctl = nullptr;
+    // What the call reads back into the block besides status and error (kAnswer...): a flush
+    // made on a block must not overwrite the reply length that the block's queued request wrote.
+    uint8_t answers = 0;
 };
 constexpr uint8_t kAnswerSocket = 1, kAnswerSndLength = 2, kAnswerRcvLength = 4;
 
@@ -60,34 +61,33 @@ constexpr uint8_t kAnswerSocket = 1, kAnswerSndLength = 2, kAnswerRcvLength = 4;
 // `dataLength` bytes the reply carries, at most its capacity and NET_DATA_MAX, none when the
 // call failed) and into the block: error, the reply length when the call answers it, and
 // the status last.
-void reportReply(const Request& r, const NET_CTL_BLOCK& answer, const uint8_t* block,
-                 std::size_t dataLength);
+void reportReply(const Request& r, const NET_CTL_BLOCK& answer, const uint8_t* block, std::size_t dataLength);
 
 // What the completion notice of modes 2 and 4 posts, taken from the block when the request is
 // issued: the caller may set other notices on its block meanwhile.
 struct Notice {
-  uint16_t mode = 0;
-  uint32_t target = 0;
-  uint32_t message = 0;
-  uint16_t wParam = 0;
-  uint32_t lParam = 0;
+    uint16_t mode = 0;
+    uint32_t target = 0;
+    uint32_t message = 0;
+    uint16_t wParam = 0;
+    uint32_t lParam = 0;
 };
 Notice noticeOf(const NET_CTL_BLOCK& ctl);
 
 // Queued requests in modes 2 and 4 finish on a thread of the library; the export lets it go
 // only once it has read the pending status, so the caller always sees -2 first.
 class Completion {
- public:
-  virtual ~Completion() = default;
-  virtual void complete() = 0;
-  void resume();
-  // Runs complete() on a thread of its own, once resumed.
-  static void startThread(const std::shared_ptr<Completion>& c);
+public:
+    virtual ~Completion() = default;
+    virtual void complete() = 0;
+    void resume();
+    // Runs complete() on a thread of its own, once resumed.
+    static void startThread(const std::shared_ptr<Completion>& c);
 
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  bool resumed_ = false;
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool resumed_ = false;
 };
 
 void notify(const Notice& n);  // posts the completion message of modes 2 and 4

@@ -22,27 +22,30 @@ constexpr uint32_t kProcClose = 1;
 
 // Object names of index n ("QUB_MUTEX_0" + n, ...). The prefix is empty in use; tests set
 // MZ_QUB_PREFIX so that test processes running side by side never share objects.
-inline std::string procPrefix() {
-  const char* p = std::getenv("MZ_QUB_PREFIX");
-  return p ? std::string(p) : std::string();
+inline std::string procPrefix()
+{
+    const char* p = std::getenv("MZ_QUB_PREFIX");
+    return p ? std::string(p) : std::string();
 }
-inline std::string procObjectName(const char* base, int index) {
-  std::string name(1, '/');
-  name += procPrefix();
-  name += base;
-  name += std::to_string(index);
-  return name;
+inline std::string procObjectName(const char* base, int index)
+{
+    std::string name(1, '/');
+    name += procPrefix();
+    name += base;
+    name += std::to_string(index);
+    return name;
 }
 // A queued request's completion semaphore: the client creates it, the driver process opens it
 // by the client's process id and the token in the first word of `overlapped`, and posts it.
-inline std::string procDoneName(uint32_t pid, uint32_t token) {
-  std::string name(1, '/');
-  name += procPrefix();
-  name += "QUB_DONE_";
-  name += std::to_string(pid);
-  name += '_';
-  name += std::to_string(token);
-  return name;
+inline std::string procDoneName(uint32_t pid, uint32_t token)
+{
+    std::string name(1, '/');
+    name += procPrefix();
+    name += "QUB_DONE_";
+    name += std::to_string(pid);
+    name += '_';
+    name += std::to_string(token);
+    return name;
 }
 
 }  // namespace netlib

@@ -13,28 +13,29 @@ namespace codec {
 // One operand slot: j (or the low byte of a value), i (or the high byte), the operand code, k.
 // Immediates (codes 0xA9 and 0xB7) hold their 16-bit value in j and i.
 struct Operand {
-  uint8_t j = 0;
-  uint8_t i = 0;
-  uint8_t code = 0;
-  uint8_t k = 0;
+    uint8_t j = 0;
+    uint8_t i = 0;
+    uint8_t code = 0;
+    uint8_t k = 0;
 
-  uint16_t value() const { return uint16_t(i << 8 | j); }
-  void setValue(uint16_t v) {
-    j = uint8_t(v);
-    i = uint8_t(v >> 8);
-  }
-  bool operator==(const Operand&) const = default;
+    uint16_t value() const { return uint16_t(i << 8 | j); }
+    void setValue(uint16_t v)
+    {
+        j = uint8_t(v);
+        i = uint8_t(v >> 8);
+    }
+    bool operator==(const Operand&) const = default;
 };
 
 enum Form : uint16_t {
-  kFormOneOperand = 1,
-  kFormComparison = 2,
-  kFormArithmetic = 3,  // block arithmetic or word logic
-  kFormFunction = 4,
-  kFormShift = 5,
-  kFormAssignment = 6,
-  kFormBlockOne = 7,  // block instruction with one operand
-  kFormNoOperand = 9,
+    kFormOneOperand = 1,
+    kFormComparison = 2,
+    kFormArithmetic = 3,  // block arithmetic or word logic
+    kFormFunction = 4,
+    kFormShift = 5,
+    kFormAssignment = 6,
+    kFormBlockOne = 7,  // block instruction with one operand
+    kFormNoOperand = 9,
 };
 
 // The 22-byte parsed line: form, four slots, four free bytes. Slots are numbered 1-4 in the
@@ -42,15 +43,15 @@ enum Form : uint16_t {
 // holds no operand (slot 1 for forms 1, 2, 7, 9; slot 2 for 4 and 5; slot 3 for 3); form 2
 // keeps the comparison's number in slot 3.
 struct ParsedLine {
-  uint16_t form = 0;
-  Operand slot[4];
-  bool operator==(const ParsedLine&) const = default;
+    uint16_t form = 0;
+    Operand slot[4];
+    bool operator==(const ParsedLine&) const = default;
 
-  uint8_t instruction() const;
-  void setInstruction(uint8_t number);
-  static constexpr size_t kBytes = 22;
-  void toBytes(uint8_t out[kBytes]) const;
-  static ParsedLine fromBytes(const uint8_t in[kBytes]);
+    uint8_t instruction() const;
+    void setInstruction(uint8_t number);
+    static constexpr size_t kBytes = 22;
+    void toBytes(uint8_t out[kBytes]) const;
+    static ParsedLine fromBytes(const uint8_t in[kBytes]);
 };
 
 // Line record of the program-line requests: bytes 0-1 the line number, byte 2 the length in
@@ -60,33 +61,33 @@ constexpr size_t kCodeBytes = 14;
 
 // Parser modes.
 enum ParseMode : int {
-  kLenient = 0,    // prefix lookup of operands; a missing operand still counts as parsed
-  kFullCheck = 1,
+    kLenient = 0,  // prefix lookup of operands; a missing operand still counts as parsed
+    kFullCheck = 1,
 };
 // Operand reader mode bit: decimal values read as unsigned (0..65535).
 constexpr int kUnsignedMode = 2;
 
 enum ParseResult : int {
-  kParsed = 0,
-  kParseRefused = 1,
-  kNoBlockForm = 101,     // a block line whose operator is in no table
-  kBadBlockLayout = 102,  // a block operator whose line has the wrong tokens around it
+    kParsed = 0,
+    kParseRefused = 1,
+    kNoBlockForm = 101,     // a block line whose operator is in no table
+    kBadBlockLayout = 102,  // a block operator whose line has the wrong tokens around it
 };
 
 enum EncodeStatus : int {
-  kEncoded = 192,
-  kBadStepKind = 194,
-  kBadGenerator = 195,
-  kNoCodeBytes = 197,
-  kModuleBitZero = 200,
-  kAddressZero = 201,
-  kNoTemplate = 207,
+    kEncoded = 192,
+    kBadStepKind = 194,
+    kBadGenerator = 195,
+    kNoCodeBytes = 197,
+    kModuleBitZero = 200,
+    kAddressZero = 201,
+    kNoTemplate = 207,
 };
 
 enum DecodeStatus : int {
-  kDecoded = 208,
-  kNoMatch = 209,     // no template matches, or the length is 0
-  kOutsideMap = 210,  // a template matches but an operand address belongs to no row
+    kDecoded = 208,
+    kNoMatch = 209,     // no template matches, or the length is 0
+    kOutsideMap = 210,  // a template matches but an operand address belongs to no row
 };
 
 enum OperandResult : int { kOperandRead = 0, kNotAnOperand = 1, kOutOfRange = 2 };

@@ -10,11 +10,11 @@
 namespace codec {
 
 struct OperandRow {
-  const char* pattern;
-  uint8_t code;
-  uint8_t cls;
-  uint8_t numbers;
-  int16_t iLow, iHigh, jLow, jHigh;  // -1 -1: no range
+    const char* pattern;
+    uint8_t code;
+    uint8_t cls;
+    uint8_t numbers;
+    int16_t iLow, iHigh, jLow, jHigh;  // -1 -1: no range
 };
 
 constexpr int kOperandRows = 75;
@@ -27,71 +27,71 @@ bool codeRefused(uint8_t code);
 
 // Operand codes the tables name.
 enum : uint8_t {
-  kSCB = 0xA1,
-  kCounter = 0xA2,
-  kDecimal = 0xA9,
-  kDrumStep = 0xAB,
-  kDrum = 0xAC,
-  kFastCounter = 0xAF,
-  kInputString = 0xB0,
-  kOutputString = 0xB2,
-  kFastPreset = 0xB3,
-  kFastSetpoint = 0xB4,
-  kHex = 0xB7,
-  kInput = 0xB8,
-  kKW = 0xBB,
-  kKWTable = 0xBC,
-  kKWIndexed = 0xBD,
-  kLabel = 0xBF,
-  kM = 0xC0,
-  kMString = 0xC1,
-  kMW = 0xC5,
-  kMWTable = 0xC6,
-  kMWIndexed = 0xC7,
-  kMWBit = 0xC8,
-  kPulseN = 0xCB,
-  kPulseP = 0xCC,
-  kOutput = 0xD1,
-  kStepBit = 0xDD,
-  kS = 0xDE,
-  kSString = 0xDF,
-  kSW = 0xE0,
-  kSWTable = 0xE9,
-  kLabelColon = 0x29,
-  kSubColon = 0x2B,
-  kSub = 0x2A,
+    kSCB = 0xA1,
+    kCounter = 0xA2,
+    kDecimal = 0xA9,
+    kDrumStep = 0xAB,
+    kDrum = 0xAC,
+    kFastCounter = 0xAF,
+    kInputString = 0xB0,
+    kOutputString = 0xB2,
+    kFastPreset = 0xB3,
+    kFastSetpoint = 0xB4,
+    kHex = 0xB7,
+    kInput = 0xB8,
+    kKW = 0xBB,
+    kKWTable = 0xBC,
+    kKWIndexed = 0xBD,
+    kLabel = 0xBF,
+    kM = 0xC0,
+    kMString = 0xC1,
+    kMW = 0xC5,
+    kMWTable = 0xC6,
+    kMWIndexed = 0xC7,
+    kMWBit = 0xC8,
+    kPulseN = 0xCB,
+    kPulseP = 0xCC,
+    kOutput = 0xD1,
+    kStepBit = 0xDD,
+    kS = 0xDE,
+    kSString = 0xDF,
+    kSW = 0xE0,
+    kSWTable = 0xE9,
+    kLabelColon = 0x29,
+    kSubColon = 0x2B,
+    kSub = 0x2A,
 };
 
 // Operand categories of the template keys.
 enum : uint8_t {
-  kCatStatusBit = 0xF0,  // a bit of the status page
-  kCatWordBit = 0xF1,    // a bit reached through a word
-  kCatModuleBit = 0xF2,  // an input or output of modules 0-1
-  kCatWord = 0xF3,
-  kCatIndexed = 0xF4,
-  kCatImmediate = 0xF5,  // decimal; a hexadecimal constant keys as its code 0xB7
-  kCatBitString = 0xF6,
-  kCatTable = 0xC6,
-  kCatAny = 0x00,        // '*' of the table file
+    kCatStatusBit = 0xF0,  // a bit of the status page
+    kCatWordBit = 0xF1,    // a bit reached through a word
+    kCatModuleBit = 0xF2,  // an input or output of modules 0-1
+    kCatWord = 0xF3,
+    kCatIndexed = 0xF4,
+    kCatImmediate = 0xF5,  // decimal; a hexadecimal constant keys as its code 0xB7
+    kCatBitString = 0xF6,
+    kCatTable = 0xC6,
+    kCatAny = 0x00,  // '*' of the table file
 };
 
 // Instruction numbers the rules name.
 enum : uint8_t {
-  kLD = 0x02,
-  kAssign = 0x01,
-  kAND = 0x46,
-  kOR = 0x47,
-  kXOR = 0x48,
-  kANDP = 0x1C,
-  kORP = 0x1D,
-  kJMP = 0x26,
-  kEXCH = 0x55,
-  kREAD = 0x54,
+    kLD = 0x02,
+    kAssign = 0x01,
+    kAND = 0x46,
+    kOR = 0x47,
+    kXOR = 0x48,
+    kANDP = 0x1C,
+    kORP = 0x1D,
+    kJMP = 0x26,
+    kEXCH = 0x55,
+    kREAD = 0x54,
 };
 
 struct Mnemonic {
-  const char* text;
-  uint8_t number;
+    const char* text;
+    uint8_t number;
 };
 
 // How the one-operand table's entries take their operand.
@@ -121,8 +121,8 @@ bool classAccepted(int form, uint8_t number, int position, uint8_t cls, uint8_t 
 // Where an operand lives: a byte address and a bit 0-7 for bits, the word address for words,
 // the first word of a table, the base word of an indexed word. Both 0 when it has no row.
 struct Place {
-  uint16_t address = 0;
-  uint8_t bit = 0;
+    uint16_t address = 0;
+    uint8_t bit = 0;
 };
 Place placeOf(const Operand& op, uint8_t instruction);
 // The edge memory of an edge instruction's operand (%Mi, %Ii.j).

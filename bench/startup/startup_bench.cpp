@@ -80,7 +80,7 @@ int main(int argc, char** argv)
         figures.push_back(shown);
     }
     std::sort(figures.begin(), figures.end());
-    std::printf("start-up to shown main window, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n",
-                runs, figures.front(), figures[figures.size() / 2], figures.back());
+    std::printf("start-up to shown main window, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", runs,
+                figures.front(), figures[figures.size() / 2], figures.back());
     return figures[figures.size() / 2] < 1000.0 ? 0 : 1;
 }

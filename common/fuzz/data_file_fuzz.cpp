@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (st) {
                 unsigned char skip[2];
                 int length = 0;
-                st = file.read(skip, length, 0);   // too small: refused and stepped back
+                st = file.read(skip, length, 0);  // too small: refused and stepped back
                 st = file.seekSet(position + 2);
             }
             break;

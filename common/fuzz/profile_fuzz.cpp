@@ -47,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (cover.saveText("@Author", "Li\r\n\r\n[draft]\r\nWang")) {
         if (readItem(cover, "@Author") != "Li\r\n\r\n[draft]\r\nWang\r\n") std::abort();
         for (int k = 0; k < 6; ++k)
-            if (std::strcmp(kKeys[k], "@Author") != 0 && before[k] != "(none)" && readItem(cover, kKeys[k]) != before[k])
+            if (std::strcmp(kKeys[k], "@Author") != 0 && before[k] != "(none)" &&
+                readItem(cover, kKeys[k]) != before[k])
                 std::abort();
     }
     return 0;

@@ -62,11 +62,8 @@ TEST_F(DataFileTest, WritesTheHeaderAndRecordsFieldByField)
     EXPECT_TRUE(f.write(raw, 3));
     EXPECT_TRUE(f.write(raw, 0));
     ASSERT_TRUE(f.close());
-    Bytes expected = header({0x02, 0x00, 0x03, 0x00, 0x03, 0x00, 0x41, 0x42, 0x00,
-                             0x02, 0x00, 0xFF, 0xFF,
-                             0x04, 0x00, 0x78, 0x56, 0x34, 0x12,
-                             0x03, 0x00, 9, 8, 7,
-                             0x00, 0x00});
+    Bytes expected = header({0x02, 0x00, 0x03, 0x00, 0x03, 0x00, 0x41, 0x42, 0x00, 0x02, 0x00, 0xFF, 0xFF,
+                             0x04, 0x00, 0x78, 0x56, 0x34, 0x12, 0x03, 0x00, 9,    8,    7,    0x00, 0x00});
     EXPECT_EQ(get(path("a.mz4")), expected);
 }
 
@@ -79,7 +76,7 @@ TEST_F(DataFileTest, ReadsBackWhatWasWrittenAndEndsWithAnEmptyRecord)
         f.write(-1);
         f.write(-5L);
         f.write("");
-    }   // the destructor closes, and so saves
+    }  // the destructor closes, and so saves
     vqDataFile f;
     ASSERT_TRUE(f.openForRead(path("a.mz4").c_str()));
     EXPECT_EQ(f.ver().major(), -3);
@@ -90,7 +87,7 @@ TEST_F(DataFileTest, ReadsBackWhatWasWrittenAndEndsWithAnEmptyRecord)
     EXPECT_TRUE(f.read(text));
     EXPECT_STREQ(text, "MZ462 APPLICATION");
     EXPECT_TRUE(f.read(i));
-    EXPECT_EQ(i, 65535);   // an int reads back zero-extended
+    EXPECT_EQ(i, 65535);  // an int reads back zero-extended
     EXPECT_TRUE(f.read(l));
     EXPECT_EQ(l, -5);
     text = "old";
@@ -137,7 +134,12 @@ TEST_F(DataFileTest, ARecordLongerThanTheBufferCanBeReadAgain)
 
 TEST_F(DataFileTest, TextRecordsAreBoundedByTheirBuffer)
 {
-    struct Case { const char* what; Bytes records; long code; const char* text; } cases[] = {
+    struct Case {
+        const char* what;
+        Bytes records;
+        long code;
+        const char* text;
+    } cases[] = {
         {"no terminator", {0x02, 0x00, 0x03, 0x00, 0x03, 0x00, 'A', 'B', 'C'}, 0, "ABC"},
         {"text longer than announced", {0x02, 0x00, 0x02, 0x00, 0x05, 0x00, 'A', 'B', 'C', 'D', 0}, 1013, "keep"},
         {"text record missing", {0x02, 0x00, 0x04, 0x00}, 1012, "keep"},
@@ -161,9 +163,17 @@ TEST_F(DataFileTest, OpenErrors)
     put(path("nover.mz4"), {0x00, 0x80, 0x00, 0x00, 0x01, 0x00});
     put(path("empty.mz4"), {});
     std::string tooLong(5000, 'n');
-    struct Case { std::string name; long code; } cases[] = {
-        {"", 1001}, {tooLong, 1002}, {path("missing.mz4"), 1003}, {path("nobit.mz4"), 1004},
-        {path("short.mz4"), 1005}, {path("empty.mz4"), 1005}, {path("nover.mz4"), 1006},
+    struct Case {
+        std::string name;
+        long code;
+    } cases[] = {
+        {"", 1001},
+        {tooLong, 1002},
+        {path("missing.mz4"), 1003},
+        {path("nobit.mz4"), 1004},
+        {path("short.mz4"), 1005},
+        {path("empty.mz4"), 1005},
+        {path("nover.mz4"), 1006},
     };
     for (const Case& c : cases) {
         vqDataFile f;
@@ -218,7 +228,11 @@ TEST_F(DataFileTest, OperationsInTheWrongMode)
 
 TEST_F(DataFileTest, BrokenRecords)
 {
-    struct Case { const char* what; Bytes records; long code; } cases[] = {
+    struct Case {
+        const char* what;
+        Bytes records;
+        long code;
+    } cases[] = {
         {"half a length", {0x05}, 1014},
         {"record cut short", {0x05, 0x00, 'a', 'b'}, 1012},
     };
@@ -242,7 +256,7 @@ TEST_F(DataFileTest, PositionsAndSeeks)
     ASSERT_TRUE(f.read(&c, length, 1));
     long pos = -1;
     ASSERT_TRUE(f.getPositionBefore(pos, 3));
-    EXPECT_EQ(pos, 8);   // the start of the record just read
+    EXPECT_EQ(pos, 8);  // the start of the record just read
     ASSERT_TRUE(f.read(&c, length, 1));
     EXPECT_EQ(c, 'b');
     ASSERT_TRUE(f.seekSet(pos));
@@ -284,15 +298,15 @@ TEST_F(DataFileTest, SavingIsAtomic)
         vqDataFile f;
         ASSERT_TRUE(f.openForWrite(path("app.mz4").c_str(), vqVersion(1, 0), nullptr));
         f.write("partial");
-        EXPECT_EQ(get(path("app.mz4")), old);   // nothing shows before close
+        EXPECT_EQ(get(path("app.mz4")), old);  // nothing shows before close
         std::vector<char> huge(70000, 'x');
         EXPECT_EQ(f.write(huge.data(), 70000).code(), 1017);
         EXPECT_TRUE(f.close());
     }
-    EXPECT_EQ(get(path("app.mz4")), old);   // a failed save keeps the old file
+    EXPECT_EQ(get(path("app.mz4")), old);  // a failed save keeps the old file
     int files = 0;
     for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
-    EXPECT_EQ(files, 1);   // and leaves no temporary file
+    EXPECT_EQ(files, 1);  // and leaves no temporary file
 
     // A rename that fails is a failed close, and the old file stays.
     {
@@ -382,7 +396,10 @@ TEST(VersionTest, ComparesMajorThenMinor)
     vqVersion none;
     EXPECT_EQ(none.major(), -32000);
     EXPECT_EQ(none.minor(), -32000);
-    struct Case { vqVersion a, b; bool less, equal; } cases[] = {
+    struct Case {
+        vqVersion a, b;
+        bool less, equal;
+    } cases[] = {
         {vqVersion(1, 0), vqVersion(1, 0), false, true},
         {vqVersion(1, 0), vqVersion(1, 1), true, false},
         {vqVersion(1, 9), vqVersion(2, 0), true, false},

@@ -45,7 +45,10 @@ TEST(MessageTable, EveryTextHasAPrefixAndExistsInTheCodePage)
 TEST(MessageTable, GenericTextsAndIdsWithoutText)
 {
     const vqMessageTable& table = vqMessageTable::instance();
-    struct Case { long id; const char* text; } cases[] = {
+    struct Case {
+        long id;
+        const char* text;
+    } cases[] = {
         {1, "TE %s "},
         {2, "FE 外部错误 %s "},
         {3, "TE Y Continue 'Y'es or 'N'o (No = default): "},
@@ -65,13 +68,12 @@ TEST(MessageTable, GenericTextsAndIdsWithoutText)
 
 TEST(MessageTable, MalformedFilesAreRefused)
 {
-    struct Case { const char* text; bool ok; } cases[] = {
-        {"# comment\n\n7\tFI a\\nb\\\\c\r\n", true},
-        {"7 FI no tab\n", false},
-        {"x7\tFI bad id\n", false},
-        {"7\tFI a\n7\tFI again\n", false},
-        {"0\tFI zero\n", false},
-        {"7\tFI bad \\q escape\n", false},
+    struct Case {
+        const char* text;
+        bool ok;
+    } cases[] = {
+        {"# comment\n\n7\tFI a\\nb\\\\c\r\n", true}, {"7 FI no tab\n", false}, {"x7\tFI bad id\n", false},
+        {"7\tFI a\n7\tFI again\n", false},           {"0\tFI zero\n", false},  {"7\tFI bad \\q escape\n", false},
         {"123456\tFI too long an id\n", false},
     };
     for (const Case& c : cases) {
@@ -99,7 +101,9 @@ bool isWord(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c ==
 std::vector<long> loggedIds(const std::string& line)
 {
     std::vector<long> ids;
-    auto skipBlanks = [&](size_t& i) { while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i; };
+    auto skipBlanks = [&](size_t& i) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    };
     auto number = [&](size_t i) {
         skipBlanks(i);
         if (i >= line.size() || (line[i] != '(' && line[i] != '{')) return;
@@ -107,7 +111,8 @@ std::vector<long> loggedIds(const std::string& line)
         skipBlanks(i);
         size_t start = i;
         while (i < line.size() && std::isdigit(static_cast<unsigned char>(line[i]))) ++i;
-        if (i > start && i - start < 9 && (i == line.size() || !isWord(line[i]))) ids.push_back(std::stol(line.substr(start, i - start)));
+        if (i > start && i - start < 9 && (i == line.size() || !isWord(line[i])))
+            ids.push_back(std::stol(line.substr(start, i - start)));
     };
     for (size_t at = line.find("log"); at != std::string::npos; at = line.find("log", at + 1)) {
         bool member = (at >= 1 && line[at - 1] == '.') || (at >= 2 && line.compare(at - 2, 2, "->") == 0);
@@ -136,7 +141,10 @@ std::vector<long> namedIds(const std::string& line)
 
 TEST(MessageTable, LoggedIdsAreFoundInTheForms)
 {
-    struct Case { const char* line; std::vector<long> ids; } cases[] = {
+    struct Case {
+        const char* line;
+        std::vector<long> ids;
+    } cases[] = {
         {"status.log(5060);", {5060}},
         {"p->log (1003, name);", {1003}},
         {"return vqStatus(1019);", {1019}},

@@ -85,7 +85,7 @@ TEST_F(ProfileTest, MissingSectionIsAddedAtTheEnd)
     p.setString("Key", "v");
     EXPECT_EQ(get(ini()), "[Other]\r\nx=1\r\n\r\n[AppDefaults]\r\nKey=v\r\n\r\n");
     EXPECT_EQ(vqUserProfile("Other", "mz462.ini", nullptr).getInteger("x", 0), 1);
-    EXPECT_EQ(filesInDir(), 1);   // no temporary file left behind
+    EXPECT_EQ(filesInDir(), 1);  // no temporary file left behind
 }
 
 TEST_F(ProfileTest, AnEmptyLineEndsTheSection)
@@ -109,7 +109,8 @@ TEST_F(ProfileTest, KeysMatchWithoutRegardToCaseAndBlanksAroundTheSign)
     p.getString("Bare", "none", buf, 31);
     EXPECT_STREQ(buf, "none");
     p.setInteger("EDITWITHLIST", 0);
-    EXPECT_EQ(get(ini()), "[appdefaults]\r\nEDITWITHLIST=0\r\n  Spaced   =   some value  \r\nBare\r\n[Next]\r\nk=v\r\n\r\n");
+    EXPECT_EQ(get(ini()),
+              "[appdefaults]\r\nEDITWITHLIST=0\r\n  Spaced   =   some value  \r\nBare\r\n[Next]\r\nk=v\r\n\r\n");
 }
 
 TEST_F(ProfileTest, RewritingDropsEmptyLinesOfLaterSections)
@@ -123,7 +124,10 @@ TEST_F(ProfileTest, IntegerForms)
 {
     put(ini(), "[S]\r\ndec=10\r\nhex=0x1F\r\noct=010\r\nempty=\r\nword=abc\r\nneg=-5\r\nbig=99999999999\r\n");
     vqUserProfile p("S", "mz462.ini", nullptr);
-    struct Case { const char* key; int value; } cases[] = {
+    struct Case {
+        const char* key;
+        int value;
+    } cases[] = {
         {"dec", 10}, {"hex", 31}, {"oct", 8}, {"empty", 7}, {"word", 0}, {"neg", -5}, {"big", INT_MAX}, {"none", 7},
     };
     for (const Case& c : cases) EXPECT_EQ(p.getInteger(c.key, 7), c.value) << c.key;
@@ -159,8 +163,13 @@ TEST_F(ProfileTest, FileNamesAndTheInstallationFolder)
     vqFindFile none(nullptr, nullptr);
     EXPECT_STREQ(none.realPath(), "");
 
-    struct Case { const char* value; bool useData; } cases[] = {
-        {nullptr, true}, {"", true}, {"/opt/mz/", false},
+    struct Case {
+        const char* value;
+        bool useData;
+    } cases[] = {
+        {nullptr, true},
+        {"", true},
+        {"/opt/mz/", false},
     };
     for (const Case& c : cases) {
         if (c.value) ::setenv("MZ462WIN", c.value, 1);
@@ -168,7 +177,7 @@ TEST_F(ProfileTest, FileNamesAndTheInstallationFolder)
         vqFindFile::resetInstallFolder();
         std::string folder = vqFindFile::installFolder();
         EXPECT_EQ(folder, c.useData ? vqFindFile::dataFolder() : std::string(c.value)) << (c.value ? c.value : "unset");
-        EXPECT_NE(folder, "/");   // never the root folder
+        EXPECT_NE(folder, "/");  // never the root folder
     }
     ::setenv("MZ462WIN", "/opt/mz", 1);
     vqFindFile::resetInstallFolder();
@@ -229,14 +238,14 @@ TEST_F(ProfileTest, TextReadingIsBoundedAndGetTextNReturnsItAll)
     std::string text;
     for (int i = 0; i < 40; ++i) text += "line of some length " + std::to_string(i) + "\r\n";
     vqUserProfile p("Cover", prt().c_str(), nullptr);
-    EXPECT_EQ(p.getTextN("@CoverComments"), nullptr);   // no file
+    EXPECT_EQ(p.getTextN("@CoverComments"), nullptr);  // no file
     p.saveText("@CoverComments", text.c_str());
     EXPECT_EQ(vqUserProfile::textRoom("@CoverComments"), 324u);
     EXPECT_EQ(vqUserProfile::textRoom("@Comments"), 4380u);
     std::string buf(1000, '#');
     p.getText("@CoverComments", buf.data());
     EXPECT_EQ(std::strlen(buf.c_str()), 324u);
-    EXPECT_EQ(buf[325], '#');   // nothing written past the terminator
+    EXPECT_EQ(buf[325], '#');  // nothing written past the terminator
     char small[10];
     p.getText("@CoverComments", small, 5);
     EXPECT_STREQ(small, "line ");
@@ -256,11 +265,11 @@ TEST_F(ProfileTest, TextLinesNeverReadAsOtherItems)
     const std::string before = get(prt());
     vqUserProfile p("Cover", prt().c_str(), nullptr);
     const char* refused[] = {
-        "x\r\n@Date=2020\r\ny",            // an item line
-        "x\r\n@title=Injected",             // keys match without regard to case
-        "x\r\n[Header.Footer]\r\n@TopTitle1=z",   // a print section's header
-        "x\r\n  [cover] ",                  // leading blanks are no protection
-        "012345678901234567890123456789012@Author=w",   // wrapping makes the item line
+        "x\r\n@Date=2020\r\ny",                        // an item line
+        "x\r\n@title=Injected",                        // keys match without regard to case
+        "x\r\n[Header.Footer]\r\n@TopTitle1=z",        // a print section's header
+        "x\r\n  [cover] ",                             // leading blanks are no protection
+        "012345678901234567890123456789012@Author=w",  // wrapping makes the item line
     };
     for (const char* text : refused) {
         EXPECT_FALSE(p.saveText("@CoverComments", text)) << text;
@@ -308,14 +317,14 @@ TEST_F(ProfileTest, ATextEndsBeforeTheLineThatFollowsIt)
 {
     struct Case {
         const char* file;
-        const char* otherSection;   // a section whose key k must still read 1, or null
+        const char* otherSection;  // a section whose key k must still read 1, or null
     } cases[] = {
-        {"[Cover]\r\n@Date=a\r\r\n\r\r", nullptr},        // a blank last line without its line feed
-        {"[Cover]\r\n\r\r\n[Next]\r\nk=1\r\n", "Next"},   // the blank line that ends the section
-        {"[Cover]\r\n[Next]\r\r\nk=1\r\n", "Next"},       // a header with a carriage return
+        {"[Cover]\r\n@Date=a\r\r\n\r\r", nullptr},         // a blank last line without its line feed
+        {"[Cover]\r\n\r\r\n[Next]\r\nk=1\r\n", "Next"},    // the blank line that ends the section
+        {"[Cover]\r\n[Next]\r\r\nk=1\r\n", "Next"},        // a header with a carriage return
         {"[Cover]\r\n@Author=old\r\nk=1\r\r\n", "Cover"},  // an entry after the replaced item
-        {"[Cover]\r\n@Author=old\r\n@Other=x\r\r\n[Next]\r\r\nk=1\r\n", "Next"},   // a key of no item
-        {"[Cover]\r\n@Author=old\r\r\n\r\n[Next]\r\nk=1\r\n", "Next"},   // a section after the replaced text
+        {"[Cover]\r\n@Author=old\r\n@Other=x\r\r\n[Next]\r\r\nk=1\r\n", "Next"},  // a key of no item
+        {"[Cover]\r\n@Author=old\r\r\n\r\n[Next]\r\nk=1\r\n", "Next"},            // a section after the replaced text
     };
     for (const Case& c : cases) {
         put(prt(), c.file);
@@ -378,7 +387,7 @@ TEST_F(ProfileTest, AFailedRewriteIsReportedAndKeepsTheFile)
 
 TEST_F(ProfileTest, WrappingNeverSplitsADoubleByteCharacter)
 {
-    std::string chinese = vqCodePage::fromUtf8("一二三四五六");   // 12 bytes
+    std::string chinese = vqCodePage::fromUtf8("一二三四五六");  // 12 bytes
     std::string text = "a" + chinese;
     vqUserProfile p("Cover", prt().c_str(), nullptr);
     p.saveText("@Date", text.c_str());

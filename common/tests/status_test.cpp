@@ -36,10 +36,13 @@ TEST_F(StatusTest, InformationMessageMakesAFailureShownWithTheInformationCaption
 
 TEST_F(StatusTest, SeverityOnlyFallsAndSurvivesFlush)
 {
-    struct Step { long id; int severity; } steps[] = {
-        {6, 1},      // FW
-        {1001, 0},   // FE
-        {7000, 0},   // FI keeps the error
+    struct Step {
+        long id;
+        int severity;
+    } steps[] = {
+        {6, 1},     // FW
+        {1001, 0},  // FE
+        {7000, 0},  // FI keeps the error
     };
     vqStatus s;
     for (const Step& step : steps) {
@@ -64,9 +67,10 @@ TEST_F(StatusTest, TechnicalMessageShowsAsMessageFiveWithItsId)
     EXPECT_EQ(s.isTechnical(0), 1);
     EXPECT_EQ(s.hasExternal(), 0);
     EXPECT_EQ(s.code(), 1);
-    EXPECT_EQ(s.severity(), 0);   // TE still lowers the severity
+    EXPECT_EQ(s.severity(), 0);  // TE still lowers the severity
     vqStatus built(2259);
-    EXPECT_EQ(std::string(built.error(0)), gbk("内部错误 #2259. 请记录下此错误代码并与当地的柯凡达技术支持人员联系。 "));
+    EXPECT_EQ(std::string(built.error(0)),
+              gbk("内部错误 #2259. 请记录下此错误代码并与当地的柯凡达技术支持人员联系。 "));
 }
 
 TEST_F(StatusTest, MissingIdGivesTheDefaultTextWithoutChangingSeverity)
@@ -84,7 +88,7 @@ TEST_F(StatusTest, ErrorTextsAndBoxText)
 {
     vqStatus s(1003);
     s.log(1011);
-    std::string a = gbk("文件未找到"), b = gbk("无法读取文件");   // trailing blanks removed
+    std::string a = gbk("文件未找到"), b = gbk("无法读取文件");  // trailing blanks removed
     EXPECT_EQ(std::string(s.error(vqStatus::all)), a + b);
     EXPECT_EQ(std::string(s.error(vqStatus::first)), a);
     EXPECT_EQ(std::string(s.error(vqStatus::last)), b);
@@ -94,8 +98,14 @@ TEST_F(StatusTest, ErrorTextsAndBoxText)
     EXPECT_EQ(s.errorNum(2), 0);
     EXPECT_EQ(s.numErrors(), 2);
 
-    struct Case { int which; std::string text; } cases[] = {
-        {vqStatus::first, a + "\n"}, {vqStatus::last, b + "\n"}, {vqStatus::all, a + "\n" + b + "\n"}, {7, a + "\n" + b + "\n"},
+    struct Case {
+        int which;
+        std::string text;
+    } cases[] = {
+        {vqStatus::first, a + "\n"},
+        {vqStatus::last, b + "\n"},
+        {vqStatus::all, a + "\n" + b + "\n"},
+        {7, a + "\n" + b + "\n"},
     };
     for (const Case& c : cases) {
         box.clear();
@@ -167,14 +177,17 @@ TEST_F(StatusTest, PercentSignsFormattedByLogKeptByAssignment)
 TEST_F(StatusTest, ArgumentsAreFormattedByTheirKind)
 {
     vqString name("main");
-    struct Case { vqStatus status; std::string text; } cases[] = {
+    struct Case {
+        vqStatus status;
+        std::string text;
+    } cases[] = {
         {vqStatus(3001, 12), gbk("行 12 中的指令错误。")},
         {vqStatus(1504, name), gbk("已对 main 做了修改，要保存修改吗？")},
         {vqStatus(1504, std::string("x")), gbk("已对 x 做了修改，要保存修改吗？")},
-        {vqStatus(1504), gbk("已对  做了修改，要保存修改吗？")},          // missing argument: empty text
-        {vqStatus(3001), gbk("行 0 中的指令错误。")},                      // missing argument: 0
-        {vqStatus(3001, "text"), gbk("行 0 中的指令错误。")},              // a text for %d reads as 0
-        {vqStatus(1504, 42), gbk("已对 42 做了修改，要保存修改吗？")},     // a number for %s shows its digits
+        {vqStatus(1504), gbk("已对  做了修改，要保存修改吗？")},        // missing argument: empty text
+        {vqStatus(3001), gbk("行 0 中的指令错误。")},                   // missing argument: 0
+        {vqStatus(3001, "text"), gbk("行 0 中的指令错误。")},           // a text for %d reads as 0
+        {vqStatus(1504, 42), gbk("已对 42 做了修改，要保存修改吗？")},  // a number for %s shows its digits
         {vqStatus(5145, "%MW1", -32768L, 32767L), gbk("操作数 '%MW1' 只能赋予 [-32768..32767] 范围内的值。")},
     };
     for (const Case& c : cases) EXPECT_EQ(std::string(c.status.error(0)), c.text) << c.status.code();
@@ -182,7 +195,10 @@ TEST_F(StatusTest, ArgumentsAreFormattedByTheirKind)
 
 TEST_F(StatusTest, FormatterFollowsPrintfRules)
 {
-    struct Case { const char* format; std::string text; } cases[] = {
+    struct Case {
+        const char* format;
+        std::string text;
+    } cases[] = {
         {"%04ld|%-3d|%c|%x|%X|%u", "0042|-7 |A|ffffffff|FF|4294967295"},
         {"%.2d-%s", "05-ab"},
         {"%5.1s|%%|%3s", "    a|%|  b"},
@@ -214,7 +230,7 @@ TEST_F(StatusTest, LongMessagesAreCutAtACharacterBoundary)
     vqStatus s(2, longText);
     std::string text(s.error(0));
     EXPECT_LE(text.size(), 1023u);
-    EXPECT_EQ(text.size() % 2, 1u);   // "外部错误 " is 9 bytes; whole two-byte characters follow
+    EXPECT_EQ(text.size() % 2, 1u);  // "外部错误 " is 9 bytes; whole two-byte characters follow
     vqStatus many;
     for (int i = 0; i < 3; ++i) many.log(2, std::string(600, 'x'));
     EXPECT_LE(std::string(many.error(vqStatus::all)).size(), 1023u);
@@ -241,13 +257,14 @@ TEST_F(StatusTest, CopyAndAssignmentAreDeep)
 
 TEST_F(StatusTest, QuestionButtonsAnswersAndCaptions)
 {
-    struct Case { long first, second; int buttons; int answer; int result; } cases[] = {
-        {3502, 3501, 2, vqMessageBox::No, 1},
-        {3502, 3501, 2, vqMessageBox::Yes, 0},
-        {0, 0, 1, vqMessageBox::Ok, 1},
-        {0, 0, 1, vqMessageBox::Cancel, 0},
-        {2369, 2370, 1, vqMessageBox::Ok, 1},
-        {3502, 0, 1, vqMessageBox::Ok, 1},
+    struct Case {
+        long first, second;
+        int buttons;
+        int answer;
+        int result;
+    } cases[] = {
+        {3502, 3501, 2, vqMessageBox::No, 1}, {3502, 3501, 2, vqMessageBox::Yes, 0}, {0, 0, 1, vqMessageBox::Ok, 1},
+        {0, 0, 1, vqMessageBox::Cancel, 0},   {2369, 2370, 1, vqMessageBox::Ok, 1},  {3502, 0, 1, vqMessageBox::Ok, 1},
     };
     vqStatus s(3252);
     for (const Case& c : cases) {
@@ -271,14 +288,21 @@ TEST_F(StatusTest, QuestionButtonsAnswersAndCaptions)
 TEST_F(StatusTest, DefaultAnswersWithoutAnAnswerQueued)
 {
     vqStatus s(3252);
-    EXPECT_EQ(s.question(vqStatus::last, 3502, 3501), 1);   // No is the default
-    EXPECT_EQ(s.question(vqStatus::last, 0, 0), 1);         // OK is the default
+    EXPECT_EQ(s.question(vqStatus::last, 3502, 3501), 1);  // No is the default
+    EXPECT_EQ(s.question(vqStatus::last, 0, 0), 1);        // OK is the default
 }
 
 TEST_F(StatusTest, ReportVqErrorModesAndIcons)
 {
-    struct Case { int mode; int type; const char* b1; const char* b2; int buttons; int icon; } cases[] = {
-        {1, 0, "NO", "YES", 2, 0}, {1, 1, "", "", 1, 1}, {0, 2, nullptr, nullptr, 0, 2},
+    struct Case {
+        int mode;
+        int type;
+        const char* b1;
+        const char* b2;
+        int buttons;
+        int icon;
+    } cases[] = {
+        {1, 0, "NO", "YES", 2, 0},      {1, 1, "", "", 1, 1},      {0, 2, nullptr, nullptr, 0, 2},
         {5, 7, nullptr, nullptr, 0, 2}, {0, 0, "NO", "YES", 2, 0}, {1, 2, "no", "YES", 1, 2},
     };
     for (const Case& c : cases) {

@@ -41,14 +41,20 @@ TEST_F(StringTest, MaximumLengthCutsOnConstructionAndRefusesOnAssignOrAppend)
 
 TEST_F(StringTest, BuffersGrowInWholeBlocks)
 {
-    struct Case { const char* text; int blocks; } cases[] = {
-        {"", 1}, {"12345678901", 1}, {"123456789012", 2}, {"12345678901234567890123", 2},
+    struct Case {
+        const char* text;
+        int blocks;
+    } cases[] = {
+        {"", 1},
+        {"12345678901", 1},
+        {"123456789012", 2},
+        {"12345678901234567890123", 2},
     };
     for (const Case& c : cases) EXPECT_EQ(vqString(c.text).blocks(), c.blocks) << c.text;
     vqString s;
     s = "123456789012";
     EXPECT_EQ(s.blocks(), 2);
-    s = "ab";   // a shorter text keeps the buffer
+    s = "ab";  // a shorter text keeps the buffer
     EXPECT_EQ(s.blocks(), 2);
     EXPECT_EQ(vqString(30).blocks(), 3);
     EXPECT_EQ(vqString(0).blocks(), 1);
@@ -89,9 +95,18 @@ TEST_F(StringTest, IndexGivesZeroPastTheEnd)
 
 TEST_F(StringTest, AddNum)
 {
-    struct Case { long value; int radix; const char* text; } cases[] = {
-        {0, 10, "0"}, {-42, 10, "-42"}, {255, 16, "ff"}, {-1, 16, "ffffffff"}, {5, 2, "101"},
-        {35, 36, "z"}, {-2, 2, "11111111111111111111111111111110"},
+    struct Case {
+        long value;
+        int radix;
+        const char* text;
+    } cases[] = {
+        {0, 10, "0"},
+        {-42, 10, "-42"},
+        {255, 16, "ff"},
+        {-1, 16, "ffffffff"},
+        {5, 2, "101"},
+        {35, 36, "z"},
+        {-2, 2, "11111111111111111111111111111110"},
     };
     for (const Case& c : cases) {
         vqString s("n=");
@@ -117,7 +132,7 @@ TEST_F(StringTest, ComparisonIsByteWiseUnsigned)
     EXPECT_TRUE(b >= a);
     EXPECT_TRUE(a != b);
     EXPECT_TRUE(a == vqString("abc"));
-    EXPECT_TRUE(high > a);   // a byte of 128 and above sorts after ASCII
+    EXPECT_TRUE(high > a);  // a byte of 128 and above sorts after ASCII
     EXPECT_EQ(a.eq("abc"), 1);
     EXPECT_EQ(a.ne("abc"), 0);
     EXPECT_EQ(a.lt("abd"), 1);
@@ -133,7 +148,7 @@ TEST_F(StringTest, ComparisonIsByteWiseUnsigned)
 TEST_F(StringTest, Searches)
 {
     vqString s("ab  ");
-    EXPECT_EQ(s.firstNoneWhite(1), 4);     // the terminator counts
+    EXPECT_EQ(s.firstNoneWhite(1), 4);  // the terminator counts
     EXPECT_EQ(s.firstNoneWhite(4), -1);
     EXPECT_EQ(s.firstNoneWhite(-1), 0);
     EXPECT_EQ(s.firstWhite(-1), 2);
@@ -164,8 +179,13 @@ TEST_F(StringTest, Searches)
 
 TEST_F(StringTest, EditingInPlace)
 {
-    struct Case { const char* text; int start; int len; const char* result; } subs[] = {
-        {"abcdef", 2, 2, "cd"}, {"abcdef", 2, -1, "cdef"}, {"abcdef", 4, 10, "ef"},
+    struct Case {
+        const char* text;
+        int start;
+        int len;
+        const char* result;
+    } subs[] = {
+        {"abcdef", 2, 2, "cd"},      {"abcdef", 2, -1, "cdef"},  {"abcdef", 4, 10, "ef"},
         {"abcdef", -1, 2, "abcdef"}, {"abcdef", 7, 1, "abcdef"}, {"abcdef", 6, 1, ""},
     };
     for (const Case& c : subs) {
@@ -174,16 +194,24 @@ TEST_F(StringTest, EditingInPlace)
         EXPECT_STREQ(s, c.result) << c.start << "," << c.len;
     }
 
-    struct Ins { int pos; const char* result; } inserts[] = {{1, "XYabc"}, {2, "aXYbc"}, {4, "abcXY"}};
+    struct Ins {
+        int pos;
+        const char* result;
+    } inserts[] = {{1, "XYabc"}, {2, "aXYbc"}, {4, "abcXY"}};
     for (const Ins& c : inserts) {
         vqString s("abc");
         s.insertString(c.pos, vqString("XY"));
         EXPECT_STREQ(s, c.result) << c.pos;
     }
 
-    struct Rep { const char* oldText; const char* newText; int start; const char* result; } reps[] = {
-        {"b", "XX", 0, "aXXcb"}, {"b", "XX", 2, "abcXX"}, {"q", "XX", 0, "abcb"},
-        {"", "Z", 0, "abcbZ"}, {"b", "", 0, "acb"}, {"b", "X", 5, "abcb"}, {"b", "X", -1, "abcb"},
+    struct Rep {
+        const char* oldText;
+        const char* newText;
+        int start;
+        const char* result;
+    } reps[] = {
+        {"b", "XX", 0, "aXXcb"}, {"b", "XX", 2, "abcXX"}, {"q", "XX", 0, "abcb"}, {"", "Z", 0, "abcbZ"},
+        {"b", "", 0, "acb"},     {"b", "X", 5, "abcb"},   {"b", "X", -1, "abcb"},
     };
     for (const Rep& c : reps) {
         vqString s("abcb");
@@ -195,10 +223,10 @@ TEST_F(StringTest, EditingInPlace)
     cut.setChars(0, 3, 1);
     EXPECT_STREQ(cut, "abc");
     vqString over("abcdef");
-    over.setChars('x', 1, 2);   // count + 1 bytes
+    over.setChars('x', 1, 2);  // count + 1 bytes
     EXPECT_STREQ(over, "axxxef");
     vqString tail("abc");
-    tail.setChars('x', 1, 100);   // never past the last byte
+    tail.setChars('x', 1, 100);  // never past the last byte
     EXPECT_STREQ(tail, "axx");
     EXPECT_EQ(tail.length(), 3);
 
@@ -222,7 +250,10 @@ TEST_F(StringTest, CaseChangeLeavesDoubleByteCharactersAlone)
 
 TEST_F(StringTest, RemoveLeadingZerosAndCompress)
 {
-    struct Case { const char* in; const char* out; } zeros[] = {
+    struct Case {
+        const char* in;
+        const char* out;
+    } zeros[] = {
         {"a0012b003", "a12b3"}, {"000", "0"}, {"100", "100"}, {"", ""}, {"x0", "x0"}, {"%MW007", "%MW7"},
     };
     for (const Case& c : zeros) {
@@ -245,12 +276,8 @@ TEST_F(StringTest, Classification)
         const char* text;
         int alnum, alpha, digit, ctrl, print, ascii;
     } cases[] = {
-        {"", 1, 1, 1, 1, 1, 1},
-        {"ab12", 1, 0, 0, 0, 1, 1},
-        {"abc", 1, 1, 0, 0, 1, 1},
-        {"123", 1, 0, 1, 0, 1, 1},
-        {"\t\n", 0, 0, 0, 1, 0, 1},
-        {"a b", 0, 0, 0, 0, 1, 1},
+        {"", 1, 1, 1, 1, 1, 1},         {"ab12", 1, 0, 0, 0, 1, 1}, {"abc", 1, 1, 0, 0, 1, 1},
+        {"123", 1, 0, 1, 0, 1, 1},      {"\t\n", 0, 0, 0, 1, 0, 1}, {"a b", 0, 0, 0, 0, 1, 1},
         {"\xB0\xA1", 0, 0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -262,8 +289,12 @@ TEST_F(StringTest, Classification)
         EXPECT_EQ(s.isPrintable(), c.print) << c.text;
         EXPECT_EQ(s.isASCII(), c.ascii) << c.text;
     }
-    struct Hex { const char* text; int prefix; int result; } hex[] = {
-        {"#", 1, 0}, {"", 0, 0}, {"#1F", 1, 1}, {"16#ffA0", 1, 1}, {"1F", 1, 0},
+    struct Hex {
+        const char* text;
+        int prefix;
+        int result;
+    } hex[] = {
+        {"#", 1, 0},  {"", 0, 0},   {"#1F", 1, 1}, {"16#ffA0", 1, 1}, {"1F", 1, 0},
         {"1F", 0, 1}, {"1G", 0, 0}, {"16#", 1, 0}, {"#16#1", 1, 0},
     };
     for (const Hex& c : hex) EXPECT_EQ(vqString(c.text).isHexDigit(c.prefix), c.result) << c.text << " " << c.prefix;
@@ -271,7 +302,11 @@ TEST_F(StringTest, Classification)
 
 TEST_F(StringTest, BinaryAndHexadecimalReaders)
 {
-    struct Case { const char* text; int result; long value; } bin[] = {
+    struct Case {
+        const char* text;
+        int result;
+        long value;
+    } bin[] = {
         {"", 1, 0}, {"1010", 1, 10}, {"2#1010", 1, 10}, {"xx#11", 1, 3}, {"102", -1, 77},
     };
     for (const Case& c : bin) {
@@ -286,18 +321,38 @@ TEST_F(StringTest, BinaryAndHexadecimalReaders)
         EXPECT_EQ(v, c.value) << c.text;
     }
     long v = 0;
-    EXPECT_EQ(vqString(std::string(40, 'F').c_str()).aHtol(v), 1);   // wraps, never overflows
+    EXPECT_EQ(vqString(std::string(40, 'F').c_str()).aHtol(v), 1);  // wraps, never overflows
 }
 
 TEST_F(StringTest, StrToUint)
 {
-    struct Case { const char* text; unsigned radix; int result; unsigned value; } cases[] = {
-        {"16#FFFF", 16, 1, 65535}, {"FFFF", 16, 1, 65535}, {"-32768", 10, 1, 0xFFFF8000u},
-        {"2#1010", 2, 1, 10}, {"AB", 1, 1, 16706}, {"A", 1, 1, 65},
-        {"70000", 10, -1, 7}, {"12345678", 16, -1, 7}, {"1FFFF", 16, -1, 7},
-        {"", 10, 1, 0}, {"", 7, 1, 0}, {"12", 7, -1, 7}, {"-", 10, 1, 0}, {"123456", 10, -1, 7},
-        {"-32769", 10, -1, 7}, {"65535", 10, 1, 65535}, {"12a", 10, -1, 7}, {"ABC", 1, -1, 7},
-        {"11111111111111111", 2, -1, 7}, {"2#1111111111111111", 2, 1, 65535}, {"10", 2, 1, 2},
+    struct Case {
+        const char* text;
+        unsigned radix;
+        int result;
+        unsigned value;
+    } cases[] = {
+        {"16#FFFF", 16, 1, 65535},
+        {"FFFF", 16, 1, 65535},
+        {"-32768", 10, 1, 0xFFFF8000u},
+        {"2#1010", 2, 1, 10},
+        {"AB", 1, 1, 16706},
+        {"A", 1, 1, 65},
+        {"70000", 10, -1, 7},
+        {"12345678", 16, -1, 7},
+        {"1FFFF", 16, -1, 7},
+        {"", 10, 1, 0},
+        {"", 7, 1, 0},
+        {"12", 7, -1, 7},
+        {"-", 10, 1, 0},
+        {"123456", 10, -1, 7},
+        {"-32769", 10, -1, 7},
+        {"65535", 10, 1, 65535},
+        {"12a", 10, -1, 7},
+        {"ABC", 1, -1, 7},
+        {"11111111111111111", 2, -1, 7},
+        {"2#1111111111111111", 2, 1, 65535},
+        {"10", 2, 1, 2},
         {"-1", 10, 1, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {

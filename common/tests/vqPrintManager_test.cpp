@@ -24,10 +24,7 @@ std::string slurp(const std::string& p)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::string label(long id)
-{
-    return std::string(static_cast<const char*>(vqStatus(id).error(0)));
-}
+std::string label(long id) { return std::string(static_cast<const char*>(vqStatus(id).error(0))); }
 
 class PrintFile : public ::testing::Test {
 protected:
@@ -76,8 +73,7 @@ TEST(PrintManager, Defaults)
     pm.Before("0123456789012345678901234567890123456789");
     EXPECT_EQ(std::string(pm.Before()).size(), 31u) << "at most 31 characters kept";
     std::string chinese;
-    for (int i = 0; i < 16; ++i)
-        chinese += "\xD6\xD0";
+    for (int i = 0; i < 16; ++i) chinese += "\xD6\xD0";
     pm.After(chinese.c_str());
     EXPECT_EQ(std::string(pm.After()).size(), 30u) << "a double-byte character is not split";
     pm.TopTitle(3, "third");
@@ -100,21 +96,20 @@ TEST_F(PrintFile, OneShortPageByteForByte)
     const std::string top = std::string("\n") + left("T1") + "\n" + " " + std::string(70, ' ') + "p1\n";
     // Body room: 60 - 1 - 2 - 2 - 2 = 53 lines; the bottom fills the rest, then titles 2 and 1.
     EXPECT_EQ(run("ab\ncd\n"), top + " ab\n cd\n" + std::string(51, '\n') + left("") + "\n" + left("B1"));
-    EXPECT_EQ(run("ab\ncd"), top + " ab\n cd" + std::string(52, '\n') + left("") + "\n" + left("B1")) << "a partial last line";
+    EXPECT_EQ(run("ab\ncd"), top + " ab\n cd" + std::string(52, '\n') + left("") + "\n" + left("B1"))
+        << "a partial last line";
     EXPECT_EQ(run("cd"), top + " cd") << "a page without a finished line gets no bottom";
 }
 
 TEST_F(PrintFile, FiftyFiveBodyLinesAPage)
 {
     std::string body;
-    for (int i = 1; i <= 56; ++i)
-        body += "L" + std::to_string(i) + "\n";
+    for (int i = 1; i <= 56; ++i) body += "L" + std::to_string(i) + "\n";
     std::string got = run(body);
     std::string page1 = "\n";
-    for (int i = 1; i <= 55; ++i)
-        page1 += " L" + std::to_string(i) + "\n";
-    const std::string empty = " " + std::string(37, ' ');   // an empty title: left adjust, centring blanks
-    page1 += empty + "\n" + empty + "\n" + empty;   // bottom titles 3, 2 and 1
+    for (int i = 1; i <= 55; ++i) page1 += " L" + std::to_string(i) + "\n";
+    const std::string empty = " " + std::string(37, ' ');  // an empty title: left adjust, centring blanks
+    page1 += empty + "\n" + empty + "\n" + empty;          // bottom titles 3, 2 and 1
     ASSERT_EQ(got.substr(0, page1.size()), page1);
     EXPECT_EQ(got.substr(page1.size(), 6), "\n L56\n") << "the 56th line starts page 2";
     EXPECT_EQ(pm_.pgNb(), 2);
@@ -140,8 +135,8 @@ TEST_F(PrintFile, TitleParts)
         pm_.TopTitle(1, c.title);
         std::string got = run("x\n");
         ASSERT_GT(got.size(), 2u);
-        std::string line = got.substr(1, got.find('\n', 1) - 1);   // after the top adjust line
-        line.erase(line.find_last_not_of(' ') + 1);   // the blanks before an empty centre part
+        std::string line = got.substr(1, got.find('\n', 1) - 1);  // after the top adjust line
+        line.erase(line.find_last_not_of(' ') + 1);               // the blanks before an empty centre part
         EXPECT_EQ(line, " " + c.want) << c.why;
     }
     pm_.TopTitle(1, "&lL&cC&rR");
@@ -155,16 +150,14 @@ TEST_F(PrintFile, KeptBlocks)
 {
     // 50 lines leave 4 (54 - 50): a block of 10 goes to the next page whole.
     std::string body;
-    for (int i = 1; i <= 50; ++i)
-        body += "L\n";
+    for (int i = 1; i <= 50; ++i) body += "L\n";
     ASSERT_EQ(pm_.open(), 1);
     pm_.putstr(body.c_str());
     ASSERT_EQ(pm_.linesLeftOnPage(), 4);
     pm_.keepStart();
     for (int i = 1; i <= 10; ++i) {
         pm_.printf("K%d\n", i);
-        if (i == 5)
-            pm_.putch('\f');   // dropped inside a kept block
+        if (i == 5) pm_.putch('\f');  // dropped inside a kept block
     }
     EXPECT_EQ(pm_.pgNb(), 1) << "nothing printed while keeping";
     pm_.keepEnd();
@@ -191,19 +184,22 @@ TEST_F(PrintFile, KeptBlocks)
 TEST_F(PrintFile, TitleBlockAndPartFooter)
 {
     char l1[vqPrintManager::buildLine1Size], l2[vqPrintManager::buildLine2Size];
-    pm_.buildString("Designer name too long", "ACME", "2026-12-21", "PROG", "1.0", "\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4x",
-                    l1, l2);
+    pm_.buildString("Designer name too long", "ACME", "2026-12-21", "PROG", "1.0",
+                    "\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4x", l1, l2);
     EXPECT_EQ(std::string(l1).size(), 75u);
     EXPECT_EQ(std::string(l2).size(), 77u);
-    auto field = [](const std::string& lab, int w) { return (lab + std::string(static_cast<size_t>(w), ' ')).substr(0, static_cast<size_t>(w)) + ": "; };
-    EXPECT_EQ(std::string(l1), field(label(3753), 12) + "Designer name " + " " + field(label(3754), 12) + "ACME          " +
-                                   " " + field(label(3755), 5) + "2026-12-21");
+    auto field = [](const std::string& lab, int w) {
+        return (lab + std::string(static_cast<size_t>(w), ' ')).substr(0, static_cast<size_t>(w)) + ": ";
+    };
+    EXPECT_EQ(std::string(l1), field(label(3753), 12) + "Designer name " + " " + field(label(3754), 12) +
+                                   "ACME          " + " " + field(label(3755), 5) + "2026-12-21");
     EXPECT_EQ(std::string(l2).substr(65), "\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4\xD6\xD0\xCE\xC4") << "PLC cut to 12";
 
     pm_.addPgNum(3769);
     std::string b1 = pm_.BottomTitle(1).charText();
     std::string head = field(label(3759), 10) + label(3769);
-    EXPECT_EQ(b1, head + std::string(56 - head.size(), ' ') + label(3760) + ": &p\n") << "file mode ends with a line feed";
+    EXPECT_EQ(b1, head + std::string(56 - head.size(), ' ') + label(3760) + ": &p\n")
+        << "file mode ends with a line feed";
     pm_.PrinterOrFile(0);
     pm_.addPgNum(3769);
     EXPECT_EQ(std::string(pm_.BottomTitle(1).charText()).back(), 'p');
@@ -215,7 +211,7 @@ TEST_F(PrintFile, OutputFileErrorsAreReported)
     pm_.FileName((dir_ / "no" / "such" / "dir.txt").string().c_str());
     EXPECT_EQ(pm_.open(), 0);
     EXPECT_EQ(pm_.outputError().code(), 1008);
-    pm_.putstr("dropped\n");   // printing to a closed job does nothing
+    pm_.putstr("dropped\n");  // printing to a closed job does nothing
 
     // A device that refuses writes: the failure is shown when the job closes.
     pm_.FileName("/dev/full");
@@ -239,8 +235,7 @@ TEST_F(PrintFile, OutputFileErrorsAreReported)
     lim.rlim_cur = 100;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
     ASSERT_EQ(pm_.open(), 1);
-    for (int i = 0; i < 200; ++i)
-        pm_.putstr("a line that will not fit\n");
+    for (int i = 0; i < 200; ++i) pm_.putstr("a line that will not fit\n");
     pm_.close();
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSig);
@@ -248,8 +243,7 @@ TEST_F(PrintFile, OutputFileErrorsAreReported)
     EXPECT_EQ(boxes_.asked().size(), 2u) << "shown once for the job";
     EXPECT_EQ(slurp(out_), "old contents");
     int leftovers = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir_))
-        leftovers += e.path().filename() != "out.txt";
+    for (auto& e : std::filesystem::directory_iterator(dir_)) leftovers += e.path().filename() != "out.txt";
     EXPECT_EQ(leftovers, 0) << "the work file is removed";
 
     // The rename over the old file fails: reported, and the old file stays.
@@ -264,8 +258,7 @@ TEST_F(PrintFile, OutputFileErrorsAreReported)
     EXPECT_EQ(pm_.outputError().code(), 1016);
     EXPECT_EQ(slurp(out_), "old contents");
     leftovers = 0;
-    for (auto& e : std::filesystem::directory_iterator(dir_))
-        leftovers += e.path().filename() != "out.txt";
+    for (auto& e : std::filesystem::directory_iterator(dir_)) leftovers += e.path().filename() != "out.txt";
     EXPECT_EQ(leftovers, 0) << "the work file is removed";
 }
 
@@ -295,13 +288,20 @@ TEST_F(PrintPrinter, OpensWithFontAndPageLength)
         EXPECT_EQ(pm_.pageSize(), c.lines) << c.why;
         pm_.close();
     }
-    std::vector<std::string> want = {"defaultSettings", "createContext 2794 2159 1", "createFont Courier New -32 400 fixed",
-                                     "mainWindow off", "showProgress", "startDoc MZ462Print", "mainWindow on",
-                                     "hideProgress", "endDoc", "releaseContext"};
+    std::vector<std::string> want = {"defaultSettings",
+                                     "createContext 2794 2159 1",
+                                     "createFont Courier New -32 400 fixed",
+                                     "mainWindow off",
+                                     "showProgress",
+                                     "startDoc MZ462Print",
+                                     "mainWindow on",
+                                     "hideProgress",
+                                     "endDoc",
+                                     "releaseContext"};
     EXPECT_EQ(printer_.calls, want);
 
     printer_.paper = vqPaperSettings{};
-    printer_.charHeight = 1;   // a count past one byte is held at 255, not wrapped
+    printer_.charHeight = 1;  // a count past one byte is held at 255, not wrapped
     ASSERT_EQ(pm_.open(), 1);
     EXPECT_EQ(pm_.pageSize(), 255);
     pm_.close();
@@ -310,15 +310,15 @@ TEST_F(PrintPrinter, OpensWithFontAndPageLength)
 TEST_F(PrintPrinter, DrawsRunsAtTheirCells)
 {
     ASSERT_EQ(pm_.open(), 1);
-    pm_.putstr("ab\xD6\xD0" "cd\nx");
+    pm_.putstr("ab\xD6\xD0"
+               "cd\nx");
     pm_.close();
     std::vector<std::string> texts;
     for (auto& c : printer_.calls)
-        if (c.rfind("text", 0) == 0 || c == "startPage" || c == "endPage")
-            texts.push_back(c);
+        if (c.rfind("text", 0) == 0 || c == "startPage" || c == "endPage") texts.push_back(c);
     // Row 0 is the top adjust line; the left adjust puts the body in column 1 (25 units).
-    std::vector<std::string> want = {"startPage", "text 25 50 ab", "text 75 50 \xD6\xD0", "text 125 50 cd",
-                                     "text 25 100 x", "endPage"};
+    std::vector<std::string> want = {"startPage",      "text 25 50 ab", "text 75 50 \xD6\xD0",
+                                     "text 125 50 cd", "text 25 100 x", "endPage"};
     EXPECT_EQ(texts, want);
 }
 
@@ -376,8 +376,7 @@ TEST_F(PrintPrinter, PrinterErrorsAreReported)
         }
         EXPECT_EQ(pm_.outputError().code(), 2600) << c.why;
         int drawn = 0;
-        for (auto& l : printer_.calls)
-            drawn += l.rfind("text", 0) == 0;
+        for (auto& l : printer_.calls) drawn += l.rfind("text", 0) == 0;
         if (std::string(c.call) == "textOut") {
             EXPECT_EQ(drawn, 1) << "output after the failure is dropped";
         }
@@ -407,8 +406,7 @@ TEST(PrnQueue, Operations)
         {q.at('s'), "again", "newest with the tag"},
         {q.at('z'), "", "no such tag"},
     };
-    for (const auto& c : cases)
-        EXPECT_STREQ(c.got, c.want) << c.why;
+    for (const auto& c : cases) EXPECT_STREQ(c.got, c.want) << c.why;
     q.set(9, "nothing");
     EXPECT_EQ(q.length(), 4);
     q.set('s', "S");

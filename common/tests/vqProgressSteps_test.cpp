@@ -28,15 +28,14 @@ TEST_F(ProgressSteps, EachStepAdvancesOnlyItsOwnSlot)
     };
     void (*all[])() = {LoadStepIt, CompLocalAppToPlcStepIt, EepromStepIt, OpenCommStepIt};
     for (const auto& c : cases) {
-        vqProgressRecorder bar;   // the newest recorder is the pump
+        vqProgressRecorder bar;  // the newest recorder is the pump
         SetProgressBar(&bar, c.type);
-        for (auto s : all)
-            s();
+        for (auto s : all) s();
         EXPECT_EQ(bar.steps, 1) << c.why;
         EXPECT_EQ(bar.pumps, 1) << c.why << ": messages handled after the step";
         EXPECT_EQ(rec_.sleeps, c.wait ? std::vector<int>{c.wait} : std::vector<int>{}) << c.why;
         rec_.sleeps.clear();
-        bar.pos = 500;   // at its end: clearing the slot adds nothing
+        bar.pos = 500;  // at its end: clearing the slot adds nothing
         SetProgressBar(nullptr, c.type);
         EXPECT_EQ(bar.steps, 1) << c.why;
     }
@@ -63,10 +62,8 @@ TEST_F(ProgressSteps, ClearingRunsTheBarToItsEnd)
         int wait;
         const char* why;
     } cases[] = {
-        {ProgressEeprom, 400, 100, 15, "EEPROM at 400 of 500"},
-        {ProgressLoad, 0, 130, 11, "load from the start"},
-        {ProgressCompare, 129, 1, 1500, "one step left"},
-        {ProgressOpenComm, 500, 0, 0, "at its end"},
+        {ProgressEeprom, 400, 100, 15, "EEPROM at 400 of 500"}, {ProgressLoad, 0, 130, 11, "load from the start"},
+        {ProgressCompare, 129, 1, 1500, "one step left"},       {ProgressOpenComm, 500, 0, 0, "at its end"},
         {ProgressCompare, 200, 0, 0, "past its end"},
     };
     for (const auto& c : cases) {

@@ -90,7 +90,7 @@ TEST_F(TableListTest, EndOfFileAndAppendPositionsComeBack)
     ASSERT_EQ(xbGoEof(a.use()), XB_OK);
     fill(b, "B", 1);
     ASSERT_EQ(xbAppendStart(b.use(), 1), XB_OK);
-    ASSERT_EQ(e.create(path("E").c_str(), kFields, kTags), 0);   // empty: at end of file
+    ASSERT_EQ(e.create(path("E").c_str(), kFields, kTags), 0);  // empty: at end of file
 
     DATA4St* t = a.use();
     ASSERT_TRUE(t);
@@ -113,7 +113,7 @@ TEST_F(TableListTest, UseOfTheHeadAndClosingChangeOnlyWhatTheyShould)
     DATA4St* tb = b.use();
     EXPECT_EQ(b.use(), tb) << "use of the head changes nothing";
     EXPECT_EQ(list.count(), 2);
-    fill(c, "C", 1);   // closes A: B was used last
+    fill(c, "C", 1);  // closes A: B was used last
     EXPECT_FALSE(a.isOpen());
     EXPECT_TRUE(b.isOpen());
 
@@ -190,7 +190,7 @@ TEST_F(TableListTest, AListDestroyedFirstClosesItsTables)
     fill(a, "A", 2);
     ASSERT_EQ(xbGo(a.use(), 1), XB_OK);
     ASSERT_EQ(xbAssign(xbField(a.use(), "NAME"), "changed"), XB_OK);
-    list.reset();   // writes the changed record; the handle no longer touches the list
+    list.reset();  // writes the changed record; the handle no longer touches the list
     EXPECT_FALSE(a.isOpen());
     CODE4St ctx;
     auto t = xbOpen(ctx, path("A").c_str());

@@ -13,21 +13,21 @@ std::string pidFilePath();
 
 // The running daemon's hold on the pid file.
 class PidLock {
- public:
-  PidLock() = default;
-  ~PidLock();
-  PidLock(const PidLock&) = delete;
-  PidLock& operator=(const PidLock&) = delete;
+public:
+    PidLock() = default;
+    ~PidLock();
+    PidLock(const PidLock&) = delete;
+    PidLock& operator=(const PidLock&) = delete;
 
-  // Takes the lock and writes this process's id. False when another process holds it
-  // (*holder: its pid when known) or the file cannot be made (*why).
-  bool acquire(const std::string& path, pid_t* holder, std::string* why);
-  // Removes the file, then lets the lock go.
-  void release();
+    // Takes the lock and writes this process's id. False when another process holds it
+    // (*holder: its pid when known) or the file cannot be made (*why).
+    bool acquire(const std::string& path, pid_t* holder, std::string* why);
+    // Removes the file, then lets the lock go.
+    void release();
 
- private:
-  int fd_ = -1;
-  std::string path_;
+private:
+    int fd_ = -1;
+    std::string path_;
 };
 
 // The pid of the daemon holding the lock on path, or 0 when none does.

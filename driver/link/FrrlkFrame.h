@@ -46,9 +46,9 @@ uint8_t checksum(const uint8_t* bytes, std::size_t size, uint8_t start = 0);
 // The head of a frame: DLE STX, the slave link's address, the length byte (doubled when it
 // is 0x10).
 struct FrameHead {
-  std::array<uint8_t, 5> bytes{};
-  std::size_t size = 0;
-  const uint8_t* data() const { return bytes.data(); }
+    std::array<uint8_t, 5> bytes{};
+    std::size_t size = 0;
+    const uint8_t* data() const { return bytes.data(); }
 };
 FrameHead slaveFrameHead(uint8_t address, uint8_t length);
 FrameHead masterFrameHead(uint8_t length);
@@ -64,10 +64,10 @@ Bytes encodeMasterFrame(const Bytes& data);
 // byte at a time. `sum` is the checksum of the head. Nothing on a missing byte or, on the
 // slave link, a length byte 0xFF.
 struct FrameBody {
-  Bytes data;
-  uint8_t received = 0;  // the checksum byte as it came
-  uint8_t computed = 0;
-  bool checksumOk() const { return received == computed; }
+    Bytes data;
+    uint8_t received = 0;  // the checksum byte as it came
+    uint8_t computed = 0;
+    bool checksumOk() const { return received == computed; }
 };
 using ByteSource = std::function<std::optional<uint8_t>()>;
 enum class LengthRule { Slave, Master };
@@ -76,14 +76,14 @@ std::optional<FrameBody> readFrameBody(const ByteSource& next, uint8_t sum, Leng
 // The slave link's receive machine: DLE ENQ address is a poll, DLE STX address starts a
 // frame, for an address in [low, high].
 class ReceiveMachine {
- public:
-  enum class Seen { Nothing, PollForUs, FrameForUs };
-  void reset() { state_ = 0; }
-  int state() const { return state_; }
-  Seen feed(uint8_t b, uint8_t low, uint8_t high);
+public:
+    enum class Seen { Nothing, PollForUs, FrameForUs };
+    void reset() { state_ = 0; }
+    int state() const { return state_; }
+    Seen feed(uint8_t b, uint8_t low, uint8_t high);
 
- private:
-  int state_ = 0;
+private:
+    int state_ = 0;
 };
 
 }  // namespace frrlk

@@ -17,8 +17,8 @@ constexpr std::size_t kWorkDoubled = 2010;  // the number of doubled bytes
 
 // Result codes of the preparation (the request's error when not 0).
 constexpr uint16_t kPrepared = 0;
-constexpr uint16_t kErrLength = 9;         // no room for the data or the header
-constexpr uint16_t kErrTooLong = 0xFFFF;   // more than a frame's length byte can say
+constexpr uint16_t kErrLength = 9;        // no room for the data or the header
+constexpr uint16_t kErrTooLong = 0xFFFF;  // more than a frame's length byte can say
 
 // Slave link: the six-byte link address from the client's address header, then the data
 // after the header. Refuses 255 bytes or more (0xFFFF) and data shorter than its header (9).

@@ -12,14 +12,22 @@
 namespace frrlk {
 
 struct SpeedEntry {
-  uint32_t baud;
-  uint32_t perByteMs;    // read and write time-out per byte
-  uint32_t endOfTxUs;    // default end-of-transmission delay
+    uint32_t baud;
+    uint32_t perByteMs;  // read and write time-out per byte
+    uint32_t endOfTxUs;  // default end-of-transmission delay
 };
 
 constexpr std::array<SpeedEntry, 10> kSpeedTable{{
-    {300, 35, 6000}, {600, 18, 3400}, {1200, 10, 1600}, {2400, 5, 800}, {4800, 2, 400},
-    {9600, 1, 200}, {19200, 1, 50}, {38400, 1, 25}, {57600, 1, 10}, {115200, 1, 5},
+    {300, 35, 6000},
+    {600, 18, 3400},
+    {1200, 10, 1600},
+    {2400, 5, 800},
+    {4800, 2, 400},
+    {9600, 1, 200},
+    {19200, 1, 50},
+    {38400, 1, 25},
+    {57600, 1, 10},
+    {115200, 1, 5},
 }};
 
 // Highest index of the master's negotiation (19200 baud).
@@ -49,8 +57,8 @@ std::vector<uint8_t> modemLoginFrame(const std::string& pass, uint32_t adrBase, 
 
 // One step of sending the modem's initialisation text: a byte, or a one-second wait ("^W").
 struct HayesStep {
-  bool wait = false;
-  uint8_t byte = 0;
+    bool wait = false;
+    uint8_t byte = 0;
 };
 // "^M" sends a carriage return, "^W" waits one second, every other character goes as it is.
 std::vector<HayesStep> hayesSteps(const std::string& text);

@@ -12,33 +12,33 @@
 namespace frrlk {
 
 class SlaveLink {
- public:
-  enum class State : int { Idle = 0, Dle = 1, Enq = 2, Stx = 3, Poll = 4, Frame = 5, Start = 10 };
+public:
+    enum class State : int { Idle = 0, Dle = 1, Enq = 2, Stx = 3, Poll = 4, Frame = 5, Start = 10 };
 
-  SlaveLink(SerialLine& line, dfrrlk::LinkHost& host);
+    SlaveLink(SerialLine& line, dfrrlk::LinkHost& host);
 
-  // The thread body: steps until a stop, then the thread end.
-  void run();
-  // One step; false when the link has nothing more to do until it is stopped.
-  bool step();
-  State state() const { return state_; }
+    // The thread body: steps until a stop, then the thread end.
+    void run();
+    // One step; false when the link has nothing more to do until it is stopped.
+    bool step();
+    State state() const { return state_; }
 
- private:
-  bool start();
-  void receive();
-  void poll();
-  void frame();
-  uint8_t base() const { return uint8_t(adrBase_); }
+private:
+    bool start();
+    void receive();
+    void poll();
+    void frame();
+    uint8_t base() const { return uint8_t(adrBase_); }
 
-  SerialLine& line_;
-  dfrrlk::LinkHost& host_;
-  dfrrlk::DfrrlkParameters params_;
-  State state_ = State::Start;
-  ReceiveMachine machine_;
-  uint8_t address_ = 0;
-  uint32_t adrBase_ = 1;
-  uint32_t adrNb_ = 3;
-  int roundRobin_ = 101;
+    SerialLine& line_;
+    dfrrlk::LinkHost& host_;
+    dfrrlk::DfrrlkParameters params_;
+    State state_ = State::Start;
+    ReceiveMachine machine_;
+    uint8_t address_ = 0;
+    uint32_t adrBase_ = 1;
+    uint32_t adrNb_ = 3;
+    int roundRobin_ = 101;
 };
 
 }  // namespace frrlk

@@ -25,10 +25,10 @@ public:
 
     constexpr vqAttribute() { name_[0] = suffix_[0] = '\0'; }
     // Texts longer than 20 characters are cut (the catalogue's own names are far shorter).
-    constexpr vqAttribute(int type, int owner, const char* name, const char* suffix, unsigned flags,
-                          unsigned low, unsigned high, int valueType, int position)
-        : type_(type), owner_(owner), flags_(flags), low_(low), high_(high),
-          valueType_(valueType), position_(position), xAddr_(-1)
+    constexpr vqAttribute(int type, int owner, const char* name, const char* suffix, unsigned flags, unsigned low,
+                          unsigned high, int valueType, int position)
+        : type_(type), owner_(owner), flags_(flags), low_(low), high_(high), valueType_(valueType), position_(position),
+          xAddr_(-1)
     {
         copyText(name_, name);
         copyText(suffix_, suffix);
@@ -36,8 +36,7 @@ public:
     constexpr vqAttribute(const vqAttribute& other) { assignObject(other); }
     constexpr vqAttribute& operator=(const vqAttribute& other)
     {
-        if (this != &other)
-            assignObject(other);
+        if (this != &other) assignObject(other);
         return *this;
     }
 
@@ -73,10 +72,7 @@ public:
     unsigned char isAnimatable() const { return (flags_ & animatableFlag) != 0; }
     unsigned char isBitChain() const { return (flags_ & bitChainFlag) != 0; }
     unsigned char isWordTable() const { return (flags_ & wordTableFlag) != 0; }
-    unsigned char isDataAttr() const
-    {
-        return (flags_ & (headerFlag | intConfigFlag | extConfigFlag | baseFlag)) == 0;
-    }
+    unsigned char isDataAttr() const { return (flags_ & (headerFlag | intConfigFlag | extConfigFlag | baseFlag)) == 0; }
 
 private:
     constexpr void assignObject(const vqAttribute& o)
@@ -97,10 +93,8 @@ private:
     static constexpr void copyText(char* to, const char* from)
     {
         int i = 0;
-        for (; from && from[i] && i < textSize - 1; ++i)
-            to[i] = from[i];
-        for (; i < textSize; ++i)
-            to[i] = '\0';
+        for (; from && from[i] && i < textSize - 1; ++i) to[i] = from[i];
+        for (; i < textSize; ++i) to[i] = '\0';
     }
 
     int32_t type_ = undefinedType;

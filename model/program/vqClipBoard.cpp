@@ -10,16 +10,12 @@ vqClipBoard::vqClipBoard(vqTableList*, const char* fileName)
 
 vqClipBoard::~vqClipBoard() = default;
 
-void vqClipBoard::setObjList(vqPLCObjectList* list)
-{
-    line->setObjList(list);
-}
+void vqClipBoard::setObjList(vqPLCObjectList* list) { line->setObjList(list); }
 
 void vqClipBoard::add(vqLine& l)
 {
     *line = l;
-    if (store.append(count + 1) == 0)
-        ++count;
+    if (store.append(count + 1) == 0) ++count;
 }
 
 void vqClipBoard::getFirst(vqLine& l)

@@ -8,8 +8,7 @@ vqDBLine::vqDBLine(const vqDBLine& other) { copyFields(other); }
 
 vqDBLine& vqDBLine::operator=(const vqDBLine& other)
 {
-    if (this != &other)
-        copyFields(other);
+    if (this != &other) copyFields(other);
     return *this;
 }
 
@@ -25,10 +24,8 @@ void vqDBLine::copyFields(const vqDBLine& other)
 
 int vqDBLine::slot(int i)
 {
-    if (i >= 1 && i <= 3)
-        return (i - 1) * 2;
-    if (i >= 4 && i <= 6)
-        return (i - 4) * 2 + 1;
+    if (i >= 1 && i <= 3) return (i - 1) * 2;
+    if (i >= 4 && i <= 6) return (i - 4) * 2 + 1;
     return -1;
 }
 
@@ -41,14 +38,11 @@ const char* vqDBLine::field(int i) const
 bool vqDBLine::setField(int i, const char* text)
 {
     int s = slot(i);
-    if (s < 0)
-        return false;
-    if (!text)
-        text = "";
+    if (s < 0) return false;
+    if (!text) text = "";
     size_t n = std::strlen(text);
     bool fits = n <= size_t(kFieldMax);
-    if (!fits)
-        n = kFieldMax;
+    if (!fits) n = kFieldMax;
     std::memcpy(texts[s], text, n);
     texts[s][n] = 0;
     return fits;

@@ -43,5 +43,5 @@ protected:
     vqString commentText;
 
 private:
-    static int slot(int i); // field number 1-6 to the slot of texts, -1 outside
+    static int slot(int i);  // field number 1-6 to the slot of texts, -1 outside
 };

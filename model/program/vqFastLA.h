@@ -17,7 +17,7 @@ struct vqLineIndexEntry {
     uint32_t instruc = 0;
     uint32_t info = 0;
     std::string operand[3];
-    int32_t record = -1; // file record with the rest of the line, -1 when it has none
+    int32_t record = -1;  // file record with the rest of the line, -1 when it has none
     // A comment longer than the record's field (a line kept as typed can carry 269
     // characters) keeps its remainder here.
     std::string commentTail;

@@ -3,15 +3,15 @@
 
 namespace vqMsg {
 
-constexpr int kBitConstantNotBoolean = 5000;     // LD, AND, OR, XOR with a constant other than 0, 1
+constexpr int kBitConstantNotBoolean = 5000;  // LD, AND, OR, XOR with a constant other than 0, 1
 constexpr int kSecondModifier = 5001;
-constexpr int kConstantOutOfRange = 5003;        // outside -32768..32767
-constexpr int kGrafcetStepRange = 5004;          // outside 1..62
-constexpr int kLabelRange = 5005;                // outside 0..15
-constexpr int kSubroutineRange = 5006;           // outside 0..15
+constexpr int kConstantOutOfRange = 5003;  // outside -32768..32767
+constexpr int kGrafcetStepRange = 5004;    // outside 1..62
+constexpr int kLabelRange = 5005;          // outside 0..15
+constexpr int kSubroutineRange = 5006;     // outside 0..15
 constexpr int kSyntaxLd = 5012;
 constexpr int kSyntaxSt = 5013;
-constexpr int kBadInstruction = 5016;            // and the refused forms (Grafcet, MCS, MCR)
+constexpr int kBadInstruction = 5016;  // and the refused forms (Grafcet, MCS, MCR)
 constexpr int kTooManyOperands = 5017;
 constexpr int kSyntaxSubroutine = 5018;
 constexpr int kBadIndexedWord = 5019;
@@ -22,7 +22,7 @@ constexpr int kSyntaxOr = 5024;
 constexpr int kSyntaxXor = 5025;
 constexpr int kSyntaxLabel = 5026;
 constexpr int kUnknownObject = 5041;
-constexpr int kUnresolvedSymbol = 5042;          // a warning: the line is kept
+constexpr int kUnresolvedSymbol = 5042;  // a warning: the line is kept
 constexpr int kSyntaxAssign = 5051;
 constexpr int kSyntaxArithmetic = 5052;
 constexpr int kSyntaxSqrt = 5053;
@@ -37,8 +37,8 @@ constexpr int kEdgeNotAllowed = 5065;
 constexpr int kOperandTooLong = 5067;
 constexpr int kGrafcetNotConfigured = 5097;
 constexpr int kNotInThisVersion = 5098;
-constexpr int kShiftCountRange = 5143;           // outside 1..16
-constexpr int kAssignedValueRange = 5145;        // outside the destination's range
+constexpr int kShiftCountRange = 5143;     // outside 1..16
+constexpr int kAssignedValueRange = 5145;  // outside the destination's range
 constexpr int kParenWithSt = 5151;
 constexpr int kParenWithXor = 5152;
 constexpr int kConstantWithLdn = 5155;

@@ -84,10 +84,17 @@ const std::vector<Rule>& grammar()
         /* 35 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), NT_EXPR, t(RBRACKET)}},
         /* 36 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), NT_EXPR, NT_ARITH, NT_EXPR, t(RBRACKET)}},
         /* 37 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), NT_EXPR, t(BOOLEAN_OP), NT_EXPR, t(RBRACKET)}},
-        /* 38 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(SQRT), t(LPAREN), NT_OPERAND, t(RPAREN), t(RBRACKET)}},
-        /* 39 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(NOT), t(LPAREN), NT_OPERAND, t(RPAREN), t(RBRACKET)}},
-        /* 40 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(CONVERSION), t(LPAREN), NT_OPERAND, t(RPAREN), t(RBRACKET)}},
-        /* 41 */ {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(SHIFT), t(LPAREN), NT_OPERAND, t(COMMA), t(DECIMAL), NT_COUNT, t(RPAREN), t(RBRACKET)}},
+        /* 38 */
+        {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(SQRT), t(LPAREN), NT_OPERAND, t(RPAREN), t(RBRACKET)}},
+        /* 39 */
+        {NT_INSTRUCTION, {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(NOT), t(LPAREN), NT_OPERAND, t(RPAREN), t(RBRACKET)}},
+        /* 40 */
+        {NT_INSTRUCTION,
+         {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(CONVERSION), t(LPAREN), NT_OPERAND, t(RPAREN), t(RBRACKET)}},
+        /* 41 */
+        {NT_INSTRUCTION,
+         {t(LBRACKET), NT_OPERAND, t(ASSIGN), t(SHIFT), t(LPAREN), NT_OPERAND, t(COMMA), t(DECIMAL), NT_COUNT,
+          t(RPAREN), t(RBRACKET)}},
         /* 42 */ {NT_INSTRUCTION, {t(LBRACKET), t(INC_DEC), NT_OPERAND, t(RBRACKET)}},
         /* 43 */ {NT_INSTRUCTION, {t(LBRACKET), t(READ), NT_OPERAND, t(RBRACKET)}},
         /* 44 */ {NT_INSTRUCTION, {t(LBRACKET), t(EXCHANGE), NT_OPERAND, t(RBRACKET)}},
@@ -117,15 +124,15 @@ const std::vector<Rule>& grammar()
 
 constexpr int kAccept = 0x7FFF;
 
-} // namespace
+}  // namespace
 
 // Action encoding: 0 error, s + 1 shift to state s, -(r + 1) reduce by rule r, kAccept.
 struct vqILParser::Tables {
     int states = 0;
     int conflicts = 0;
-    std::vector<int16_t> action;   // states x terminals
-    std::vector<int16_t> gotoTable; // states x nonterminals, -1 none
-    std::vector<int16_t> defred;    // rule + 1 when the state reduces without a lookahead
+    std::vector<int16_t> action;     // states x terminals
+    std::vector<int16_t> gotoTable;  // states x nonterminals, -1 none
+    std::vector<int16_t> defred;     // rule + 1 when the state reduces without a lookahead
     std::vector<int8_t> rhsLength;
     std::vector<int8_t> lhs;
 
@@ -150,8 +157,7 @@ struct Builder {
 
     void computeFirst()
     {
-        for (int s = 0; s < kTerminalCount; ++s)
-            first[s].set(s);
+        for (int s = 0; s < kTerminalCount; ++s) first[s].set(s);
         bool changed = true;
         while (changed) {
             changed = false;
@@ -160,8 +166,7 @@ struct Builder {
                 for (int sym : r.rhs) {
                     TermSet before = first[r.lhs];
                     first[r.lhs] |= first[sym];
-                    if (first[r.lhs] != before)
-                        changed = true;
+                    if (first[r.lhs] != before) changed = true;
                     if (!nullable[sym]) {
                         allNullable = false;
                         break;
@@ -183,8 +188,7 @@ struct Builder {
             work.pop_back();
             const Rule& r = rules[itemRule(it)];
             int dot = itemDot(it);
-            if (dot >= int(r.rhs.size()) || r.rhs[dot] < kTerminalCount)
-                continue;
+            if (dot >= int(r.rhs.size()) || r.rhs[dot] < kTerminalCount) continue;
             // Lookaheads: FIRST of what follows the nonterminal, then the item's own.
             TermSet la;
             bool restNullable = true;
@@ -195,14 +199,11 @@ struct Builder {
                     break;
                 }
             }
-            if (restNullable)
-                la.set(itemLa(it));
+            if (restNullable) la.set(itemLa(it));
             for (size_t ri = 0; ri < rules.size(); ++ri) {
-                if (rules[ri].lhs != r.rhs[dot])
-                    continue;
+                if (rules[ri].lhs != r.rhs[dot]) continue;
                 for (int b = 0; b < kTerminalCount; ++b) {
-                    if (!la.test(b))
-                        continue;
+                    if (!la.test(b)) continue;
                     uint32_t ni = item(int(ri), 0, b);
                     if (std::find(items.begin(), items.end(), ni) == items.end()) {
                         items.push_back(ni);
@@ -218,8 +219,7 @@ struct Builder {
     static std::vector<uint32_t> core(const std::vector<uint32_t>& items)
     {
         std::vector<uint32_t> c;
-        for (uint32_t i : items)
-            c.push_back(i & ~uint32_t(63));
+        for (uint32_t i : items) c.push_back(i & ~uint32_t(63));
         std::sort(c.begin(), c.end());
         c.erase(std::unique(c.begin(), c.end()), c.end());
         return c;
@@ -231,12 +231,12 @@ struct Builder {
         // Canonical LR(1) collection.
         std::vector<std::vector<uint32_t>> states;
         std::map<std::vector<uint32_t>, int> index;
-        std::vector<std::vector<std::pair<int, int>>> trans; // (symbol, target)
+        std::vector<std::vector<std::pair<int, int>>> trans;  // (symbol, target)
         states.push_back(closure({item(0, 0, 0)}));
         index[states[0]] = 0;
         trans.emplace_back();
         for (size_t s = 0; s < states.size(); ++s) {
-            for (int sym = 1; sym < kSymbolCount; ++sym) { // the end of line is never shifted
+            for (int sym = 1; sym < kSymbolCount; ++sym) {  // the end of line is never shifted
                 std::vector<uint32_t> kernel;
                 for (uint32_t it : states[s]) {
                     const Rule& r = rules[itemRule(it)];
@@ -244,8 +244,7 @@ struct Builder {
                     if (dot < int(r.rhs.size()) && r.rhs[dot] == sym)
                         kernel.push_back(item(itemRule(it), dot + 1, itemLa(it)));
                 }
-                if (kernel.empty())
-                    continue;
+                if (kernel.empty()) continue;
                 std::vector<uint32_t> target = closure(kernel);
                 auto found = index.find(target);
                 int id;
@@ -290,10 +289,8 @@ struct Builder {
             int ls = lalrOf[s];
             for (auto [sym, target] : trans[s]) {
                 int lt = lalrOf[target];
-                if (sym < kTerminalCount)
-                    tb.action[ls * kTerminalCount + sym] = int16_t(lt + 1);
-                else
-                    tb.gotoTable[ls * kNonterminalCount + (sym - kTerminalCount)] = int16_t(lt);
+                if (sym < kTerminalCount) tb.action[ls * kTerminalCount + sym] = int16_t(lt + 1);
+                else tb.gotoTable[ls * kNonterminalCount + (sym - kTerminalCount)] = int16_t(lt);
             }
         }
         for (int s = 0; s < tb.states; ++s) {
@@ -302,8 +299,7 @@ struct Builder {
             items.erase(std::unique(items.begin(), items.end()), items.end());
             bool anyShift = false;
             for (int term = 0; term < kTerminalCount; ++term)
-                if (tb.action[s * kTerminalCount + term] > 0)
-                    anyShift = true;
+                if (tb.action[s * kTerminalCount + term] > 0) anyShift = true;
             int soleRule = -1;
             bool oneRule = true;
             for (uint32_t it : items) {
@@ -314,26 +310,21 @@ struct Builder {
                     tb.action[s * kTerminalCount + 0] = kAccept;
                     continue;
                 }
-                if (dot != int(r.rhs.size()))
-                    continue;
+                if (dot != int(r.rhs.size())) continue;
                 int16_t& cell = tb.action[s * kTerminalCount + itemLa(it)];
                 int16_t want = int16_t(-(ri + 1));
-                if (cell != 0 && cell != want)
-                    ++tb.conflicts;
-                else
-                    cell = want;
-                if (soleRule >= 0 && soleRule != ri)
-                    oneRule = false;
+                if (cell != 0 && cell != want) ++tb.conflicts;
+                else cell = want;
+                if (soleRule >= 0 && soleRule != ri) oneRule = false;
                 soleRule = ri;
             }
-            if (!anyShift && oneRule && soleRule > 0)
-                tb.defred[s] = int16_t(soleRule + 1);
+            if (!anyShift && oneRule && soleRule > 0) tb.defred[s] = int16_t(soleRule + 1);
         }
         return tb;
     }
 };
 
-} // namespace
+}  // namespace
 
 const vqILParser::Tables& vqILParser::tables()
 {
@@ -344,8 +335,7 @@ const vqILParser::Tables& vqILParser::tables()
 int vqILParser::stateCount() { return tables().states; }
 int vqILParser::conflictCount() { return tables().conflicts; }
 
-vqILParser::vqILParser(int depth_, vqLineBuilder* owner_)
-    : depth(depth_ > 0 ? depth_ : 1), owner(owner_)
+vqILParser::vqILParser(int depth_, vqLineBuilder* owner_) : depth(depth_ > 0 ? depth_ : 1), owner(owner_)
 {
     stateStack.reset(new (std::nothrow) int16_t[depth + 1]);
     valueStack.reset(new (std::nothrow) Value[depth + 1]);
@@ -361,8 +351,7 @@ vqILParser::~vqILParser() = default;
 bool vqILParser::push(int newState, const Value& value)
 {
     if (sp >= depth) {
-        if (scanner)
-            scanner->error("Parser stack overflow");
+        if (scanner) scanner->error("Parser stack overflow");
         return false;
     }
     ++sp;
@@ -396,18 +385,14 @@ int vqILParser::parse(vqILScanner* sc)
                 lookahead = sc->lex();
                 current = sc->value();
                 int ti = terminalIndex(lookahead);
-                if (ti < 0 || ti >= kTerminalCount)
-                    lookahead = OTHER; // a code the scanner never makes
+                if (ti < 0 || ti >= kTerminalCount) lookahead = OTHER;  // a code the scanner never makes
             }
             int a = tb.act(state, terminalIndex(lookahead));
-            if (a == kAccept)
-                return 0;
+            if (a == kAccept) return 0;
             if (a > 0) {
-                if (!push(a - 1, current))
-                    return 1;
+                if (!push(a - 1, current)) return 1;
                 lookahead = -1;
-                if (recovery > 0)
-                    --recovery;
+                if (recovery > 0) --recovery;
                 continue;
             }
             if (a < 0) {
@@ -424,18 +409,15 @@ int vqILParser::parse(vqILScanner* sc)
                         int e = tb.act(stateStack[sp], terminalIndex(ERROR_TOKEN));
                         if (e > 0) {
                             state = stateStack[sp];
-                            if (!push(e - 1, current))
-                                return 1;
+                            if (!push(e - 1, current)) return 1;
                             break;
                         }
-                        if (sp <= 0)
-                            return 1;
+                        if (sp <= 0) return 1;
                         --sp;
                     }
                 } else {
-                    if (lookahead == END_OF_LINE)
-                        return 1;
-                    lookahead = -1; // drop the token while recovering
+                    if (lookahead == END_OF_LINE) return 1;
+                    lookahead = -1;  // drop the token while recovering
                 }
                 continue;
             }
@@ -446,18 +428,15 @@ int vqILParser::parse(vqILScanner* sc)
         sp -= len;
         int g = tb.go(stateStack[sp], tb.lhs[rule]);
         state = stateStack[sp];
-        if (g < 0)
-            return 1; // cannot happen with consistent tables
-        if (!push(g, result))
-            return 1;
+        if (g < 0) return 1;  // cannot happen with consistent tables
+        if (!push(g, result)) return 1;
     }
 }
 
 void vqILParser::reduceAction(int rule, Value& r)
 {
-    if (!owner)
-        return;
-    const Value* top = &valueStack[sp]; // the last symbol of the right-hand side
+    if (!owner) return;
+    const Value* top = &valueStack[sp];  // the last symbol of the right-hand side
     auto at = [&](int k) -> const Value& { return valueStack[sp - tables().rhsLength[rule] + k]; };
     switch (rule) {
     case 1: owner->instrucInfo(vqCode::kEmptyLine); break;

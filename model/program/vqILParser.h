@@ -40,7 +40,7 @@ private:
     int16_t state = 0;
     std::unique_ptr<int16_t[]> stateStack;
     std::unique_ptr<vqIL::Value[]> valueStack;
-    int sp = 0; // index of the top entry of both stacks
+    int sp = 0;  // index of the top entry of both stacks
     vqIL::Value current;
     vqIL::Value result;
     int lookahead = -1;

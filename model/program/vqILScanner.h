@@ -35,11 +35,41 @@ public:
     // Lexical rules, numbered as in the rule table; 0 for white space.
     enum Rule {
         R_WHITE = 0,
-        R_LABEL = 1, R_SUBROUTINE, R_COMMENT_CLOSED, R_COMMENT_OPEN, R_IDENTIFIER, R_OBJECT_WORD,
-        R_DOT_EXT, R_COLON_EXT, R_STEP, R_INITIAL_STEP, R_HASH, R_HASH_D, R_POST, R_BIT_STRING,
-        R_HEX16, R_HASH_NUMBER, R_DECIMAL, R_COMMA, R_COLON, R_STAR, R_SLASH, R_LBRACKET,
-        R_RBRACKET, R_LESS, R_GREATER, R_NOT_EQUAL, R_EQUAL, R_LESS_EQUAL, R_GREATER_EQUAL,
-        R_LPAREN, R_RPAREN, R_PLUS, R_MINUS, R_ASSIGN, R_OTHER,
+        R_LABEL = 1,
+        R_SUBROUTINE,
+        R_COMMENT_CLOSED,
+        R_COMMENT_OPEN,
+        R_IDENTIFIER,
+        R_OBJECT_WORD,
+        R_DOT_EXT,
+        R_COLON_EXT,
+        R_STEP,
+        R_INITIAL_STEP,
+        R_HASH,
+        R_HASH_D,
+        R_POST,
+        R_BIT_STRING,
+        R_HEX16,
+        R_HASH_NUMBER,
+        R_DECIMAL,
+        R_COMMA,
+        R_COLON,
+        R_STAR,
+        R_SLASH,
+        R_LBRACKET,
+        R_RBRACKET,
+        R_LESS,
+        R_GREATER,
+        R_NOT_EQUAL,
+        R_EQUAL,
+        R_LESS_EQUAL,
+        R_GREATER_EQUAL,
+        R_LPAREN,
+        R_RPAREN,
+        R_PLUS,
+        R_MINUS,
+        R_ASSIGN,
+        R_OTHER,
         R_COUNT
     };
 
@@ -51,12 +81,12 @@ protected:
     vqIL::Value shared;
 
 private:
-    int peek(int i); // character i of the current match, reading ahead; -1 at the end
+    int peek(int i);  // character i of the current match, reading ahead; -1 at the end
     int matchLength(int rule);
 
     int bufferSize;
     int ownsBuffers = 1;
-    int buffered = 0;   // characters held in the text buffer (token and read-ahead)
+    int buffered = 0;  // characters held in the text buffer (token and read-ahead)
     int startCondition = 0;
     int previous = '\n';
     int saved = 0;

@@ -76,8 +76,7 @@ struct Value {
             code = o.code;
             kind = o.kind;
             size_t n = std::strlen(o.text);
-            if (n >= sizeof text)
-                n = sizeof text - 1;
+            if (n >= sizeof text) n = sizeof text - 1;
             std::memcpy(text, o.text, n + 1);
             text[n] = 0;
         }
@@ -85,4 +84,4 @@ struct Value {
     }
 };
 
-} // namespace vqIL
+}  // namespace vqIL

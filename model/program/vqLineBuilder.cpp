@@ -18,16 +18,13 @@ namespace {
 long leadingDecimal(const char* text)
 {
     const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
+    while (*p == ' ' || *p == '\t') ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
     long long v = 0;
     for (; *p >= '0' && *p <= '9'; ++p) {
         v = v * 10 + (*p - '0');
-        if (v > 999999999999LL)
-            v = 999999999999LL; // far outside every range: refused later, never wrapped
+        if (v > 999999999999LL) v = 999999999999LL;  // far outside every range: refused later, never wrapped
     }
     return long(negative ? -v : v);
 }
@@ -38,8 +35,7 @@ using TypeSet = std::bitset<128>;
 TypeSet setOf(std::initializer_list<int> types)
 {
     TypeSet s;
-    for (int t : types)
-        s.set(size_t(t));
+    for (int t : types) s.set(size_t(t));
     return s;
 }
 
@@ -48,8 +44,8 @@ struct Allowed {
 
     Allowed()
     {
-        const TypeSet bitRead = setOf({37, 38, 39, 48, 49, 56, 61, 62, 63, 70, 75, 76, 77, 78, 79, 80, 82, 84,
-                                       86, 88, 90, 91, 92, 93, 94, 109, 121, 127});
+        const TypeSet bitRead = setOf({37, 38, 39, 48, 49, 56, 61, 62, 63, 70, 75, 76,  77,  78,
+                                       79, 80, 82, 84, 86, 88, 90, 91, 92, 93, 94, 109, 121, 127});
         const TypeSet bitWrite = setOf({77, 78, 80, 82, 84, 88, 91, 92});
         const TypeSet wordWrite = setOf({33, 35, 36, 46, 47, 54, 59, 73, 74, 81, 83, 87, 100});
         const TypeSet wordRead = wordWrite | setOf({34, 55, 60, 85, 89});
@@ -65,8 +61,7 @@ struct Allowed {
         rows[0x04][0] = bitWrite;
         rows[0x07][0] = (bitWrite & ~sc) | setOf({109, 111, 112, 113, 115, 116, 117, 119});
         rows[0x08][0] = (bitWrite & ~sc) | setOf({109, 111, 118, 119});
-        for (int r : {0x0C, 0x0D, 0x2A, 0x2B, 0x2C, 0x2E, 0x38, 0x39, 0x3A, 0x3B})
-            rows[r][0] = setOf({127});
+        for (int r : {0x0C, 0x0D, 0x2A, 0x2B, 0x2C, 0x2E, 0x38, 0x39, 0x3A, 0x3B}) rows[r][0] = setOf({127});
         rows[0x12][0] = wordWrite | setOf({69}) | (bitStrings & ~setOf({102})) | setOf({106, 107}) | indexed;
         rows[0x12][1] = wordRead | bitStrings | wordTables | indexed | constants;
         for (int r : {0x13, 0x14, 0x15, 0x16, 0x17, 0x1B, 0x1C, 0x1D}) {
@@ -103,14 +98,10 @@ struct Allowed {
 
     bool assignmentAllowed(int destination, int source) const
     {
-        if (destination < 0 || destination >= 128 || source < 0 || source >= 128)
-            return false;
-        if (wordDestinations.test(size_t(destination)))
-            return wordSources.test(size_t(source));
-        if (destination == 106 || destination == 107)
-            return tableSources.test(size_t(source));
-        if (destination == 69)
-            return source == 127;
+        if (destination < 0 || destination >= 128 || source < 0 || source >= 128) return false;
+        if (wordDestinations.test(size_t(destination))) return wordSources.test(size_t(source));
+        if (destination == 106 || destination == 107) return tableSources.test(size_t(source));
+        if (destination == 69) return source == 127;
         return false;
     }
 
@@ -138,8 +129,7 @@ struct Found {
 Found lookUp(vqPLCObjectList* objects, const char* text, vqReference* keep = nullptr)
 {
     Found f;
-    if (!objects)
-        return f;
+    if (!objects) return f;
     vqReference ref;
     vqStatus st = objects->getReference(vqString(text), ref, 1, 1);
     f.found = st;
@@ -148,12 +138,11 @@ Found lookUp(vqPLCObjectList* objects, const char* text, vqReference* keep = nul
     f.y = ref.getYAddr();
     ref.getResolved(f.resolved);
     ref.getSymbolic(f.symbol);
-    if (keep)
-        *keep = ref;
+    if (keep) *keep = ref;
     return f;
 }
 
-} // namespace
+}  // namespace
 
 vqLineBuilder::vqLineBuilder(vqPLCObjectList* objects_) : objects(objects_)
 {
@@ -180,10 +169,8 @@ void vqLineBuilder::reset()
 
 vqStatus vqLineBuilder::compileLine(vqLine* target, vqString& text)
 {
-    if (!target)
-        return status;
-    if (text.length() > 269)
-        text.setChars(0, 268, 1);
+    if (!target) return status;
+    if (text.length() > 269) text.setChars(0, 268, 1);
     line = target;
     reset();
     scanner->reset();
@@ -193,8 +180,7 @@ vqStatus vqLineBuilder::compileLine(vqLine* target, vqString& text)
 
     // A recognised but refused form (Grafcet, MCS, MCR) still gets its operands checked,
     // so the user learns every problem of the line at once.
-    if (status || (refusals > 0 && status.numErrors() == refusals))
-        validateOperands();
+    if (status || (refusals > 0 && status.numErrors() == refusals)) validateOperands();
 
     // A line is kept as compiled when nothing but unresolved symbols (5042) went wrong; one
     // real error anywhere makes it a line kept as typed.
@@ -204,14 +190,11 @@ vqStatus vqLineBuilder::compileLine(vqLine* target, vqString& text)
     if (!status && !onlyUnresolved) {
         line->info = 0;
         line->instruc = 0;
-        for (int i = 1; i <= 6; ++i)
-            line->setField(i, "");
+        for (int i = 1; i <= 6; ++i) line->setField(i, "");
         line->setComment(text);
     } else {
-        if (status)
-            line->info |= vqInfo::kCompiled;
-        if (commentCut)
-            status.log(vqMsg::kCommentCut);
+        if (status) line->info |= vqInfo::kCompiled;
+        if (commentCut) status.log(vqMsg::kCommentCut);
     }
     return status;
 }
@@ -220,16 +203,14 @@ vqStatus vqLineBuilder::revalidateOperands(vqLine* target)
 {
     status.flush();
     refusals = 0;
-    if (!target)
-        return status;
+    if (!target) return status;
     line = target;
     length1 = length2 = -1;
     attr1 = attr2 = 0;
     // The compiled bit must tell the outcome of this check, not of an earlier one.
     line->info &= ~(vqInfo::kUnresolved | vqInfo::kCompiled);
     validateOperands();
-    if (status)
-        line->info |= vqInfo::kCompiled;
+    if (status) line->info |= vqInfo::kCompiled;
     return status;
 }
 
@@ -245,8 +226,7 @@ bool vqLineBuilder::storeField(int i, const char* text)
 
 void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
 {
-    if (!line)
-        return;
+    if (!line) return;
     ++operandCount;
     if (std::strlen(text) >= 33) {
         status.log(vqMsg::kOperandTooLong);
@@ -268,8 +248,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
         value = text;
         value += dotExtension;
         value += colonExtension;
-        if (value[0] == '%')
-            value.removeLeadingZeros();
+        if (value[0] == '%') value.removeLeadingZeros();
         break;
     }
     unsigned long code = line->instruc;
@@ -287,8 +266,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
         colonExtension = "";
         return;
     }
-    if (kind == opWord)
-        line->info |= vqInfo::kOperandWord;
+    if (kind == opWord) line->info |= vqInfo::kOperandWord;
     line->info = (line->info & ~3u) | uint32_t(operandCount);
     line->info |= uint32_t(kind) << (3 * operandCount - 1);
     if (code >= vqCode::kIn && code <= vqCode::kOutput && (code & 0xFF) == 0) {
@@ -297,8 +275,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
     } else if (code == vqCode::kReset || code == vqCode::kSet) {
         line->info &= ~vqInfo::kOperandWord;
         AddressInfo f = lookUpAddress(value);
-        if (f.found && f.attr >= 110 && f.attr <= 119)
-            line->info |= vqInfo::kNoLadder;
+        if (f.found && f.attr >= 110 && f.attr <= 119) line->info |= vqInfo::kNoLadder;
     }
     dotExtension = "";
     colonExtension = "";
@@ -306,8 +283,7 @@ void vqLineBuilder::addOperand(const char* text, opTypes kind, int sign)
 
 void vqLineBuilder::addIndex(const char* text, opTypes kind)
 {
-    if (!line)
-        return;
+    if (!line) return;
     if (kind == opInvalid) {
         status.log(vqMsg::kBadIndexName, text);
         status.log(2009);
@@ -317,24 +293,20 @@ void vqLineBuilder::addIndex(const char* text, opTypes kind)
         status.log(vqMsg::kTooManyOperands);
         return;
     }
-    if (!storeField(operandCount + 3, text))
-        return;
+    if (!storeField(operandCount + 3, text)) return;
     int shift = 3 * operandCount - 1;
     line->info = (line->info & ~(7u << shift)) | (uint32_t(opIndexed) << shift);
 }
 
 void vqLineBuilder::setExtension(const char* text, int which)
 {
-    if (which == 1)
-        dotExtension = text;
-    else if (which == 2)
-        colonExtension = text;
+    if (which == 1) dotExtension = text;
+    else if (which == 2) colonExtension = text;
 }
 
 void vqLineBuilder::setComment(const char* text, const char* suffix)
 {
-    if (!line)
-        return;
+    if (!line) return;
     vqString c;
     if (std::strlen(text) < 3 || text[2] != ' ') {
         c = "(* ";
@@ -354,8 +326,7 @@ void vqLineBuilder::setComment(const char* text, const char* suffix)
 
 void vqLineBuilder::instrucInfo(unsigned long code)
 {
-    if (!line || line->instruc != 0)
-        return;
+    if (!line || line->instruc != 0) return;
     uint32_t bits = 0;
     unsigned long opcode = code & vqCode::kFamilyMask;
     auto refuse = [&](bool grafcet) {
@@ -415,38 +386,28 @@ void vqLineBuilder::instrucInfo(unsigned long code)
     case vqCode::kPid:
     case vqCode::kFc2: bits = 0x10000000; break;
     default:
-        if (opcode >= vqCode::kAssign && opcode <= vqCode::kIts)
-            bits = 0x10000000;
-        else if (opcode >= vqCode::kRead && opcode <= vqCode::kDelta)
-            bits = 0x10000000;
-        else if (opcode >= vqCode::kIn && opcode <= vqCode::kOutput)
-            bits = 0x10004000;
+        if (opcode >= vqCode::kAssign && opcode <= vqCode::kIts) bits = 0x10000000;
+        else if (opcode >= vqCode::kRead && opcode <= vqCode::kDelta) bits = 0x10000000;
+        else if (opcode >= vqCode::kIn && opcode <= vqCode::kOutput) bits = 0x10004000;
         break;
     }
     line->instruc = uint32_t(code);
     line->info |= bits;
-    if (opcode >= vqCode::kGrafcetPost && opcode <= vqCode::kGrafcetDeactivate)
-        refuse(true);
-    else if (opcode == vqCode::kMcr || opcode == vqCode::kMcs)
-        refuse(false);
+    if (opcode >= vqCode::kGrafcetPost && opcode <= vqCode::kGrafcetDeactivate) refuse(true);
+    else if (opcode == vqCode::kMcr || opcode == vqCode::kMcs) refuse(false);
 }
 
 void vqLineBuilder::tokenInfo(int token)
 {
-    if (!line)
-        return;
-    if (token == vqIL::LBRACKET)
-        line->info |= vqInfo::kBracket;
-    else if (token == vqIL::LPAREN)
-        line->info |= 0x20800000;
-    else if (token == vqIL::COMMENT)
-        line->info |= vqInfo::kComment;
+    if (!line) return;
+    if (token == vqIL::LBRACKET) line->info |= vqInfo::kBracket;
+    else if (token == vqIL::LPAREN) line->info |= 0x20800000;
+    else if (token == vqIL::COMMENT) line->info |= vqInfo::kComment;
 }
 
 void vqLineBuilder::modifyInstruc(unsigned long modifier)
 {
-    if (!line)
-        return;
+    if (!line) return;
     uint32_t& code = line->instruc;
     uint32_t low = code & 0xFF;
     bool paren = (line->info & vqInfo::kParen) != 0;
@@ -467,44 +428,34 @@ void vqLineBuilder::modifyInstruc(unsigned long modifier)
             status.log(vqMsg::kCompareWithModifier);
             return;
         }
-        static const uint32_t add[6] = {4, 5, 8, 9, 7, 6}; // <, >, <=, >=, =, <>
+        static const uint32_t add[6] = {4, 5, 8, 9, 7, 6};  // <, >, <=, >=, =, <>
         code += add[(modifier - vqCode::kCompareLess) >> 8] + (paren ? 16 : 0);
         break;
     }
     case 0:
-        if (paren)
-            code += 16;
+        if (paren) code += 16;
         constantCheck();
         break;
     case 1:
-        if (low != 0)
-            status.log(vqMsg::kSecondModifier, "N");
-        else
-            code += 17;
+        if (low != 0) status.log(vqMsg::kSecondModifier, "N");
+        else code += 17;
         constantCheck();
         break;
     case 2:
-        if (low != 0)
-            status.log(vqMsg::kSecondModifier, "F");
-        else
-            code += 18;
+        if (low != 0) status.log(vqMsg::kSecondModifier, "F");
+        else code += 18;
         break;
     case 3:
-        if (low != 0)
-            status.log(vqMsg::kSecondModifier, "R");
-        else
-            code += 19;
+        if (low != 0) status.log(vqMsg::kSecondModifier, "R");
+        else code += 19;
         break;
     default: errorLog(666); break;
     }
     uint32_t family = code & vqCode::kFamilyMask;
     low = code & 0xFF;
-    if (family == vqCode::kSt && (low & ~1u))
-        status.log(vqMsg::kParenWithSt);
-    else if (family == vqCode::kLd && (low & 0xF0))
-        status.log(vqMsg::kParenWithLd);
-    else if (family == vqCode::kXor && low >= 4)
-        status.log(vqMsg::kParenWithXor);
+    if (family == vqCode::kSt && (low & ~1u)) status.log(vqMsg::kParenWithSt);
+    else if (family == vqCode::kLd && (low & 0xF0)) status.log(vqMsg::kParenWithLd);
+    else if (family == vqCode::kXor && low >= 4) status.log(vqMsg::kParenWithXor);
 }
 
 void vqLineBuilder::errorLog(long)
@@ -548,13 +499,11 @@ void vqLineBuilder::errorLog(long)
 vqLineBuilder::AddressInfo vqLineBuilder::lookUpAddress(const char* text)
 {
     AddressInfo info;
-    if (!objects || !text)
-        return info;
+    if (!objects || !text) return info;
     bool cacheable = text[0] == '%';
     if (cacheable) {
         auto hit = addressCache.find(text);
-        if (hit != addressCache.end())
-            return hit->second;
+        if (hit != addressCache.end()) return hit->second;
     }
     vqReference ref;
     vqStatus st = objects->getReference(vqString(text), ref, 1, 1);
@@ -564,8 +513,7 @@ vqLineBuilder::AddressInfo vqLineBuilder::lookUpAddress(const char* text)
     info.y = ref.getYAddr();
     ref.getTrueRangeForValue(info.low, info.high);
     if (cacheable) {
-        if (addressCache.size() >= 4096)
-            addressCache.clear();
+        if (addressCache.size() >= 4096) addressCache.clear();
         addressCache.emplace(text, info);
     }
     return info;
@@ -619,8 +567,7 @@ void vqLineBuilder::validateOperands()
             Found f = lookUp(objects, text, &ref);
             if (!f.found) {
                 line->info |= vqInfo::kUnresolved;
-                if (objects)
-                    objects->add(ref);
+                if (objects) objects->add(ref);
                 status.log(vqMsg::kUnresolvedSymbol, text);
                 break;
             }
@@ -629,8 +576,7 @@ void vqLineBuilder::validateOperands()
                 status.log(vqMsg::kUnresolvedSymbol, text);
                 break;
             }
-            if (!storeField(k, f.resolved))
-                break;
+            if (!storeField(k, f.resolved)) break;
             int shift = 3 * k - 1;
             line->info = (line->info & ~(7u << shift)) | (uint32_t(opObject) << shift);
             keep(k, f.attr, f.attr >= 101 && f.attr <= 108 ? f.y : -1);
@@ -645,20 +591,17 @@ void vqLineBuilder::validateOperands()
                 vqReference ref;
                 Found f = lookUp(objects, p, &ref);
                 if (p[0] == '%') {
-                    if (!f.found)
-                        status.log(vqMsg::kUnknownObject, p);
+                    if (!f.found) status.log(vqMsg::kUnknownObject, p);
                     continue;
                 }
                 if (!f.found || f.resolved.length() == 0) {
                     line->info |= vqInfo::kUnresolved;
-                    if (!f.found && objects)
-                        objects->add(ref);
+                    if (!f.found && objects) objects->add(ref);
                     status.log(vqMsg::kUnresolvedSymbol, p);
                     continue;
                 }
                 vqString address = f.resolved;
-                if (!storeField(part == 0 ? k : k + 3, address))
-                    continue;
+                if (!storeField(part == 0 ? k : k + 3, address)) continue;
                 p = address;
                 if (f.attr != 83 && f.attr != 89 && (part == 0 || !logged5019)) {
                     status.log(vqMsg::kBadIndexedWord);
@@ -685,27 +628,20 @@ void vqLineBuilder::checkRange(const char* text, unsigned long kind)
     unsigned long nibble = code & 0xF;
     bool compare = nibble >= 4 && nibble <= 9;
     if ((op == 0x01 || op == 0x02 || op == 0x03 || op == 0x05) && !compare) {
-        if (code == (vqCode::kLd | vqCode::kNegated))
-            status.log(vqMsg::kConstantWithLdn);
-        else if (v != 0 && v != 1)
-            status.log(vqMsg::kBitConstantNotBoolean);
+        if (code == (vqCode::kLd | vqCode::kNegated)) status.log(vqMsg::kConstantWithLdn);
+        else if (v != 0 && v != 1) status.log(vqMsg::kBitConstantNotBoolean);
     } else if (op >= 0x1F && op <= 0x22) {
-        if (v < 1 || v > 16)
-            status.log(vqMsg::kShiftCountRange);
+        if (v < 1 || v > 16) status.log(vqMsg::kShiftCountRange);
     } else if ((op >= 0x2A && op <= 0x2C) || op == 0x0D) {
-        if (v < 0 || v > 15)
-            status.log(vqMsg::kLabelRange);
+        if (v < 0 || v > 15) status.log(vqMsg::kLabelRange);
     } else if (op == 0x2E || op == 0x0C) {
-        if (v < 0 || v > 15)
-            status.log(vqMsg::kSubroutineRange);
+        if (v < 0 || v > 15) status.log(vqMsg::kSubroutineRange);
     } else if (op >= 0x38 && op <= 0x3B) {
-        if (v < 1 || v > 62)
-            status.log(vqMsg::kGrafcetStepRange);
+        if (v < 1 || v > 62) status.log(vqMsg::kGrafcetStepRange);
     } else if (op == 0x12) {
         AddressInfo f = status ? lookUpAddress(line->field(1)) : AddressInfo{};
         if (f.found) {
-            if (v < f.low || v > f.high)
-                status.log(vqMsg::kAssignedValueRange, line->field(1), f.low, f.high);
+            if (v < f.low || v > f.high) status.log(vqMsg::kAssignedValueRange, line->field(1), f.low, f.high);
         } else if (v < -32768 || v > 65535) {
             // No destination known yet: a number that none could hold is refused now, not kept
             // as the reader's cut value until the symbol resolves.
@@ -718,31 +654,26 @@ void vqLineBuilder::checkRange(const char* text, unsigned long kind)
 
 void vqLineBuilder::checkType(int k, const char* text, const char* index, unsigned long a)
 {
-    if (k < 1 || k > 3)
-        return;
+    if (k < 1 || k > 3) return;
     unsigned long code = line->instruc;
     int row = int((code >> 8) & 0xFF);
     int modifier = int(code & 0x1F);
     if (row == 0x01 || row == 0x02 || row == 0x03 || row == 0x05) {
         int nibble = modifier & 0xF;
-        if (nibble == 2 || nibble == 3)
-            row = 0x48;
-        else if (nibble >= 4 && nibble <= 9)
-            row = 0x47;
+        if (nibble == 2 || nibble == 3) row = 0x48;
+        else if (nibble >= 4 && nibble <= 9) row = 0x47;
     }
     const Allowed& al = allowed();
     if (row == 0x48 && a == 78) {
         AddressInfo f = lookUpAddress(text);
-        if (f.x > 31)
-            status.log(vqMsg::kEdgeNotAllowed, k, text);
+        if (f.x > 31) status.log(vqMsg::kEdgeNotAllowed, k, text);
     }
     if (!inSet(al.rows[row][k - 1], a)) {
         if (row == 0x48) {
             status.log(vqMsg::kEdgeNotAllowed);
         } else if (!index || !*index) {
             Found f = lookUp(objects, text);
-            if (f.symbol.length() == 0)
-                status.log(vqMsg::kAddressNotAllowed, text);
+            if (f.symbol.length() == 0) status.log(vqMsg::kAddressNotAllowed, text);
             else
                 // The address first, as the message reads.
                 status.log(vqMsg::kSymbolAddressNotAllowed, text, f.symbol);
@@ -758,12 +689,9 @@ void vqLineBuilder::checkType(int k, const char* text, const char* index, unsign
             }
         }
     }
-    if (version == 0 && inSet(al.versionSet, a))
-        status.log(vqMsg::kNotInThisVersion, k);
-    if (a == 105 || a == 109)
-        status.log(vqMsg::kNotInThisVersion, k);
-    if (a == 92 && (code & 0xFF) != 0)
-        status.log(vqMsg::kModifierOnSc);
+    if (version == 0 && inSet(al.versionSet, a)) status.log(vqMsg::kNotInThisVersion, k);
+    if (a == 105 || a == 109) status.log(vqMsg::kNotInThisVersion, k);
+    if (a == 92 && (code & 0xFF) != 0) status.log(vqMsg::kModifierOnSc);
     if (k == 2) {
         if (length1 != -1 && length2 != -1 && a >= 101 && a <= 108 && length1 != length2)
             status.log(vqMsg::kLengthMismatch);
@@ -775,15 +703,12 @@ void vqLineBuilder::checkType(int k, const char* text, const char* index, unsign
 
 long vqLineBuilder::aBtol(const char* text)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     int n = int(std::strlen(text));
-    if (n > 30)
-        return 999999;
+    if (n > 30) return 999999;
     long value = 0, weight = 1;
     for (int i = n - 1; i >= 0 && text[i] != '#'; --i) {
-        if (text[i] == '1')
-            value += weight;
+        if (text[i] == '1') value += weight;
         weight *= 2;
     }
     return value;
@@ -791,16 +716,13 @@ long vqLineBuilder::aBtol(const char* text)
 
 long vqLineBuilder::aHtol(const char* text)
 {
-    if (!text)
-        return 0;
+    if (!text) return 0;
     int n = int(std::strlen(text));
-    if (n > 12)
-        return 99999;
+    if (n > 12) return 99999;
     long value = 0;
     int position = 0;
     for (int i = n - 1; i >= 0 && text[i] != '#'; --i, ++position) {
-        if (position >= 4)
-            return 99999;
+        if (position >= 4) return 99999;
         char c = text[i];
         int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : 0;
         value |= long(digit) << (4 * position);

@@ -82,7 +82,7 @@ private:
     };
     AddressInfo lookUpAddress(const char* text);
     std::unordered_map<std::string, AddressInfo> addressCache;
-    bool storeField(int i, const char* text); // 5067 when the text does not fit
+    bool storeField(int i, const char* text);  // 5067 when the text does not fit
 
     vqLine* line = nullptr;
     vqStatus status;
@@ -95,5 +95,5 @@ private:
     vqString dotExtension, colonExtension;
     int operandCount = 0;
     int version = 2;
-    int refusals = 0; // messages that only refuse a recognised form (Grafcet, MCS, MCR)
+    int refusals = 0;  // messages that only refuse a recognised form (Grafcet, MCS, MCR)
 };

@@ -91,12 +91,11 @@ static_assert(kKeywordCount == 71);
 const char* numberAfter(const char* text, int markerLength)
 {
     const char* p = text + markerLength;
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-        ++p;
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
     return p;
 }
 
-} // namespace
+}  // namespace
 
 const vqLineScanner::Keyword* vqLineScanner::keywords() { return kKeywords; }
 int vqLineScanner::keywordCount() { return kKeywordCount; }
@@ -113,8 +112,7 @@ void vqLineScanner::setInput(const vqString& line)
 int vqLineScanner::getc()
 {
     unsigned char c = static_cast<unsigned char>(input[position]);
-    if (c == 0)
-        return -1;
+    if (c == 0) return -1;
     ++position;
     return c;
 }
@@ -133,17 +131,13 @@ int vqLineScanner::lookupKeyword(const char* word)
         if (c == 0) {
             const Keyword& k = kKeywords[mid];
             if (owner) {
-                if (k.code == 0)
-                    owner->addOperand(k.word, opTypes(6), 1);
-                else
-                    owner->instrucInfo(k.code);
+                if (k.code == 0) owner->addOperand(k.word, opTypes(6), 1);
+                else owner->instrucInfo(k.code);
             }
             return k.token;
         }
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
+        if (c < 0) hi = mid - 1;
+        else lo = mid + 1;
     }
     return SYMBOL;
 }
@@ -158,32 +152,26 @@ int vqLineScanner::action(int rule)
     };
     switch (rule) {
     case R_LABEL:
-        if (owner)
-            owner->addOperand(t + 2, opTypes(0), 1);
+        if (owner) owner->addOperand(t + 2, opTypes(0), 1);
         return LABEL;
     case R_SUBROUTINE:
-        if (owner)
-            owner->addOperand(t + 2, opTypes(0), 1);
+        if (owner) owner->addOperand(t + 2, opTypes(0), 1);
         return SUBROUTINE;
     case R_COMMENT_CLOSED:
     case R_COMMENT_OPEN:
-        if (owner)
-            owner->setComment(t, rule == R_COMMENT_CLOSED ? "" : " *)");
+        if (owner) owner->setComment(t, rule == R_COMMENT_CLOSED ? "" : " *)");
         return COMMENT;
     case R_IDENTIFIER: {
         int token = lookupKeyword(t);
-        if (token == SYMBOL)
-            carry(4);
+        if (token == SYMBOL) carry(4);
         return token;
     }
     case R_OBJECT_WORD: carry(3); return OBJECT_WORD;
     case R_DOT_EXT:
-        if (owner)
-            owner->setExtension(t, 1);
+        if (owner) owner->setExtension(t, 1);
         return DOT_EXT;
     case R_COLON_EXT:
-        if (owner)
-            owner->setExtension(t, 2);
+        if (owner) owner->setExtension(t, 2);
         return COLON_EXT;
     case R_STEP:
     case R_INITIAL_STEP:
@@ -196,12 +184,10 @@ int vqLineScanner::action(int rule)
         }
         return GRAFCET;
     case R_HASH:
-        if (owner)
-            owner->instrucInfo(vqCode::kGrafcetJump);
+        if (owner) owner->instrucInfo(vqCode::kGrafcetJump);
         return GRAFCET;
     case R_POST:
-        if (owner)
-            owner->instrucInfo(vqCode::kGrafcetPost);
+        if (owner) owner->instrucInfo(vqCode::kGrafcetPost);
         return GRAFCET;
     case R_BIT_STRING: carry(2); return BIT_STRING;
     case R_HEX16: carry(1); return HEX;
@@ -226,8 +212,7 @@ int vqLineScanner::action(int rule)
     case R_EQUAL: shared.code = vqCode::kCompareEqual; return COMPARE;
     case R_NOT_EQUAL: shared.code = vqCode::kCompareNotEqual; return COMPARE;
     case R_LBRACKET:
-        if (owner)
-            owner->tokenInfo(LBRACKET);
+        if (owner) owner->tokenInfo(LBRACKET);
         return LBRACKET;
     default: return vqILScanner::action(rule);
     }

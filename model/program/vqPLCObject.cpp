@@ -12,20 +12,17 @@
 namespace {
 
 const FIELD4INFO kFields[] = {
-    {"RESOLVED", 'C', 20, 0, 0}, {"SYMBOLIC", 'C', 39, 0, 0}, {"COMMENT", 'M', 10, 0, 0},
-    {"NUMADDR", 'N', 3, 0, 0},   {"NUMATTR", 'N', 3, 0, 0},   {"XADDRESS", 'N', 6, 0, 0},
-    {"YADDRESS", 'N', 6, 0, 0},  {"TYPE", 'N', 4, 0, 0},      {"OWNEDBY", 'N', 4, 0, 0},
-    {"INFO", 'N', 10, 0, 0},     {"SORTORDR", 'N', 4, 0, 0},  {nullptr, 0, 0, 0, 0},
+    {"RESOLVED", 'C', 20, 0, 0}, {"SYMBOLIC", 'C', 39, 0, 0}, {"COMMENT", 'M', 10, 0, 0}, {"NUMADDR", 'N', 3, 0, 0},
+    {"NUMATTR", 'N', 3, 0, 0},   {"XADDRESS", 'N', 6, 0, 0},  {"YADDRESS", 'N', 6, 0, 0}, {"TYPE", 'N', 4, 0, 0},
+    {"OWNEDBY", 'N', 4, 0, 0},   {"INFO", 'N', 10, 0, 0},     {"SORTORDR", 'N', 4, 0, 0}, {nullptr, 0, 0, 0, 0},
 };
 
 const TAG4INFO kTags[] = {
     {"RSLV_SEEK", "UPPER(resolved)", ".NOT. DELETED()", 0, 0},
-    {"RSLV_SORT",
-     "STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0) - UPPER(symbolic)",
+    {"RSLV_SORT", "STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0) - UPPER(symbolic)",
      ".NOT. DELETED()", 0, 0},
     {"SYMB_SEEK", "UPPER(symbolic)", ".NOT. DELETED()", 0, 0},
-    {"SYMB_SORT",
-     "UPPER(symbolic) + STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0)",
+    {"SYMB_SORT", "UPPER(symbolic) + STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0)",
      ".NOT. DELETED()", 0, 0},
     {nullptr, nullptr, nullptr, 0, 0},
 };
@@ -84,7 +81,7 @@ int longField(DATA4St& t, const char* name, int32_t& to)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 // ---- vqObjBase --------------------------------------------------------------------------
 
@@ -149,9 +146,8 @@ int vqObjBase::readIn(vqTableHandle& h)
 int vqObjBase::setFields(DATA4St& t)
 {
     const char* names[] = {"RESOLVED", "SYMBOLIC", "COMMENT", "NUMADDR", "NUMATTR", "XADDRESS",
-                           "YADDRESS", "TYPE", "OWNEDBY", "INFO", "SORTORDR"};
-    const int32_t* numbers[] = {&numAddr, &numAttr, &xAddr, &yAddr,
-                                &type, &ownedByKind, &info, &sortOrder};
+                           "YADDRESS", "TYPE",     "OWNEDBY", "INFO",    "SORTORDR"};
+    const int32_t* numbers[] = {&numAddr, &numAttr, &xAddr, &yAddr, &type, &ownedByKind, &info, &sortOrder};
     FIELD4St f[11];
     for (int i = 0; i < 11; ++i) {
         f[i] = xbField(&t, names[i]);
@@ -160,8 +156,7 @@ int vqObjBase::setFields(DATA4St& t)
     int r = xbAssign(f[0], resolved);
     if (r == 0) r = xbAssign(f[1], symbolic);
     if (r == 0) r = xbMemoAssign(f[2], comment);
-    for (int i = 0; i < 8 && r == 0; ++i)
-        r = xbAssignLong(f[3 + i], *numbers[i]);
+    for (int i = 0; i < 8 && r == 0; ++i) r = xbAssignLong(f[3 + i], *numbers[i]);
     return r;
 }
 
@@ -233,11 +228,11 @@ int vqObjBase::writeOWNEDBY(DATA4St& t) { return writeLongField(t, "OWNEDBY", ow
 int vqObjBase::writeINFO(DATA4St& t) { return writeLongField(t, "INFO", info); }
 int vqObjBase::writeSORTORDR(DATA4St& t) { return writeLongField(t, "SORTORDR", sortOrder); }
 
-#define MZ_HANDLE_WRITER(NAME)                       \
-    int vqObjBase::NAME(vqTableHandle& h)            \
-    {                                                \
-        DATA4St* t = h.use();                        \
-        return t ? NAME(*t) : XB_ERR_TABLE;          \
+#define MZ_HANDLE_WRITER(NAME)                                                                                         \
+    int vqObjBase::NAME(vqTableHandle& h)                                                                              \
+    {                                                                                                                  \
+        DATA4St* t = h.use();                                                                                          \
+        return t ? NAME(*t) : XB_ERR_TABLE;                                                                            \
     }
 MZ_HANDLE_WRITER(writeRESOLVED)
 MZ_HANDLE_WRITER(writeSYMBOLIC)
@@ -270,8 +265,7 @@ int vqObjBase::create(CODE4St& context, const char* name)
 void vqObjBase::destroy(const char* name)
 {
     if (!name) return;
-    for (const char* ext : {".DBF", ".DBT", ".MDX"})
-        std::remove((std::string(name) + ext).c_str());
+    for (const char* ext : {".DBF", ".DBT", ".MDX"}) std::remove((std::string(name) + ext).c_str());
 }
 
 const FIELD4INFO* vqObjBase::fieldInfo() { return kFields; }
@@ -291,8 +285,8 @@ vqPLCObject& vqPLCObject::operator=(const vqPLCObject& other)
 
 vqPLCObject::~vqPLCObject() = default;
 
-vqPLCObject::vqPLCObject(const char* res, const char* sym, const char* cmt, long nAddr, long nAttr,
-                         long x, long y, long kind, long inf, long owner, long order)
+vqPLCObject::vqPLCObject(const char* res, const char* sym, const char* cmt, long nAddr, long nAttr, long x, long y,
+                         long kind, long inf, long owner, long order)
 {
     copyBounded(resolved, res, resolvedWidth);
     copyBounded(symbolic, sym, symbolicWidth);
@@ -371,19 +365,73 @@ void vqPLCObject::addrRangeOf(int kind, int& xmin, int& xmax, int& ymin, int& ym
 {
     xmin = xmax = ymin = ymax = -1;
     switch (kind) {
-    case 9: xmin = 0; xmax = 31; break;
-    case 10: case 28: case 29: case 33: xmin = 0; xmax = 15; break;
-    case 11: case 12: xmin = 0; xmax = 3; break;
-    case 13: case 14: xmin = 0; xmax = 7; break;
-    case 15: case 16: case 19: xmin = 0; xmax = 127; break;
-    case 17: case 18: xmin = 0; xmax = 5; ymin = 0; ymax = 15; break;
-    case 20: xmin = 0; xmax = 511; break;
-    case 21: xmin = 1; xmax = 5; ymin = 0; ymax = 3; break;
-    case 22: xmin = 1; xmax = 5; ymin = 0; ymax = 1; break;
-    case 23: xmin = 0; xmax = 63; break;
-    case 30: xmin = -32768; xmax = 32767; break;
-    case 31: case 32: xmin = 0; xmax = 5; break;
-    case 35: xmin = 1; xmax = 3; break;
+    case 9:
+        xmin = 0;
+        xmax = 31;
+        break;
+    case 10:
+    case 28:
+    case 29:
+    case 33:
+        xmin = 0;
+        xmax = 15;
+        break;
+    case 11:
+    case 12:
+        xmin = 0;
+        xmax = 3;
+        break;
+    case 13:
+    case 14:
+        xmin = 0;
+        xmax = 7;
+        break;
+    case 15:
+    case 16:
+    case 19:
+        xmin = 0;
+        xmax = 127;
+        break;
+    case 17:
+    case 18:
+        xmin = 0;
+        xmax = 5;
+        ymin = 0;
+        ymax = 15;
+        break;
+    case 20:
+        xmin = 0;
+        xmax = 511;
+        break;
+    case 21:
+        xmin = 1;
+        xmax = 5;
+        ymin = 0;
+        ymax = 3;
+        break;
+    case 22:
+        xmin = 1;
+        xmax = 5;
+        ymin = 0;
+        ymax = 1;
+        break;
+    case 23:
+        xmin = 0;
+        xmax = 63;
+        break;
+    case 30:
+        xmin = -32768;
+        xmax = 32767;
+        break;
+    case 31:
+    case 32:
+        xmin = 0;
+        xmax = 5;
+        break;
+    case 35:
+        xmin = 1;
+        xmax = 3;
+        break;
     default: break;
     }
 }
@@ -395,10 +443,8 @@ void vqPLCObject::getAddrRange(int& xmin, int& xmax, int& ymin, int& ymax) const
 
 void vqPLCObject::used(unsigned char on)
 {
-    if (on)
-        info |= static_cast<int32_t>(usedBit);
-    else
-        info &= ~static_cast<int32_t>(usedBit);
+    if (on) info |= static_cast<int32_t>(usedBit);
+    else info &= ~static_cast<int32_t>(usedBit);
 }
 
 int vqPLCObject::putDataToBuffer(char* buffer, int size) const
@@ -448,8 +494,7 @@ int vqPLCObject::getDataFromBuffer(const char* buffer)
     std::string res, sym;
     bool haveRes = word(p, res);
     bool haveSym = haveRes && word(p, sym);
-    if (res.size() > static_cast<size_t>(resolvedWidth) || sym.size() > static_cast<size_t>(symbolicWidth))
-        return -1;
+    if (res.size() > static_cast<size_t>(resolvedWidth) || sym.size() > static_cast<size_t>(symbolicWidth)) return -1;
     int32_t* fields[] = {&numAddr, &numAttr, &xAddr, &yAddr, &type, &ownedByKind, &info, &sortOrder};
     long long values[8];
     int numbers = 0;
@@ -461,8 +506,7 @@ int vqPLCObject::getDataFromBuffer(const char* buffer)
     }
     if (haveRes) copyBounded(resolved, res.c_str(), resolvedWidth);
     if (haveSym) copyBounded(symbolic, sym.c_str(), symbolicWidth);
-    for (int i = 0; i < numbers; ++i)
-        *fields[i] = static_cast<int32_t>(values[i]);
+    for (int i = 0; i < numbers; ++i) *fields[i] = static_cast<int32_t>(values[i]);
     comment = std::string(cmt, cmtLen).c_str();
     if (std::strcmp(resolved, "$") == 0) resolved[0] = '\0';
     if (std::strcmp(symbolic, "$") == 0) symbolic[0] = '\0';

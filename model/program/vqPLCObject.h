@@ -103,9 +103,8 @@ public:
     vqPLCObject& operator=(const vqPLCObject& other);
     ~vqPLCObject() override;
     // Catalogue entries; info comes before ownedBy here. Texts are cut to their widths.
-    vqPLCObject(const char* resolved, const char* symbolic, const char* comment, long numAddr,
-                long numAttr, long xAddr, long yAddr, long type, long info, long ownedBy,
-                long sortOrder);
+    vqPLCObject(const char* resolved, const char* symbolic, const char* comment, long numAddr, long numAttr, long xAddr,
+                long yAddr, long type, long info, long ownedBy, long sortOrder);
 
     void initUndef();
 

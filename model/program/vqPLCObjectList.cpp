@@ -51,12 +51,9 @@ bool fileExists(const std::string& path)
 bool hexConstant(const std::string& text, long long& value)
 {
     size_t start;
-    if (text.rfind("16#", 0) == 0)
-        start = 3;
-    else if (text.rfind("#", 0) == 0)
-        start = 1;
-    else
-        return false;
+    if (text.rfind("16#", 0) == 0) start = 3;
+    else if (text.rfind("#", 0) == 0) start = 1;
+    else return false;
     if (start >= text.size()) return false;
     long long v = 0;
     for (size_t i = start; i < text.size(); ++i) {
@@ -111,33 +108,50 @@ int attributeIndex(int type, const char* text)
     int n = -1;
     const char* p = text;
     switch (type) {
-    case 13: case 18: case 25: case 35: case 37: case 64: case 65:
+    case 13:
+    case 18:
+    case 25:
+    case 35:
+    case 37:
+    case 64:
+    case 65:
         if (skipSet(p, notPoint) && skipSet(p, point) && skipSet(p, letter)) readInt(p, n);
         break;
-    case 82: case 84: case 86: case 88: case 90:
+    case 82:
+    case 84:
+    case 86:
+    case 88:
+    case 90:
         if (skipSet(p, notColon) && skipSet(p, colon) && skipSet(p, xLetter)) readInt(p, n);
         break;
-    case 91: case 92:
+    case 91:
+    case 92:
         if (skipSet(p, notPoint) && skipSet(p, point)) readInt(p, n);
         break;
-    case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 108:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 108:
         if (skipSet(p, notColon) && skipSet(p, colon)) readInt(p, n);
         break;
-    default:
-        break;
+    default: break;
     }
     return n;
 }
 
-} // namespace
+}  // namespace
 
 void vqPLCObjectList::setPlcHooks(const vqPlcHooks& h) { hooks() = h; }
 const vqPlcHooks& vqPLCObjectList::plcHooks() { return hooks(); }
 
 // ---- life -------------------------------------------------------------------------------
 
-vqPLCObjectList::vqPLCObjectList(unsigned int number, const vqUserProfile* profile, vqTableList* tables,
-                                 vqPlc* plc, vqApplication* application)
+vqPLCObjectList::vqPLCObjectList(unsigned int number, const vqUserProfile* profile, vqTableList* tables, vqPlc* plc,
+                                 vqApplication* application)
     : application_(application), number_(number), profile_(profile), plc_(plc)
 {
     if (!tables) {
@@ -167,8 +181,7 @@ void vqPLCObjectList::makeTempDB()
         return vqWorkFolder::file(base);
     };
     std::string name = nameOf(++MKTEMPREFCOUNT);
-    for (int i = 0; i < kTempNameTries && fileExists(name + ".DBF"); ++i)
-        name = nameOf(++MKTEMPREFCOUNT);
+    for (int i = 0; i < kTempNameTries && fileExists(name + ".DBF"); ++i) name = nameOf(++MKTEMPREFCOUNT);
     tableName_ = name.c_str();
     int created = vqObjBase::create(*table_, name.c_str());
     if (created != 0 || table_->open(name.c_str()) != 0) {
@@ -230,10 +243,7 @@ vqStatus vqPLCObjectList::close()
 
 DATA4St* vqPLCObjectList::table() { return table_->use(); }
 
-void vqPLCObjectList::setAllChanged()
-{
-    modified_ = changedForXref_ = changedForSymedt_ = changedForApp_ = 1;
-}
+void vqPLCObjectList::setAllChanged() { modified_ = changedForXref_ = changedForSymedt_ = changedForApp_ = 1; }
 
 unsigned char vqPLCObjectList::isChangedForXref(unsigned char clear)
 {
@@ -322,10 +332,8 @@ void vqPLCObjectList::removeNumerics(const vqString& in, vqString& out)
             ++runs;
             continue;
         }
-        if (*p == '.')
-            r += '_';
-        else if (*p != '+' && *p != '-')
-            r += *p;
+        if (*p == '.') r += '_';
+        else if (*p != '+' && *p != '-') r += *p;
         ++p;
     }
     out = r.c_str();
@@ -364,7 +372,7 @@ int vqPLCObjectList::retrieveObjectFromObjectDB(const vqString& text, vqPLCObjec
         srLabel = *p == ':' || *p == '\0';
     }
     if (s[0] != '%' && !isAllDigits(text) && !srLabel) {
-        object.setSymbolic(text);   // an undefined symbol
+        object.setSymbolic(text);  // an undefined symbol
         return 1;
     }
     vqString pattern;
@@ -408,7 +416,8 @@ vqStatus vqPLCObjectList::retrieveObject(const vqString& text, vqPLCObject& obje
     } else {
         for (const char* p = u; *p; ++p) {
             unsigned char c = static_cast<unsigned char>(*p);
-            if (!(c == '%' || isUpper(c) || isAccented(c) || isDigit(c) || c == '_' || c == '+' || c == '#' || c == '-'))
+            if (!(c == '%' || isUpper(c) || isAccented(c) || isDigit(c) || c == '_' || c == '+' || c == '#' ||
+                  c == '-'))
                 break;
             kept += *p;
         }
@@ -446,15 +455,17 @@ vqStatus vqPLCObjectList::retrieveAttr(const vqString& text, vqAttribute& attrib
     if (n < first || n > last) st.log(2003);
     if (!st) return st;
     switch (type) {
-    case 13: case 18: case 25: case 35: case 37:
+    case 13:
+    case 18:
+    case 25:
+    case 35:
+    case 37:
         attribute.setAttrType(type + n);
         attribute.setPosition(attribute.getPosition() + n);
         break;
-    case 64: case 65:
-        attribute.setPosition(attribute.getPosition() + n);
-        break;
-    default:
-        break;
+    case 64:
+    case 65: attribute.setPosition(attribute.getPosition() + n); break;
+    default: break;
     }
     return st;
 }
@@ -483,9 +494,14 @@ vqStatus vqPLCObjectList::bsWtRangeCheck(vqReference& ref)
     }
     long limit;
     switch (kind) {
-    case 15: case 16: case 19: case 23: case 26: limit = xmax + 1L; break;
+    case 15:
+    case 16:
+    case 19:
+    case 23:
+    case 26: limit = xmax + 1L; break;
     case 20: limit = x != 0 ? xmax + 1L : xmax; break;
-    case 31: case 32: limit = 21; break;
+    case 31:
+    case 32: limit = 21; break;
     default: limit = xmax; break;
     }
     if (static_cast<long>(x) + y > limit) st.log(2005);
@@ -526,10 +542,8 @@ vqStatus vqPLCObjectList::getReference(const vqString& text, vqReference& out, i
     out = vqReference(&object, &attribute);
     if (st && (attribute.isWordTable() || attribute.isBitChain())) st = bsWtRangeCheck(out);
     if (st && mode == 2) {
-        if (plc_ && hooks().readReference)
-            st = hooks().readReference(*plc_, out);
-        else
-            st.log(2006);
+        if (plc_ && hooks().readReference) st = hooks().readReference(*plc_, out);
+        else st.log(2006);
     }
     return st;
 }
@@ -605,24 +619,18 @@ int vqPLCObjectList::getInstanceRange(int type, int& xmin, int& xmax, int& ymin,
 vqStatus vqPLCObjectList::read(vqReference& ref)
 {
     vqStatus st;
-    if (!ref.defined())
-        st.log(2007);
-    else if (plc_ && hooks().readReference)
-        st = hooks().readReference(*plc_, ref);
-    else
-        st.log(2006);
+    if (!ref.defined()) st.log(2007);
+    else if (plc_ && hooks().readReference) st = hooks().readReference(*plc_, ref);
+    else st.log(2006);
     return st;
 }
 
 vqStatus vqPLCObjectList::write(vqReference& ref)
 {
     vqStatus st;
-    if (!ref.defined())
-        st.log(2007);
-    else if (plc_ && hooks().writeReference)
-        st = hooks().writeReference(*plc_, ref);
-    else
-        st.log(2006);
+    if (!ref.defined()) st.log(2007);
+    else if (plc_ && hooks().writeReference) st = hooks().writeReference(*plc_, ref);
+    else st.log(2006);
     return st;
 }
 
@@ -682,10 +690,9 @@ bool commentFits(const vqPLCObject& o, const vqString& comment)
     vqPLCObject probe(o);
     probe.setComment(comment);
     char line[vqPLCObject::lineBufferSize];
-    return probe.putDataToBuffer(line, sizeof line) >= 0 &&
-           comment.length() < vqPLCObject::commentBufferSize;
+    return probe.putDataToBuffer(line, sizeof line) >= 0 && comment.length() < vqPLCObject::commentBufferSize;
 }
-} // namespace
+}  // namespace
 
 vqStatus vqPLCObjectList::updateEntry(vqString& A, vqString& S, vqString& C)
 {
@@ -699,10 +706,8 @@ vqStatus vqPLCObjectList::updateEntry(vqString& A, vqString& S, vqString& C)
     vqPLCObject RS, RA, NA;
     bool sInTable = false, aInTable = false;
     if (S.length() > 0) {
-        if (seek(symbSeek_, S) && RS.readIn(*table_) == 0)
-            sInTable = true;
-        else
-            st = isValidSymbolic(S);
+        if (seek(symbSeek_, S) && RS.readIn(*table_) == 0) sInTable = true;
+        else st = isValidSymbolic(S);
     }
     if (st && A.length() > 0) {
         if (seek(rslvSeek_, A) && RA.readIn(*table_) == 0) {
@@ -880,7 +885,7 @@ vqStatus vqPLCObjectList::readIn(vqDataFile& file, unsigned char merge, unsigned
         vqString line;
         st = file.read(line);
         if (!st) break;
-        if (line.length() == 0 && file.eof()) break;   // fewer records than counted
+        if (line.length() == 0 && file.eof()) break;  // fewer records than counted
         vqPLCObject o;
         if (line.length() >= vqPLCObject::lineBufferSize || o.getDataFromBuffer(line) != 0) {
             st.log(1004);
@@ -902,10 +907,8 @@ vqStatus vqPLCObjectList::readIn(vqDataFile& file, unsigned char merge, unsigned
         if (merge) setAllChanged();
     }
     if (!merge && st && plc_ && hooks().readIn) st = hooks().readIn(*plc_, file);
-    if (appendFailed)
-        st.log(2001);
-    else if (merge && st)
-        st.log(2107, skipped);
+    if (appendFailed) st.log(2001);
+    else if (merge && st) st.log(2107, skipped);
     return st;
 }
 
@@ -941,9 +944,7 @@ vqStatus vqPLCObjectList::writeOut(vqDataFile& file, unsigned char header)
     }
     xbTagSelect(t, rslvSeek_);
     if (!header && st && !readFailed && plc_ && hooks().writeOut) st = hooks().writeOut(*plc_, file);
-    if (readFailed)
-        st.log(2002);
-    else if (!header && st)
-        changedForApp_ = 0;
+    if (readFailed) st.log(2002);
+    else if (!header && st) changedForApp_ = 0;
     return st;
 }

@@ -48,8 +48,8 @@ public:
     // Names getAttrList produces at most.
     static constexpr int maxAttrNames = 29;
 
-    vqPLCObjectList(unsigned int number, const vqUserProfile* profile, vqTableList* tables,
-                    vqPlc* plc, vqApplication* application);
+    vqPLCObjectList(unsigned int number, const vqUserProfile* profile, vqTableList* tables, vqPlc* plc,
+                    vqApplication* application);
     ~vqPLCObjectList();
     vqPLCObjectList(const vqPLCObjectList&) = delete;
     vqPLCObjectList& operator=(const vqPLCObjectList&) = delete;
@@ -125,7 +125,7 @@ private:
     vqApplication* application_;
     unsigned int number_;
     const vqUserProfile* profile_;
-    std::unique_ptr<CODE4St> ownContext_;     // used when no table list is given
+    std::unique_ptr<CODE4St> ownContext_;  // used when no table list is given
     std::unique_ptr<vqTableList> ownTables_;
     unsigned char modified_ = 0;
     unsigned char changedForXref_ = 0;

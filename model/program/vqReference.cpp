@@ -4,18 +4,15 @@
 
 vqReference::vqReference(const vqPLCObject* object, const vqAttribute* attribute)
     : object_(object ? std::make_unique<vqPLCObject>(*object) : std::make_unique<vqPLCObject>()),
-      attribute_(attribute ? std::make_unique<vqAttribute>(*attribute) : std::make_unique<vqAttribute>()),
-      value_(0, 0)
+      attribute_(attribute ? std::make_unique<vqAttribute>(*attribute) : std::make_unique<vqAttribute>()), value_(0, 0)
 {
     value_.setType(attribute_->getSizeOfValue());
 }
 
 vqReference::vqReference(const vqReference& other)
     : object_(std::make_unique<vqPLCObject>(*other.object_)),
-      attribute_(std::make_unique<vqAttribute>(*other.attribute_)),
-      value_(other.value_)
-{
-}
+      attribute_(std::make_unique<vqAttribute>(*other.attribute_)), value_(other.value_)
+{}
 
 vqReference& vqReference::operator=(const vqReference& other)
 {
@@ -73,10 +70,8 @@ vqStatus vqReference::write(unsigned int w0, unsigned int w1)
     if (code != 0 && code != 2) return st;
     unsigned low = 0, high = 0;
     attribute_->getValueRange(low, high);
-    if (w0 < low || w0 > high)
-        st.log(1750);
-    else
-        value_.put(w0, w1);
+    if (w0 < low || w0 > high) st.log(1750);
+    else value_.put(w0, w1);
     return st;
 }
 
@@ -97,7 +92,15 @@ unsigned char vqReference::isCommentable() const
     if (!object_->isCommentable()) return 0;
     int t = attribute_->getAttribType();
     switch (t) {
-    case 77: case 78: case 79: case 80: case 81: case 83: case 85: case 87: case 89: return 1;
+    case 77:
+    case 78:
+    case 79:
+    case 80:
+    case 81:
+    case 83:
+    case 85:
+    case 87:
+    case 89: return 1;
     default: return t >= 109 && t <= 119;
     }
 }

@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-vqValue::vqValue(unsigned int w0, unsigned int w1)
-{
-    put(w0, w1);
-}
+vqValue::vqValue(unsigned int w0, unsigned int w1) { put(w0, w1); }
 
 vqValue::vqValue(const unsigned char* bytes, int n)
 {
@@ -86,10 +83,8 @@ void vqValue::getTrue(int32_t& value, unsigned int& second) const
 {
     uint32_t w0 = word(0);
     value = static_cast<int32_t>(w0);
-    if (type_ == 3)
-        value = static_cast<int32_t>(w0 & 0xFFFF);
-    else if (type_ == 2 && w0 > 32767)
-        value = static_cast<int32_t>(w0 | 0xFFFF0000u);
+    if (type_ == 3) value = static_cast<int32_t>(w0 & 0xFFFF);
+    else if (type_ == 2 && w0 > 32767) value = static_cast<int32_t>(w0 | 0xFFFF0000u);
     second = word(1);
 }
 

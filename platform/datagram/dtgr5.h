@@ -16,49 +16,49 @@
 extern "C" {
 #endif
 
-#define DTGR5_ADR_MARK 147      /* the caller sets the descriptor's first word to this */
-#define DTGR5_FORM_TEXT 1       /* the only address form: the dotted text */
-#define DTGR5_DATA_MAX 1034     /* request or reply bytes in one datagram */
-#define DTGR5_HEADER_MAX 26     /* an address header ends before byte 26 */
+#define DTGR5_ADR_MARK     147  /* the caller sets the descriptor's first word to this */
+#define DTGR5_FORM_TEXT    1    /* the only address form: the dotted text */
+#define DTGR5_DATA_MAX     1034 /* request or reply bytes in one datagram */
+#define DTGR5_HEADER_MAX   26   /* an address header ends before byte 26 */
 #define DTGR5_DATAGRAM_MAX (DTGR5_HEADER_MAX + DTGR5_DATA_MAX)
-#define DTGR5_TEXT_SIZE 20      /* room for the longest written address and its NUL */
+#define DTGR5_TEXT_SIZE    20 /* room for the longest written address and its NUL */
 
 /* Results */
-#define DTGR5_E_ARGUMENT -1     /* null pointer, unknown form, non-null reserved argument */
-#define DTGR5_E_DESCRIPTOR -2   /* first word not 147, or never given default addressing */
-#define DTGR5_E_ADDRESS -3      /* address text or local station refused */
-#define DTGR5_E_LENGTH -4       /* data longer than DTGR5_DATA_MAX, or the out buffer too small */
-#define DTGR5_E_FORMAT -5       /* received datagram short or its header malformed */
+#define DTGR5_E_ARGUMENT   -1 /* null pointer, unknown form, non-null reserved argument */
+#define DTGR5_E_DESCRIPTOR -2 /* first word not 147, or never given default addressing */
+#define DTGR5_E_ADDRESS    -3 /* address text or local station refused */
+#define DTGR5_E_LENGTH     -4 /* data longer than DTGR5_DATA_MAX, or the out buffer too small */
+#define DTGR5_E_FORMAT     -5 /* received datagram short or its header malformed */
 
 typedef struct DTGR5_STATION {
-  uint8_t network;
-  uint8_t station;
-  uint8_t gate;
-  uint8_t hasExtension; /* gate 5 only */
-  uint8_t extension[2];
+    uint8_t network;
+    uint8_t station;
+    uint8_t gate;
+    uint8_t hasExtension; /* gate 5 only */
+    uint8_t extension[2];
 } DTGR5_STATION;
 
 /* Owned by the caller, a fresh one for each datagram: set `mark`, then dtgr5_init_def_adr. */
 typedef struct DTGR5_ADR {
-  uint16_t mark;
-  uint16_t ready; /* written by dtgr5_init_def_adr */
-  uint8_t kind;   /* bit 1: the flag the link carries as 0x22 */
-  DTGR5_STATION source;
-  DTGR5_STATION destination;
+    uint16_t mark;
+    uint16_t ready; /* written by dtgr5_init_def_adr */
+    uint8_t kind;   /* bit 1: the flag the link carries as 0x22 */
+    DTGR5_STATION source;
+    DTGR5_STATION destination;
 } DTGR5_ADR;
 
 /* The 40-byte local information record of the network library (net_localinfo). */
 #pragma pack(push, 1)
 typedef struct NET_LOCAL_INFO {
-  uint16_t version;
-  uint16_t station;      /* low byte the local station, high byte the local network */
-  uint16_t bufferSize;
-  uint8_t freeSockets;
-  uint8_t socket;        /* the socket of the last attach or local-information request */
-  uint8_t adapter;
-  uint8_t rate;
-  char addressVersion[6];
-  char address[24];      /* "network.station.socket" */
+    uint16_t version;
+    uint16_t station; /* low byte the local station, high byte the local network */
+    uint16_t bufferSize;
+    uint8_t freeSockets;
+    uint8_t socket; /* the socket of the last attach or local-information request */
+    uint8_t adapter;
+    uint8_t rate;
+    char addressVersion[6];
+    char address[24]; /* "network.station.socket" */
 } NET_LOCAL_INFO;
 #pragma pack(pop)
 

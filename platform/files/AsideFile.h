@@ -16,55 +16,55 @@ namespace files {
 enum class Step { None, Open, Write, Sync, Close, Rename, SyncFolder };
 
 struct Result {
-  Step step = Step::None;
-  int error = 0;   // errno of the failed step
-  explicit operator bool() const { return step == Step::None; }
-  // "rename: No space left on device" and the like; empty on success.
-  std::string text() const;
+    Step step = Step::None;
+    int error = 0;  // errno of the failed step
+    explicit operator bool() const { return step == Step::None; }
+    // "rename: No space left on device" and the like; empty on success.
+    std::string text() const;
 };
 
 class AsideFile {
 public:
-  AsideFile() = default;
-  ~AsideFile();   // abandons a replacement that was not installed
-  AsideFile(const AsideFile&) = delete;
-  AsideFile& operator=(const AsideFile&) = delete;
+    AsideFile() = default;
+    ~AsideFile();  // abandons a replacement that was not installed
+    AsideFile(const AsideFile&) = delete;
+    AsideFile& operator=(const AsideFile&) = delete;
 
-  // Starts the replacement of target. Through a symbolic link the file it names is the one
-  // replaced, so the link stays. Refused when target exists and is not a regular file.
-  Result open(const std::string& target);
-  bool active() const { return fd_ >= 0 || !tempPath_.empty(); }
+    // Starts the replacement of target. Through a symbolic link the file it names is the one
+    // replaced, so the link stays. Refused when target exists and is not a regular file.
+    Result open(const std::string& target);
+    bool active() const { return fd_ >= 0 || !tempPath_.empty(); }
 
-  // The temporary's descriptor, or a stdio stream over it that this object owns (made on
-  // the first call; the caller may set its buffering).
-  int fd() const { return fd_; }
-  std::FILE* stream();
-  Result write(const void* data, size_t size);   // all of it, at the current position
+    // The temporary's descriptor, or a stdio stream over it that this object owns (made on
+    // the first call; the caller may set its buffering).
+    int fd() const { return fd_; }
+    std::FILE* stream();
+    Result write(const void* data, size_t size);  // all of it, at the current position
 
-  // The descriptor stays open through finish and install; release hands it over then.
-  void keepOpen() { keepOpen_ = true; }
-  int release();
+    // The descriptor stays open through finish and install; release hands it over then.
+    void keepOpen() { keepOpen_ = true; }
+    int release();
 
-  // Flushes and syncs the temporary (and closes it unless kept open).
-  Result finish();
-  // Renames the finished temporary over the target and syncs the folder.
-  Result install();
-  Result commit();   // finish and install
-  // Closes and removes the temporary; the target stays as it was.
-  void abandon();
+    // Flushes and syncs the temporary (and closes it unless kept open).
+    Result finish();
+    // Renames the finished temporary over the target and syncs the folder.
+    Result install();
+    Result commit();  // finish and install
+    // Closes and removes the temporary; the target stays as it was.
+    void abandon();
 
-  const std::string& target() const { return target_; }
-  const std::string& tempPath() const { return tempPath_; }
+    const std::string& target() const { return target_; }
+    const std::string& tempPath() const { return tempPath_; }
 
 private:
-  friend Result installPair(AsideFile&, AsideFile&);
-  void closeQuietly();
+    friend Result installPair(AsideFile&, AsideFile&);
+    void closeQuietly();
 
-  std::string target_, tempPath_;
-  int fd_ = -1;
-  std::FILE* stream_ = nullptr;
-  bool keepOpen_ = false;
-  bool finished_ = false;
+    std::string target_, tempPath_;
+    int fd_ = -1;
+    std::FILE* stream_ = nullptr;
+    bool keepOpen_ = false;
+    bool finished_ = false;
 };
 
 // Replaces a table and its companion (the memo file) so that the old pair or the new pair

@@ -18,15 +18,15 @@ namespace kern {
 struct Dispatcher;
 
 class Waitable {
- public:
-  Waitable() = default;
-  Waitable(const Waitable&) = delete;
-  Waitable& operator=(const Waitable&) = delete;
-  virtual ~Waitable() = default;
+public:
+    Waitable() = default;
+    Waitable(const Waitable&) = delete;
+    Waitable& operator=(const Waitable&) = delete;
+    virtual ~Waitable() = default;
 
-  // Called with the dispatcher's lock held.
-  virtual bool signaledLocked(TimePoint now) = 0;
-  virtual void acquiredLocked() {}  // a wait was satisfied by this object
+    // Called with the dispatcher's lock held.
+    virtual bool signaledLocked(TimePoint now) = 0;
+    virtual void acquiredLocked() {}  // a wait was satisfied by this object
 };
 
 // Waits for one object: STATUS_SUCCESS, or STATUS_TIMEOUT after timeout on the current
@@ -41,71 +41,71 @@ NTSTATUS waitAny(Waitable* const* objects, std::size_t count, Duration timeout);
 void sleep(Duration d);
 
 enum class EventType {
-  Notification,     // manual reset: stays signalled until reset, releases every waiter
-  Synchronization,  // auto reset: releases one waiter and resets itself
+    Notification,     // manual reset: stays signalled until reset, releases every waiter
+    Synchronization,  // auto reset: releases one waiter and resets itself
 };
 
 class Event : public Waitable {
- public:
-  explicit Event(EventType type = EventType::Notification, bool signaled = false);
+public:
+    explicit Event(EventType type = EventType::Notification, bool signaled = false);
 
-  bool set();    // returns the state before
-  bool reset();  // returns the state before
-  void clear() { reset(); }
-  bool readState() const;
-  NTSTATUS wait(Duration timeout = kInfinite) { return waitFor(*this, timeout); }
+    bool set();    // returns the state before
+    bool reset();  // returns the state before
+    void clear() { reset(); }
+    bool readState() const;
+    NTSTATUS wait(Duration timeout = kInfinite) { return waitFor(*this, timeout); }
 
-  bool signaledLocked(TimePoint) override { return signaled_; }
-  void acquiredLocked() override;
+    bool signaledLocked(TimePoint) override { return signaled_; }
+    void acquiredLocked() override;
 
- private:
-  EventType type_;
-  bool signaled_;
+private:
+    EventType type_;
+    bool signaled_;
 };
 
 // A counting semaphore; Semaphore(1, 1) is the binary one that guards the in-flight table.
 class Semaphore : public Waitable {
- public:
-  Semaphore(int32_t count, int32_t limit);
+public:
+    Semaphore(int32_t count, int32_t limit);
 
-  NTSTATUS wait(Duration timeout = kInfinite) { return waitFor(*this, timeout); }
-  // Returns the count before, or -1 without any change when the count would pass the limit
-  // (or adjustment is not positive).
-  int32_t release(int32_t adjustment = 1);
-  int32_t readState() const;
+    NTSTATUS wait(Duration timeout = kInfinite) { return waitFor(*this, timeout); }
+    // Returns the count before, or -1 without any change when the count would pass the limit
+    // (or adjustment is not positive).
+    int32_t release(int32_t adjustment = 1);
+    int32_t readState() const;
 
-  bool signaledLocked(TimePoint) override { return count_ > 0; }
-  void acquiredLocked() override { --count_; }
+    bool signaledLocked(TimePoint) override { return count_ > 0; }
+    void acquiredLocked() override { --count_; }
 
- private:
-  int32_t count_;
-  int32_t limit_;
+private:
+    int32_t count_;
+    int32_t limit_;
 };
 
 // A system thread. The object is signalled once the body has returned.
 class SystemThread : public Waitable {
- public:
-  SystemThread() = default;
-  // Joins a thread still running: stop it first (its stop flag and wake event).
-  ~SystemThread() override;
+public:
+    SystemThread() = default;
+    // Joins a thread still running: stop it first (its stop flag and wake event).
+    ~SystemThread() override;
 
-  // STATUS_INSUFFICIENT_RESOURCES when the thread cannot be made, STATUS_UNSUCCESSFUL when
-  // this object holds a thread not yet joined.
-  NTSTATUS start(std::function<void()> body, std::string name = {});
-  void join();
-  bool joinable() const { return thread_.joinable(); }
-  bool ended();
-  // Kept for the record; threads of this layer all run at the normal priority.
-  void setPriority(int priority) { priority_ = priority; }
-  int priority() const { return priority_; }
-  std::thread::id id() const { return thread_.get_id(); }
+    // STATUS_INSUFFICIENT_RESOURCES when the thread cannot be made, STATUS_UNSUCCESSFUL when
+    // this object holds a thread not yet joined.
+    NTSTATUS start(std::function<void()> body, std::string name = {});
+    void join();
+    bool joinable() const { return thread_.joinable(); }
+    bool ended();
+    // Kept for the record; threads of this layer all run at the normal priority.
+    void setPriority(int priority) { priority_ = priority; }
+    int priority() const { return priority_; }
+    std::thread::id id() const { return thread_.get_id(); }
 
-  bool signaledLocked(TimePoint) override { return ended_; }
+    bool signaledLocked(TimePoint) override { return ended_; }
 
- private:
-  std::thread thread_;
-  bool ended_ = false;
-  int priority_ = 8;
+private:
+    std::thread thread_;
+    bool ended_ = false;
+    int priority_ = 8;
 };
 
 }  // namespace kern

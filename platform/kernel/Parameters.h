@@ -15,38 +15,39 @@
 namespace kern {
 
 struct ParamQuery {
-  enum class Kind { Number, Text };
+    enum class Kind { Number, Text };
 
-  // A 32-bit registry number.
-  static ParamQuery number(std::string name, int32_t* out, int32_t def) {
-    ParamQuery q;
-    q.kind = Kind::Number;
-    q.name = std::move(name);
-    q.numberOut = out;
-    q.numberDefault = def;
-    return q;
-  }
-  // A registry string of at most maxChars characters (0: no limit); a longer one gives the
-  // default, as it would not fit the driver's buffer.
-  static ParamQuery text(std::string name, std::string* out, std::string def,
-                         std::size_t maxChars = 0) {
-    ParamQuery q;
-    q.kind = Kind::Text;
-    q.name = std::move(name);
-    q.textOut = out;
-    q.textDefault = std::move(def);
-    q.maxChars = maxChars;
-    return q;
-  }
+    // A 32-bit registry number.
+    static ParamQuery number(std::string name, int32_t* out, int32_t def)
+    {
+        ParamQuery q;
+        q.kind = Kind::Number;
+        q.name = std::move(name);
+        q.numberOut = out;
+        q.numberDefault = def;
+        return q;
+    }
+    // A registry string of at most maxChars characters (0: no limit); a longer one gives the
+    // default, as it would not fit the driver's buffer.
+    static ParamQuery text(std::string name, std::string* out, std::string def, std::size_t maxChars = 0)
+    {
+        ParamQuery q;
+        q.kind = Kind::Text;
+        q.name = std::move(name);
+        q.textOut = out;
+        q.textDefault = std::move(def);
+        q.maxChars = maxChars;
+        return q;
+    }
 
-  Kind kind = Kind::Number;
-  std::string name;
-  int32_t* numberOut = nullptr;
-  int32_t numberDefault = 0;
-  std::string* textOut = nullptr;
-  std::string textDefault;
-  std::size_t maxChars = 0;
-  bool found = false;  // set by the query: the value was read, not defaulted
+    Kind kind = Kind::Number;
+    std::string name;
+    int32_t* numberOut = nullptr;
+    int32_t numberDefault = 0;
+    std::string* textOut = nullptr;
+    std::string textDefault;
+    std::size_t maxChars = 0;
+    bool found = false;  // set by the query: the value was read, not defaulted
 };
 
 // Splits a kernel registry path ("\Registry\Machine\System\...", "\Registry\User\...") into

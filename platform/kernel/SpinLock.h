@@ -7,20 +7,20 @@
 namespace kern {
 
 class SpinLock {
- public:
-  SpinLock() = default;
-  SpinLock(const SpinLock&) = delete;
-  SpinLock& operator=(const SpinLock&) = delete;
+public:
+    SpinLock() = default;
+    SpinLock(const SpinLock&) = delete;
+    SpinLock& operator=(const SpinLock&) = delete;
 
-  void lock() { m_.lock(); }
-  void unlock() { m_.unlock(); }
-  bool try_lock() { return m_.try_lock(); }
-  // The driver's own words for the same.
-  void acquire() { lock(); }
-  void release() { unlock(); }
+    void lock() { m_.lock(); }
+    void unlock() { m_.unlock(); }
+    bool try_lock() { return m_.try_lock(); }
+    // The driver's own words for the same.
+    void acquire() { lock(); }
+    void release() { unlock(); }
 
- private:
-  std::mutex m_;
+private:
+    std::mutex m_;
 };
 
 using SpinLockGuard = std::lock_guard<SpinLock>;

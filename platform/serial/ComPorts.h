@@ -20,8 +20,8 @@ namespace serial {
 inline constexpr std::string_view kComTableKey = "HARDWARE\\DEVICEMAP\\SERIALCOMM";
 
 struct ComEntry {
-  std::string name;    // "COM3" as stored
-  std::string device;  // empty when the value is no text
+    std::string name;    // "COM3" as stored
+    std::string device;  // empty when the value is no text
 };
 
 // "COM<portName + 1>": the driver's PortName 0 is COM1.
@@ -50,8 +50,7 @@ std::string comDevice(const reg::Registry& store, std::string_view name);
 // Gives every device of serialDevices(root) that no entry holds yet (by its path, or by what
 // the path leads to) the lowest COM name not in the table. The entries made are added to
 // *added. False with a reason when the table cannot be read or written.
-bool fillComTable(const reg::Registry& store, const std::string& root,
-                  std::vector<ComEntry>* added, std::string* why);
+bool fillComTable(const reg::Registry& store, const std::string& root, std::vector<ComEntry>* added, std::string* why);
 
 // The table devicePathFor reads (the daemon installs its registry). Without one, a port is
 // its PortDevice or /dev/ttyS<n>, as before the table existed.

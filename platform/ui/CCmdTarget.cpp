@@ -10,10 +10,7 @@ void CCmdTarget::OnCommandRange(UINT first, UINT last, std::function<void(UINT)>
     ranges_.push_back({first, last, std::move(handler)});
 }
 
-void CCmdTarget::OnUpdateCommandUI(UINT id, std::function<void(CCmdUI*)> handler)
-{
-    update_[id] = std::move(handler);
-}
+void CCmdTarget::OnUpdateCommandUI(UINT id, std::function<void(CCmdUI*)> handler) { update_[id] = std::move(handler); }
 
 void CCmdTarget::OnUpdateCommandUIRange(UINT first, UINT last, std::function<void(CCmdUI*)> handler)
 {

@@ -18,8 +18,16 @@ public:
     int checked = 0;
     bool handled = false;
 
-    void Enable(BOOL on = TRUE) { enabled = on != 0; handled = true; }
-    void SetCheck(int check = 1) { checked = check; handled = true; }
+    void Enable(BOOL on = TRUE)
+    {
+        enabled = on != 0;
+        handled = true;
+    }
+    void SetCheck(int check = 1)
+    {
+        checked = check;
+        handled = true;
+    }
     void SetRadio(BOOL on = TRUE) { SetCheck(on ? 1 : 0); }
 };
 

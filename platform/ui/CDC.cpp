@@ -31,8 +31,8 @@ QBrush qbrush(const CBrush* b)
 }
 
 struct Stock {
-    CBrush white{RGB(255, 255, 255)}, ltgray{RGB(192, 192, 192)}, gray{RGB(128, 128, 128)},
-        dkgray{RGB(64, 64, 64)}, black{RGB(0, 0, 0)}, null;
+    CBrush white{RGB(255, 255, 255)}, ltgray{RGB(192, 192, 192)}, gray{RGB(128, 128, 128)}, dkgray{RGB(64, 64, 64)},
+        black{RGB(0, 0, 0)}, null;
     CPen whitePen{PS_SOLID, 1, RGB(255, 255, 255)}, blackPen{PS_SOLID, 1, RGB(0, 0, 0)}, nullPen{PS_NULL, 1, 0};
     CFont system, fixed;
     Stock()
@@ -95,8 +95,8 @@ BOOL CBrush::CreateHalftoneBrush()
     return TRUE;
 }
 
-BOOL CFont::CreateFont(int height, int, int, int, int weight, BYTE italic, BYTE underline, BYTE strikeOut,
-                       BYTE, BYTE, BYTE, BYTE, BYTE pitchAndFamily, const char* face)
+BOOL CFont::CreateFont(int height, int, int, int, int weight, BYTE italic, BYTE underline, BYTE strikeOut, BYTE, BYTE,
+                       BYTE, BYTE, BYTE pitchAndFamily, const char* face)
 {
     face_ = face ? face : "";
     height_ = height;
@@ -256,12 +256,12 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* tm) const
     int pixels = currentQFont().pixelSize();
     tm->tmInternalLeading = tm->tmHeight > pixels ? tm->tmHeight - pixels : 0;
     tm->tmExternalLeading = fm.leading() > 0 ? fm.leading() : 0;
-    tm->tmAveCharWidth = fixedPitch() ? qRound(fm.horizontalAdvance(QLatin1Char('x')) * 1.0)
-                                      : qRound(fm.averageCharWidth() * 1.0);
+    tm->tmAveCharWidth =
+        fixedPitch() ? qRound(fm.horizontalAdvance(QLatin1Char('x')) * 1.0) : qRound(fm.averageCharWidth() * 1.0);
     if (tm->tmAveCharWidth < 1) tm->tmAveCharWidth = 1;
     tm->tmMaxCharWidth = fixedPitch() ? 2 * tm->tmAveCharWidth : fm.maxWidth();
     tm->tmWeight = currentQFont().weight();
-    tm->tmPitchAndFamily = fixedPitch() ? 0 : 1;   // the low bit clear means fixed pitch
+    tm->tmPitchAndFamily = fixedPitch() ? 0 : 1;  // the low bit clear means fixed pitch
     return TRUE;
 }
 
@@ -388,8 +388,7 @@ BOOL CDC::TextOut(int x, int y, const char* text, int len)
     for (int i = 0; i < len;) {
         int n = (isLead(static_cast<unsigned char>(text[i])) && i + 1 < len) ? 2 : 1;
         QString ch = ui::fromCp936(text + i, n);
-        if (ch != QLatin1String(" "))
-            painter_->drawText(QPoint(x + cell * tm.tmAveCharWidth, y + tm.tmAscent), ch);
+        if (ch != QLatin1String(" ")) painter_->drawText(QPoint(x + cell * tm.tmAveCharWidth, y + tm.tmAscent), ch);
         cell += n;
         i += n;
     }
@@ -407,8 +406,7 @@ int CDC::DrawText(const char* text, int len, CRect* r, UINT format)
     flags |= (format & DT_CENTER) ? Qt::AlignHCenter : (format & DT_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     if (format & DT_SINGLELINE)
         flags |= (format & DT_VCENTER) ? Qt::AlignVCenter : (format & DT_BOTTOM) ? Qt::AlignBottom : Qt::AlignTop;
-    else
-        flags |= Qt::AlignTop;
+    else flags |= Qt::AlignTop;
     if (format & DT_WORDBREAK) flags |= Qt::TextWordWrap;
     if (!(format & DT_NOPREFIX)) flags |= Qt::TextShowMnemonic;
     if (format & DT_SINGLELINE) flags |= Qt::TextSingleLine;
@@ -417,8 +415,8 @@ int CDC::DrawText(const char* text, int len, CRect* r, UINT format)
     QFontMetrics fm(currentQFont(), dev);
     QRect box(r->left, r->top, r->Width(), r->Height());
     if (format & DT_CALCRECT) {
-        QRect need = fm.boundingRect(QRect(r->left, r->top, (format & DT_WORDBREAK) ? r->Width() : 100000, 100000),
-                                     flags, s);
+        QRect need =
+            fm.boundingRect(QRect(r->left, r->top, (format & DT_WORDBREAK) ? r->Width() : 100000, 100000), flags, s);
         int width = (format & DT_SINGLELINE) && fixedPitch() ? GetTextExtent(text, len).cx : need.width();
         r->right = r->left + width;
         r->bottom = r->top + need.height();
@@ -452,8 +450,9 @@ int CDC::DrawText(const char* text, int len, CRect* r, UINT format)
 
 int CDC::IntersectClipRect(int l, int t, int r, int b)
 {
-    if (painter_) painter_->setClipRect(QRect(l, t, r - l, b - t), painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
-    return 2;   // a simple region
+    if (painter_)
+        painter_->setClipRect(QRect(l, t, r - l, b - t), painter_->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    return 2;  // a simple region
 }
 
 int CDC::SelectClipRect(const CRect* r)
@@ -472,38 +471,25 @@ CPaintDC::CPaintDC(CWnd* wnd)
     setPainter(own_.get());
 }
 
-CPaintDC::~CPaintDC()
-{
-    setPainter(nullptr);
-}
+CPaintDC::~CPaintDC() { setPainter(nullptr); }
 
 CClientDC::CClientDC(CWnd* wnd) : CDC(nullptr)
 {
     if (wnd && wnd->GetFont()) SelectObject(wnd->GetFont());
 }
 
-CImageDC::CImageDC(int width, int height, COLORREF background)
-    : image_(width, height, QImage::Format_RGB32)
+CImageDC::CImageDC(int width, int height, COLORREF background) : image_(width, height, QImage::Format_RGB32)
 {
     image_.fill(qcolor(background));
     own_ = std::make_unique<QPainter>(&image_);
     setPainter(own_.get());
 }
 
-CImageDC::~CImageDC()
-{
-    setPainter(nullptr);
-}
+CImageDC::~CImageDC() { setPainter(nullptr); }
 
-const QImage& CImageDC::image()
-{
-    return image_;
-}
+const QImage& CImageDC::image() { return image_; }
 
-bool CImageDC::save(const std::string& path)
-{
-    return image_.save(QString::fromStdString(path), "PNG");
-}
+bool CImageDC::save(const std::string& path) { return image_.save(QString::fromStdString(path), "PNG"); }
 
 std::unique_ptr<CPagedDC> CPagedDC::pdf(const std::string& path, int dotsPerInch)
 {
@@ -558,10 +544,7 @@ bool CPagedDC::EndDoc()
     return ok;
 }
 
-CSize CPagedDC::pageSize() const
-{
-    return CSize(device_->width(), device_->height());
-}
+CSize CPagedDC::pageSize() const { return CSize(device_->width(), device_->height()); }
 
 CRecordingDC::CRecordingDC(CDC* target) : CDC(target ? target->painter() : nullptr), target_(target) {}
 
@@ -699,8 +682,9 @@ BOOL CRecordingDC::TextOut(int x, int y, const char* text, int len)
 int CRecordingDC::DrawText(const char* text, int len, CRect* r, UINT format)
 {
     if (len < 0 && text) len = static_cast<int>(std::strlen(text));
-    if (r) record("DrawText", {r->left, r->top, r->right, r->bottom, static_cast<int>(format)},
-                  text ? std::string(text, static_cast<size_t>(len)) : std::string());
+    if (r)
+        record("DrawText", {r->left, r->top, r->right, r->bottom, static_cast<int>(format)},
+               text ? std::string(text, static_cast<size_t>(len)) : std::string());
     return target_ ? target_->DrawText(text, len, r, format) : CDC::DrawText(text, len, r, format);
 }
 

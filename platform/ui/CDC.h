@@ -22,15 +22,35 @@ class CWnd;
 
 enum : int { PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_NULL = 5 };
 enum : int {
-    WHITE_BRUSH = 0, LTGRAY_BRUSH = 1, GRAY_BRUSH = 2, DKGRAY_BRUSH = 3, BLACK_BRUSH = 4,
-    NULL_BRUSH = 5, HOLLOW_BRUSH = 5, WHITE_PEN = 6, BLACK_PEN = 7, NULL_PEN = 8,
-    ANSI_FIXED_FONT = 11, ANSI_VAR_FONT = 12, SYSTEM_FONT = 13, DEFAULT_GUI_FONT = 17,
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH = 1,
+    GRAY_BRUSH = 2,
+    DKGRAY_BRUSH = 3,
+    BLACK_BRUSH = 4,
+    NULL_BRUSH = 5,
+    HOLLOW_BRUSH = 5,
+    WHITE_PEN = 6,
+    BLACK_PEN = 7,
+    NULL_PEN = 8,
+    ANSI_FIXED_FONT = 11,
+    ANSI_VAR_FONT = 12,
+    SYSTEM_FONT = 13,
+    DEFAULT_GUI_FONT = 17,
 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
 enum : UINT {
-    DT_TOP = 0x0, DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
-    DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_EXPANDTABS = 0x40,
-    DT_NOCLIP = 0x100, DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800,
+    DT_TOP = 0x0,
+    DT_LEFT = 0x0,
+    DT_CENTER = 0x1,
+    DT_RIGHT = 0x2,
+    DT_VCENTER = 0x4,
+    DT_BOTTOM = 0x8,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_EXPANDTABS = 0x40,
+    DT_NOCLIP = 0x100,
+    DT_CALCRECT = 0x400,
+    DT_NOPREFIX = 0x800,
 };
 enum : int { FW_DONTCARE = 0, FW_NORMAL = 400, FW_BOLD = 700 };
 enum : BYTE { DEFAULT_PITCH = 0, FIXED_PITCH = 1, VARIABLE_PITCH = 2 };
@@ -82,9 +102,9 @@ struct TEXTMETRIC {
 class CFont : public CGdiObject {
 public:
     // height < 0: character height; > 0: cell height; 0: the default (13 pixels).
-    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
-                    BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
-                    BYTE quality, BYTE pitchAndFamily, const char* face);
+    BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic, BYTE underline,
+                    BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision, BYTE quality,
+                    BYTE pitchAndFamily, const char* face);
     // Tenths of a point at 96 pixels per inch.
     BOOL CreatePointFont(int pointTenths, const char* face);
     bool isFont() const override { return true; }
@@ -131,7 +151,10 @@ public:
 
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;
     CSize GetTextExtent(const char* cp936, int len) const;
-    CSize GetTextExtent(const std::string& cp936) const { return GetTextExtent(cp936.data(), static_cast<int>(cp936.size())); }
+    CSize GetTextExtent(const std::string& cp936) const
+    {
+        return GetTextExtent(cp936.data(), static_cast<int>(cp936.size()));
+    }
 
     virtual CPoint MoveTo(int x, int y);
     CPoint MoveTo(CPoint p) { return MoveTo(p.x, p.y); }
@@ -153,10 +176,16 @@ public:
     // A one-pixel frame in the brush's colour.
     virtual void FrameRect(const CRect& r, CBrush* brush);
     virtual BOOL TextOut(int x, int y, const char* cp936, int len);
-    BOOL TextOut(int x, int y, const std::string& cp936) { return TextOut(x, y, cp936.data(), static_cast<int>(cp936.size())); }
+    BOOL TextOut(int x, int y, const std::string& cp936)
+    {
+        return TextOut(x, y, cp936.data(), static_cast<int>(cp936.size()));
+    }
     // Returns the text's height; DT_CALCRECT only measures into r.
     virtual int DrawText(const char* cp936, int len, CRect* r, UINT format);
-    int DrawText(const std::string& cp936, CRect* r, UINT format) { return DrawText(cp936.data(), static_cast<int>(cp936.size()), r, format); }
+    int DrawText(const std::string& cp936, CRect* r, UINT format)
+    {
+        return DrawText(cp936.data(), static_cast<int>(cp936.size()), r, format);
+    }
     virtual int IntersectClipRect(int left, int top, int right, int bottom);
     int IntersectClipRect(const CRect& r) { return IntersectClipRect(r.left, r.top, r.right, r.bottom); }
     // Null removes the clipping.
@@ -241,9 +270,9 @@ private:
 class CRecordingDC : public CDC {
 public:
     struct Call {
-        std::string op;          // "LineTo", "Rectangle", "TextOut", "SelectPen", ...
-        std::vector<int> args;   // coordinates and numbers, in the call's order
-        std::string text;        // the text of text calls, code page 936
+        std::string op;         // "LineTo", "Rectangle", "TextOut", "SelectPen", ...
+        std::vector<int> args;  // coordinates and numbers, in the call's order
+        std::string text;       // the text of text calls, code page 936
         bool operator==(const Call&) const = default;
     };
 

@@ -83,7 +83,9 @@ const DlgTemplate* findDialogTemplate(int id)
 
 CDialog::CDialog(UINT templateId, CWnd* parent) : templateId_(templateId), parentWnd_(parent) {}
 
-CDialog::CDialog(const DlgTemplate& t, CWnd* parent) : templateId_(static_cast<UINT>(t.id)), tmpl_(&t), parentWnd_(parent) {}
+CDialog::CDialog(const DlgTemplate& t, CWnd* parent)
+    : templateId_(static_cast<UINT>(t.id)), tmpl_(&t), parentWnd_(parent)
+{}
 
 CDialog::~CDialog() = default;
 
@@ -106,7 +108,8 @@ bool CDialog::build(CWnd* parent)
     QFont f = ui::mapFont(tmpl_->font, (tmpl_->pointSize * 96 + 36) / 72, 400, false);
     dialog_->setFont(f);
     QFontMetrics fm(f);
-    baseX_ = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    baseX_ =
+        (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
     baseY_ = fm.height();
     setStyle(tmpl_->style);
     id_ = tmpl_->id;

@@ -40,7 +40,7 @@ BOOL CToolBar::LoadToolBar(UINT id)
     // Buttons are the image and a margin of 7 pixels, as the platform sizes them.
     SetSizes(CSize(t->imageWidth + 7, t->imageHeight + 7), CSize(t->imageWidth, t->imageHeight));
     SetButtons(t->buttons.data(), static_cast<int>(t->buttons.size()));
-    LoadBitmap(id);   // a bar without its bitmap shows empty buttons
+    LoadBitmap(id);  // a bar without its bitmap shows empty buttons
     return TRUE;
 }
 

@@ -26,7 +26,7 @@ enum : UINT {
 };
 
 struct TBBUTTON {
-    int iBitmap = 0;   // image index; for a separator, its width (0: the default)
+    int iBitmap = 0;  // image index; for a separator, its width (0: the default)
     UINT idCommand = 0;
     UINT style = TBBS_BUTTON;
 };
@@ -45,7 +45,11 @@ public:
     CSize imageSize() const { return image_; }
     // The image well: images of imageSize side by side, from a bitmap resource.
     BOOL LoadBitmap(UINT bitmapId);
-    void SetBitmap(const QImage& well) { well_ = well; Invalidate(); }
+    void SetBitmap(const QImage& well)
+    {
+        well_ = well;
+        Invalidate();
+    }
     const QImage& bitmap() const { return well_; }
     // Buttons with these command ids, images in order; ID_SEPARATOR makes a separator.
     BOOL SetButtons(const UINT* ids, int count);

@@ -31,7 +31,8 @@ UINT mouseFlags(const QMouseEvent* e)
 
 LPARAM pointParam(const QPoint& p)
 {
-    return MAKELPARAM(static_cast<unsigned>(static_cast<short>(p.x())), static_cast<unsigned>(static_cast<short>(p.y())));
+    return MAKELPARAM(static_cast<unsigned>(static_cast<short>(p.x())),
+                      static_cast<unsigned>(static_cast<short>(p.y())));
 }
 
 CPoint paramPoint(LPARAM l)
@@ -51,8 +52,10 @@ UINT virtualKey(int k)
     if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return VK_F1 + static_cast<UINT>(k - Qt::Key_F1);
     switch (k) {
     case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Tab: case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Return: case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
     case Qt::Key_Shift: return VK_SHIFT;
     case Qt::Key_Control: return VK_CONTROL;
     case Qt::Key_Alt: return VK_MENU;
@@ -132,12 +135,8 @@ bool WndFilter::eventFilter(QObject* watched, QEvent* e)
         wnd_->SendMessage(msg, mouseFlags(m), pointParam(p));
         return true;
     }
-    case QEvent::FocusIn:
-        wnd_->SendMessage(WM_SETFOCUS, 0, 0);
-        return false;
-    case QEvent::FocusOut:
-        wnd_->SendMessage(WM_KILLFOCUS, 0, 0);
-        return false;
+    case QEvent::FocusIn: wnd_->SendMessage(WM_SETFOCUS, 0, 0); return false;
+    case QEvent::FocusOut: wnd_->SendMessage(WM_KILLFOCUS, 0, 0); return false;
     case QEvent::Resize: {
         wnd_->layoutScrollBars();
         CRect c;
@@ -152,8 +151,7 @@ bool WndFilter::eventFilter(QObject* watched, QEvent* e)
         wnd_->SendMessage(WM_CLOSE);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }
 
@@ -260,15 +258,9 @@ void CWnd::SetWindowText(const char* cp936)
 
 void CWnd::SetWindowText(const ui::Utf8& text) { SetWindowText(ui::toCp936(ui::fromUtf8(text.text)).c_str()); }
 
-std::string CWnd::GetWindowText() const
-{
-    return widget_ ? ui::toCp936(widget_->windowTitle()) : std::string();
-}
+std::string CWnd::GetWindowText() const { return widget_ ? ui::toCp936(widget_->windowTitle()) : std::string(); }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return WindowProc(message, wParam, lParam);
-}
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return WindowProc(message, wParam, lParam); }
 
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -301,7 +293,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER: OnTimer(wParam); return 0;
     case WM_PAINT: OnPaint(); return 0;
     case WM_COMMAND: return OnCommand(wParam, lParam);
-    case WM_SIZE: OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)), HIWORD(static_cast<std::uintptr_t>(lParam))); return 0;
+    case WM_SIZE:
+        OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<std::uintptr_t>(lParam)),
+               HIWORD(static_cast<std::uintptr_t>(lParam)));
+        return 0;
     case WM_KEYDOWN: OnKeyDown(static_cast<UINT>(wParam), 1, static_cast<UINT>(lParam)); return 0;
     case WM_KEYUP: OnKeyUp(static_cast<UINT>(wParam), 1, static_cast<UINT>(lParam)); return 0;
     case WM_CHAR: OnChar(static_cast<UINT>(wParam), 1, static_cast<UINT>(lParam)); return 0;
@@ -322,9 +317,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case WM_SETTEXT:
-        SetWindowText(reinterpret_cast<const char*>(lParam));
-        return TRUE;
+    case WM_SETTEXT: SetWindowText(reinterpret_cast<const char*>(lParam)); return TRUE;
     case WM_SETREDRAW:
         if (!widget_) return 0;
         widget_->setUpdatesEnabled(wParam != 0);
@@ -343,18 +336,12 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         // With lParam set, wParam is the control that takes the focus.
         if (lParam && wParam) reinterpret_cast<CWnd*>(wParam)->SetFocus();
         return 0;
-    case WM_CLOSE:
-        DestroyWindow();
-        return 0;
-    default:
-        return 0;
+    case WM_CLOSE: DestroyWindow(); return 0;
+    default: return 0;
     }
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM)
-{
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
-}
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr); }
 
 void CWnd::OnClose() { DefWindowProc(WM_CLOSE, 0, 0); }
 void CWnd::OnTimer(UINT_PTR) {}
@@ -494,7 +481,10 @@ void CWnd::SetFont(CFont* font, BOOL)
     if (widget_ && font) widget_->setFont(font->qfont());
 }
 
-void CWnd::Invalidate(BOOL) { if (widget_) widget_->update(); }
+void CWnd::Invalidate(BOOL)
+{
+    if (widget_) widget_->update();
+}
 
 void CWnd::InvalidateRect(const CRect* rect, BOOL)
 {
@@ -503,7 +493,10 @@ void CWnd::InvalidateRect(const CRect* rect, BOOL)
     else widget_->update(rect->left, rect->top, rect->Width(), rect->Height());
 }
 
-void CWnd::UpdateWindow() { if (widget_) widget_->repaint(); }
+void CWnd::UpdateWindow()
+{
+    if (widget_) widget_->repaint();
+}
 
 bool CWnd::GetUpdateRect(CRect* rect) const
 {
@@ -547,10 +540,13 @@ void CWnd::CreateSolidCaret(int width, int height)
     c->resize(width < 1 ? 1 : width, height < 1 ? 1 : height);
     c->hide();
     caret_ = c;
-    caretHide_ = 1;   // a new caret is hidden until shown
+    caretHide_ = 1;  // a new caret is hidden until shown
 }
 
-void CWnd::SetCaretPos(CPoint p) { if (caret_) caret_->move(p.x, p.y); }
+void CWnd::SetCaretPos(CPoint p)
+{
+    if (caret_) caret_->move(p.x, p.y);
+}
 
 CPoint CWnd::GetCaretPos() const { return caret_ ? CPoint(caret_->x(), caret_->y()) : CPoint(); }
 
@@ -769,8 +765,8 @@ short GetKeyState(int vk)
     case VK_SHIFT: down = m & Qt::ShiftModifier; break;
     case VK_CONTROL: down = m & Qt::ControlModifier; break;
     case VK_MENU: down = m & Qt::AltModifier; break;
-    case 0x01: down = b & Qt::LeftButton; break;    // left button
-    case 0x02: down = b & Qt::RightButton; break;   // right button
+    case 0x01: down = b & Qt::LeftButton; break;   // left button
+    case 0x02: down = b & Qt::RightButton; break;  // right button
     default: break;
     }
     return down ? static_cast<short>(0x8000) : 0;

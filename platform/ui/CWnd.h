@@ -20,7 +20,10 @@ class QScrollBar;
 class CDC;
 class CFont;
 
-namespace ui { class WndWidget; class WndFilter; }
+namespace ui {
+class WndWidget;
+class WndFilter;
+}  // namespace ui
 
 class CWnd : public CCmdTarget {
 public:
@@ -30,8 +33,7 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     // Creates a plain child (or top-level when parent is null) window of this object.
-    BOOL Create(const char* className, const char* text, DWORD style, const CRect& rect,
-                CWnd* parent, UINT id);
+    BOOL Create(const char* className, const char* text, DWORD style, const CRect& rect, CWnd* parent, UINT id);
     BOOL DestroyWindow();
     // The Qt side, for the layer and for tests; null before creation and after destruction.
     QWidget* widget() const { return widget_.data(); }
@@ -59,11 +61,11 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
     BOOL KillTimer(UINT_PTR id);
     bool HasTimer(UINT_PTR id) const;
-    int TimerInterval(UINT_PTR id) const;   // -1 when not set
+    int TimerInterval(UINT_PTR id) const;  // -1 when not set
 
     // Geometry, state, focus.
     void GetClientRect(CRect* rect) const;
-    void GetWindowRect(CRect* rect) const;   // screen coordinates
+    void GetWindowRect(CRect* rect) const;  // screen coordinates
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
     void MoveWindow(const CRect& r, BOOL repaint = TRUE) { MoveWindow(r.left, r.top, r.Width(), r.Height(), repaint); }
     void ClientToScreen(CPoint* p) const;
@@ -81,7 +83,7 @@ public:
     void Invalidate(BOOL erase = TRUE);
     void InvalidateRect(const CRect* rect, BOOL erase = TRUE);
     void UpdateWindow();
-    bool GetUpdateRect(CRect* rect) const;   // during OnPaint
+    bool GetUpdateRect(CRect* rect) const;  // during OnPaint
 
     // Mouse capture and caret.
     CWnd* SetCapture();
@@ -119,7 +121,11 @@ public:
     CWnd* AddChild(std::unique_ptr<CWnd> child);
 
     // Owner-drawn controls ask their parent to draw them.
-    virtual void OnDrawItem(int id, struct DRAWITEMSTRUCT* item) { (void)id; (void)item; }
+    virtual void OnDrawItem(int id, struct DRAWITEMSTRUCT* item)
+    {
+        (void)id;
+        (void)item;
+    }
 
 protected:
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

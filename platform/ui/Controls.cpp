@@ -52,7 +52,8 @@ protected:
         CDC dc(&p);
         DRAWITEMSTRUCT di;
         di.CtlID = self ? static_cast<UINT>(self->GetDlgCtrlID()) : 0;
-        di.itemState = (isDown() ? UINT(ODS_SELECTED) : 0u) | (hasFocus() ? UINT(ODS_FOCUS) : 0u) | (isEnabled() ? 0u : UINT(ODS_DISABLED));
+        di.itemState = (isDown() ? UINT(ODS_SELECTED) : 0u) | (hasFocus() ? UINT(ODS_FOCUS) : 0u) |
+                       (isEnabled() ? 0u : UINT(ODS_DISABLED));
         di.pDC = &dc;
         di.rcItem = CRect(0, 0, width(), height());
         if (parent) parent->OnDrawItem(static_cast<int>(di.CtlID), &di);
@@ -317,10 +318,7 @@ void CButton::SetWindowText(const char* cp936)
     if (button_) button_->setText(ui::fromCp936(cp936 ? cp936 : ""));
 }
 
-std::string CButton::GetWindowText() const
-{
-    return button_ ? ui::toCp936(button_->text()) : std::string();
-}
+std::string CButton::GetWindowText() const { return button_ ? ui::toCp936(button_->text()) : std::string(); }
 
 int CButton::GetCheck() const { return button_ && button_->isChecked() ? 1 : 0; }
 
@@ -448,7 +446,7 @@ void CListBox::create(QWidget* parent, const DlgItem& item)
     nativeInput_ = true;
     list_ = new QListWidget(parent);
     list_->setSelectionMode((item.style & LBS_MULTIPLESEL) ? QAbstractItemView::MultiSelection
-                                                          : QAbstractItemView::SingleSelection);
+                                                           : QAbstractItemView::SingleSelection);
     if (item.style & LBS_SORT) list_->setSortingEnabled(true);
     QObject::connect(list_, &QListWidget::itemSelectionChanged, guard(), [this]() {
         if (!quiet_) notify(LBN_SELCHANGE);
@@ -520,8 +518,7 @@ int CListBox::SetSel(int index, BOOL select)
     quiet_ = true;
     if (index == -1)
         for (int i = 0; i < list_->count(); ++i) list_->item(i)->setSelected(select);
-    else if (index < list_->count())
-        list_->item(index)->setSelected(select);
+    else if (index < list_->count()) list_->item(index)->setSelected(select);
     quiet_ = false;
     return 0;
 }
@@ -588,7 +585,8 @@ void CListCtrl::create(QWidget* parent, const DlgItem&)
         if (!quiet_) notify(LVN_ITEMCHANGED);
     });
     QObject::connect(tree_, &QTreeWidget::itemClicked, guard(), [this](QTreeWidgetItem*, int) { notify(NM_CLICK); });
-    QObject::connect(tree_, &QTreeWidget::itemDoubleClicked, guard(), [this](QTreeWidgetItem*, int) { notify(NM_DBLCLK); });
+    QObject::connect(tree_, &QTreeWidget::itemDoubleClicked, guard(),
+                     [this](QTreeWidgetItem*, int) { notify(NM_DBLCLK); });
     Attach(tree_, false);
 }
 
@@ -607,7 +605,9 @@ int CListCtrl::InsertColumn(int col, const ui::Utf8& heading, int format, int wi
     tree_->setColumnCount(n + 1);
     tree_->setHeaderLabels(labels);
     tree_->setColumnWidth(col, width);
-    Qt::Alignment a = format == LVCFMT_RIGHT ? Qt::AlignRight : format == LVCFMT_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
+    Qt::Alignment a = format == LVCFMT_RIGHT    ? Qt::AlignRight
+                      : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                : Qt::AlignLeft;
     tree_->headerItem()->setTextAlignment(col, a | Qt::AlignVCenter);
     return col;
 }
@@ -837,7 +837,7 @@ DWORD CDateTimeCtrl::GetTime(SYSTEMTIME& t) const
     t.wMinute = static_cast<WORD>(dt.time().minute());
     t.wSecond = static_cast<WORD>(dt.time().second());
     t.wMilliseconds = 0;
-    return 0;   // a valid time
+    return 0;  // a valid time
 }
 
 void CDateTimeCtrl::userSetTime(const SYSTEMTIME& t)

@@ -201,7 +201,11 @@ public:
     void create(QWidget* parent, const DlgItem& item);
     void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     void SetRange(int lower, int upper);
-    void GetRange(int& lower, int& upper) const { lower = lower_; upper = upper_; }
+    void GetRange(int& lower, int& upper) const
+    {
+        lower = lower_;
+        upper = upper_;
+    }
     int SetPos(int pos);
     int GetPos() const { return pos_; }
     // The edit that shows the position, when set.

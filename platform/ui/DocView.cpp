@@ -163,7 +163,8 @@ void CScrollView::scroll(int bar, UINT code, UINT pos)
     GetClientRect(&c);
     int& v = bar == SB_VERT ? pos_.y : pos_.x;
     int pageSize = bar == SB_VERT ? (page_.cy ? page_.cy : c.Height()) : (page_.cx ? page_.cx : c.Width());
-    int lineSize = bar == SB_VERT ? (line_.cy ? line_.cy : std::max(1, pageSize / 10)) : (line_.cx ? line_.cx : std::max(1, pageSize / 10));
+    int lineSize = bar == SB_VERT ? (line_.cy ? line_.cy : std::max(1, pageSize / 10))
+                                  : (line_.cx ? line_.cx : std::max(1, pageSize / 10));
     int total = bar == SB_VERT ? total_.cy - c.Height() : total_.cx - c.Width();
     switch (code) {
     case SB_LINEUP: v -= lineSize; break;
@@ -284,7 +285,8 @@ BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     if (!HasCommandHandler(ID_APP_EXIT)) OnCommandId(ID_APP_EXIT, [this] { SendMessage(WM_CLOSE); });
     if (!HasCommandHandler(ID_VIEW_STATUS_BAR)) {
         OnCommandId(ID_VIEW_STATUS_BAR, [this] {
-            if (statusBar_ && statusBar_->widget()) statusBar_->widget()->setVisible(!statusBar_->widget()->isVisible());
+            if (statusBar_ && statusBar_->widget())
+                statusBar_->widget()->setVisible(!statusBar_->widget()->isVisible());
         });
         OnUpdateCommandUI(ID_VIEW_STATUS_BAR, [this](CCmdUI* ui) {
             ui->Enable(statusBar_ != nullptr);
@@ -471,7 +473,8 @@ BOOL CMDIFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     OnCommandId(ID_WINDOW_CASCADE, [this] { MDICascade(); });
     OnCommandId(ID_WINDOW_TILE_HORZ, [this] { MDITile(); });
     // Arranging needs a child window to arrange.
-    OnUpdateCommandUIRange(ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ, [this](CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); });
+    OnUpdateCommandUIRange(ID_WINDOW_CASCADE, ID_WINDOW_TILE_HORZ,
+                           [this](CCmdUI* ui) { ui->Enable(MDIGetActive() != nullptr); });
     return TRUE;
 }
 
@@ -520,8 +523,14 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::children() const
     return out;
 }
 
-void CMDIFrameWnd::MDICascade() { if (area_) area_->cascadeSubWindows(); }
-void CMDIFrameWnd::MDITile() { if (area_) area_->tileSubWindows(); }
+void CMDIFrameWnd::MDICascade()
+{
+    if (area_) area_->cascadeSubWindows();
+}
+void CMDIFrameWnd::MDITile()
+{
+    if (area_) area_->tileSubWindows();
+}
 
 CView* CMDIFrameWnd::GetActiveView() const
 {
@@ -574,10 +583,7 @@ void CMDIChildWnd::SetWindowText(const char* cp936)
     if (sub_) sub_->setWindowTitle(ui::fromCp936(cp936 ? cp936 : ""));
 }
 
-std::string CMDIChildWnd::GetWindowText() const
-{
-    return sub_ ? ui::toCp936(sub_->windowTitle()) : std::string();
-}
+std::string CMDIChildWnd::GetWindowText() const { return sub_ ? ui::toCp936(sub_->windowTitle()) : std::string(); }
 
 void CMDIChildWnd::MDIActivate()
 {
@@ -593,8 +599,7 @@ void CMDIChildWnd::PostNcDestroy() { delete this; }
 CDocTemplate::CDocTemplate(UINT resId, std::string docString, DocMaker doc, FrameMaker frame, ViewMaker view)
     : resId_(resId), docString_(std::move(docString)), makeDoc_(std::move(doc)), makeFrame_(std::move(frame)),
       makeView_(std::move(view))
-{
-}
+{}
 
 CDocTemplate::~CDocTemplate()
 {
@@ -628,7 +633,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
     std::unique_ptr<CMDIChildWnd> frame = makeFrame_ ? makeFrame_() : nullptr;
     std::unique_ptr<CView> view = makeView_ ? makeView_() : nullptr;
     if (!frame || !view) return nullptr;
-    CMDIChildWnd* f = frame.release();   // deletes itself with its window
+    CMDIChildWnd* f = frame.release();  // deletes itself with its window
     if (!f->createIn(mdi, resId_)) {
         delete f;
         return nullptr;
@@ -637,7 +642,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
         f->DestroyWindow();
         return nullptr;
     }
-    CView* v = view.release();           // deletes itself with its window
+    CView* v = view.release();  // deletes itself with its window
     f->view_ = v;
     f->mainWindow()->setCentralWidget(v->widget());
     CDocument* d = doc.release();

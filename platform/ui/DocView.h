@@ -121,7 +121,11 @@ public:
 
     // Creates the frame with menu and accelerator table resId.
     virtual BOOL LoadFrame(UINT resId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr);
-    virtual BOOL PreCreateWindow(DWORD& style) { (void)style; return TRUE; }
+    virtual BOOL PreCreateWindow(DWORD& style)
+    {
+        (void)style;
+        return TRUE;
+    }
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
     // Runs the command as a menu choice does, when its update leaves it enabled.
     bool runCommand(UINT id);
@@ -249,8 +253,8 @@ template <class Doc, class Frame, class View>
 std::unique_ptr<CMultiDocTemplate> makeDocTemplate(UINT resId, std::string docString)
 {
     return std::make_unique<CMultiDocTemplate>(
-        resId, std::move(docString), [] { return std::make_unique<Doc>(); },
-        [] { return std::make_unique<Frame>(); }, [] { return std::make_unique<View>(); });
+        resId, std::move(docString), [] { return std::make_unique<Doc>(); }, [] { return std::make_unique<Frame>(); },
+        [] { return std::make_unique<View>(); });
 }
 
 class CWinApp : public CCmdTarget {

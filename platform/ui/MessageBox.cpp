@@ -34,9 +34,19 @@ int showBox(const ui::MessageBoxRequest& r, CWnd* owner)
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     auto add = [&](QMessageBox::StandardButton b, int id) { buttons.push_back({box.addButton(b), id}); };
     switch (r.type & MB_TYPEMASK) {
-    case MB_OKCANCEL: add(QMessageBox::Ok, IDOK); add(QMessageBox::Cancel, IDCANCEL); break;
-    case MB_YESNO: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); break;
-    case MB_YESNOCANCEL: add(QMessageBox::Yes, IDYES); add(QMessageBox::No, IDNO); add(QMessageBox::Cancel, IDCANCEL); break;
+    case MB_OKCANCEL:
+        add(QMessageBox::Ok, IDOK);
+        add(QMessageBox::Cancel, IDCANCEL);
+        break;
+    case MB_YESNO:
+        add(QMessageBox::Yes, IDYES);
+        add(QMessageBox::No, IDNO);
+        break;
+    case MB_YESNOCANCEL:
+        add(QMessageBox::Yes, IDYES);
+        add(QMessageBox::No, IDNO);
+        add(QMessageBox::Cancel, IDCANCEL);
+        break;
     default: add(QMessageBox::Ok, IDOK); break;
     }
     size_t def = (r.type & MB_DEFMASK) >> 8;
@@ -84,8 +94,7 @@ QString qtFilter(const std::vector<std::pair<std::string, std::string>>& filters
 BOOL fileDialog(bool save, OPENFILENAME* ofn)
 {
     if (ui::test::FileDialogHook* hook = ui::test::FileDialogHook::installed()) return hook->answer(save, ofn);
-    QFileDialog dlg(ownerWidget(ofn->hwndOwner), QString::fromStdString(ofn->title),
-                    ui::fromCp936(ofn->initialDir));
+    QFileDialog dlg(ownerWidget(ofn->hwndOwner), QString::fromStdString(ofn->title), ui::fromCp936(ofn->initialDir));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -104,7 +113,8 @@ BOOL fileDialog(bool save, OPENFILENAME* ofn)
     if (static_cast<int>(chosen.size()) >= ofn->nMaxFile) return FALSE;
     ofn->file = chosen;
     ofn->fileTitle = ui::toCp936(QFileInfo(dlg.selectedFiles().first()).fileName());
-    ofn->nFilterIndex = filter.isEmpty() ? 0 : static_cast<int>(filter.split(";;").indexOf(dlg.selectedNameFilter())) + 1;
+    ofn->nFilterIndex =
+        filter.isEmpty() ? 0 : static_cast<int>(filter.split(";;").indexOf(dlg.selectedNameFilter())) + 1;
     return TRUE;
 }
 

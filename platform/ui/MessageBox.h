@@ -13,10 +13,10 @@ class CWnd;
 namespace ui {
 
 struct MessageBoxRequest {
-    std::string text;      // code page 936
-    std::string caption;   // code page 936
-    UINT type = MB_OK;     // buttons, icon and default button
-    std::vector<long> ids; // numbers of the status messages shown, when from a status
+    std::string text;       // code page 936
+    std::string caption;    // code page 936
+    UINT type = MB_OK;      // buttons, icon and default button
+    std::vector<long> ids;  // numbers of the status messages shown, when from a status
 };
 
 // Shows the box (or hands it to the hook) and returns IDOK, IDCANCEL, IDYES or IDNO.
@@ -34,19 +34,24 @@ int AfxMessageBox(const char* textCp936, UINT type = MB_OK, UINT helpId = 0);
 int MessageBox(CWnd* owner, const char* textCp936, const char* captionCp936, UINT type);
 
 // The common open and save dialogs, on one record as the platform's.
-enum : DWORD { OFN_OVERWRITEPROMPT = 0x2, OFN_HIDEREADONLY = 0x4, OFN_FILEMUSTEXIST = 0x1000, OFN_PATHMUSTEXIST = 0x800 };
+enum : DWORD {
+    OFN_OVERWRITEPROMPT = 0x2,
+    OFN_HIDEREADONLY = 0x4,
+    OFN_FILEMUSTEXIST = 0x1000,
+    OFN_PATHMUSTEXIST = 0x800
+};
 
 struct OPENFILENAME {
     DWORD lStructSize = 76;
     CWnd* hwndOwner = nullptr;
     // Pairs of description and pattern ("Application (*.mz4)", "*.mz4"), UTF-8.
     std::vector<std::pair<std::string, std::string>> filters;
-    int nFilterIndex = 0;        // 1-based on return; 0 on entry means the first
-    std::string file;            // in: initial name; out: the chosen path (code page 936)
+    int nFilterIndex = 0;  // 1-based on return; 0 on entry means the first
+    std::string file;      // in: initial name; out: the chosen path (code page 936)
     int nMaxFile = 260;
-    std::string fileTitle;       // out: the name without its folder
-    std::string initialDir;      // code page 936
-    std::string title;           // UTF-8
+    std::string fileTitle;   // out: the name without its folder
+    std::string initialDir;  // code page 936
+    std::string title;       // UTF-8
     DWORD flags = 0;
     std::string defExt;
 };

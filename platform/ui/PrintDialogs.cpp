@@ -13,10 +13,7 @@
 
 namespace {
 
-QWidget* owner(CWnd* w)
-{
-    return w && w->widget() ? w->widget()->window() : QApplication::activeWindow();
-}
+QWidget* owner(CWnd* w) { return w && w->widget() ? w->widget()->window() : QApplication::activeWindow(); }
 
 void toPrinter(QPrinter& p, int length, int width, int landscape)
 {
@@ -80,9 +77,9 @@ BOOL PageSetupDlg(PAGESETUPDLG* psd)
     if (ui::test::PrintDialogHook* hook = ui::test::PrintDialogHook::installed()) return hook->answer(psd);
     QPrinter printer(QPrinter::HighResolution);
     toPrinter(printer, psd->paperLength, psd->paperWidth, psd->landscape);
-    printer.setPageMargins(QMarginsF(psd->marginLeft / 10.0, psd->marginTop / 10.0, psd->marginRight / 10.0,
-                                     psd->marginBottom / 10.0),
-                           QPageLayout::Millimeter);
+    printer.setPageMargins(
+        QMarginsF(psd->marginLeft / 10.0, psd->marginTop / 10.0, psd->marginRight / 10.0, psd->marginBottom / 10.0),
+        QPageLayout::Millimeter);
     QPageSetupDialog dlg(&printer, owner(psd->hwndOwner));
     if (dlg.exec() != QDialog::Accepted) return FALSE;
     fromPrinter(printer, psd->paperLength, psd->paperWidth, psd->landscape);

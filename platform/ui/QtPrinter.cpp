@@ -57,7 +57,8 @@ bool QtPrinter::createContext(const vqPaperSettings& paper)
     printer_->setResolution(dpi_);
     printer_->setFullPage(true);
     QPageSize size(QSizeF(paper.width / 10.0, paper.length / 10.0), QPageSize::Millimeter);
-    printer_->setPageLayout(QPageLayout(size, paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    printer_->setPageLayout(
+        QPageLayout(size, paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     return printer_->isValid();
 }
 
@@ -71,8 +72,8 @@ int QtPrinter::verticalResolution()
 bool QtPrinter::createFont(const char* face, int height, int weight, bool fixedPitch)
 {
     font_ = std::make_unique<CFont>();
-    return font_->CreateFont(height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0,
-                             fixedPitch ? FIXED_PITCH : VARIABLE_PITCH, face ? face : "Courier") != 0;
+    return font_->CreateFont(height, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, fixedPitch ? FIXED_PITCH : VARIABLE_PITCH,
+                             face ? face : "Courier") != 0;
 }
 
 void QtPrinter::textMetrics(int& height, int& averageWidth)

@@ -8,13 +8,16 @@
 #include "platform/ui/uiTypes.h"
 
 struct MenuItem {
-    std::string text;               // "&Nouveau\tCtrl+N": the text after the tab is the key hint
-    UINT id = 0;                    // command id; 0 for a popup or a separator
-    std::vector<MenuItem> popup;    // the items of a popup
+    std::string text;             // "&Nouveau\tCtrl+N": the text after the tab is the key hint
+    UINT id = 0;                  // command id; 0 for a popup or a separator
+    std::vector<MenuItem> popup;  // the items of a popup
     bool separator = false;
 
     static MenuItem item(std::string t, UINT id) { return MenuItem{std::move(t), id, {}, false}; }
-    static MenuItem sub(std::string t, std::vector<MenuItem> items) { return MenuItem{std::move(t), 0, std::move(items), false}; }
+    static MenuItem sub(std::string t, std::vector<MenuItem> items)
+    {
+        return MenuItem{std::move(t), 0, std::move(items), false};
+    }
     static MenuItem sep() { return MenuItem{{}, 0, {}, true}; }
 };
 
@@ -26,8 +29,8 @@ struct MenuResource {
 enum : BYTE { FVIRTKEY = 0x1, FSHIFT = 0x4, FCONTROL = 0x8, FALT = 0x10 };
 
 struct AccelEntry {
-    BYTE flags = FVIRTKEY;   // FSHIFT, FCONTROL, FALT
-    UINT key = 0;            // virtual key
+    BYTE flags = FVIRTKEY;  // FSHIFT, FCONTROL, FALT
+    UINT key = 0;           // virtual key
     UINT cmd = 0;
 };
 

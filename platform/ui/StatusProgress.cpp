@@ -70,11 +70,8 @@ public:
         case QEvent::MouseMove:
         case QEvent::Wheel:
         case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            ++eaten;
-            return true;
-        default:
-            return false;
+        case QEvent::ShortcutOverride: ++eaten; return true;
+        default: return false;
         }
     }
 };

@@ -100,8 +100,7 @@ void ModalDialogHook::run(CDialog& dialog)
         w->activateWindow();
         QElapsedTimer waited;
         waited.start();
-        while (!w->isActiveWindow() && waited.elapsed() < 1000)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (!w->isActiveWindow() && waited.elapsed() < 1000) QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     QEventLoop loop;
     bool byDriver = false;

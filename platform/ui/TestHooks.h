@@ -27,7 +27,11 @@ public:
     // IDOK, IDCANCEL, IDYES, IDNO; with none queued the box's default button answers.
     void queueAnswer(int answer) { answers_.push_back(answer); }
     const std::vector<MessageBoxRequest>& asked() const { return asked_; }
-    void clear() { asked_.clear(); answers_.clear(); }
+    void clear()
+    {
+        asked_.clear();
+        answers_.clear();
+    }
 
     static MessageBoxHook* installed();
     int answer(const MessageBoxRequest& r);
@@ -52,7 +56,10 @@ public:
     FileDialogHook& operator=(const FileDialogHook&) = delete;
 
     // A path chosen with the filter (1-based); an empty path cancels.
-    void queueChoice(const std::string& pathCp936, int filterIndex = 1) { choices_.push_back({pathCp936, filterIndex}); }
+    void queueChoice(const std::string& pathCp936, int filterIndex = 1)
+    {
+        choices_.push_back({pathCp936, filterIndex});
+    }
     void queueCancel() { choices_.push_back({std::string(), 0}); }
     const std::vector<Asked>& asked() const { return asked_; }
 

@@ -8,10 +8,7 @@
 
 namespace ui {
 
-QString fromCp936(const std::string& cp936)
-{
-    return QString::fromStdString(vqCodePage::toUtf8(cp936));
-}
+QString fromCp936(const std::string& cp936) { return QString::fromStdString(vqCodePage::toUtf8(cp936)); }
 
 QString fromCp936(const char* cp936, int len)
 {
@@ -20,10 +17,7 @@ QString fromCp936(const char* cp936, int len)
     return fromCp936(s);
 }
 
-std::string toCp936(const QString& text)
-{
-    return vqCodePage::fromUtf8(text.toStdString());
-}
+std::string toCp936(const QString& text) { return vqCodePage::fromUtf8(text.toStdString()); }
 
 QString fromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
 

@@ -7,11 +7,11 @@
 #include <vector>
 
 struct XbFieldDef {
-    std::string name;   // upper case, as stored
+    std::string name;  // upper case, as stored
     char type = 'C';
     int len = 0;
     int dec = 0;
-    int offset = 0;     // in the record image, after the deletion byte
+    int offset = 0;  // in the record image, after the deletion byte
 };
 
 struct XbValue {
@@ -28,8 +28,7 @@ public:
     ~XbExpr();
 
     // Null on a syntax or type error, with the reason in error.
-    static std::unique_ptr<XbExpr> compile(const std::string& text,
-                                           const std::vector<XbFieldDef>& fields,
+    static std::unique_ptr<XbExpr> compile(const std::string& text, const std::vector<XbFieldDef>& fields,
                                            std::string& error);
 
     XbValue eval(const std::string& record) const;
@@ -42,6 +41,6 @@ private:
 };
 
 // dBASE text helpers, shared with the table code.
-std::string xbUpper(const std::string& s);   // ASCII letters only; double-byte text kept
+std::string xbUpper(const std::string& s);  // ASCII letters only; double-byte text kept
 std::string xbStrNumber(double value, int len, int dec);
 double xbParseNumber(const char* p, int len);

@@ -22,20 +22,17 @@
 namespace {
 
 constexpr int kMemoBlock = 512;
-constexpr unsigned char kCodePage936 = 0x7A;   // language driver byte of the header
+constexpr unsigned char kCodePage936 = 0x7A;  // language driver byte of the header
 constexpr char kTagMagic[] = "MZXB-TAGS 1";
 constexpr int kMaxKeyLen = 240;
-
 
 bool writeAll(int fd, const void* data, size_t len, off_t off)
 {
     const char* p = static_cast<const char*>(data);
     while (len > 0) {
         ssize_t n = ::pwrite(fd, p, len, off);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         p += n;
         len -= static_cast<size_t>(n);
         off += n;
@@ -50,12 +47,9 @@ ssize_t readSome(int fd, void* data, size_t len, off_t off)
     size_t done = 0;
     while (done < len) {
         ssize_t n = ::pread(fd, p + done, len - done, off + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
         done += static_cast<size_t>(n);
     }
     return static_cast<ssize_t>(done);
@@ -70,8 +64,7 @@ bool fileExists(const std::string& p)
 std::string upperName(const char* s)
 {
     std::string out = s ? s : "";
-    for (auto& c : out)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (auto& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -80,8 +73,7 @@ size_t extDot(const std::string& path)
 {
     size_t slash = path.rfind('/');
     size_t dot = path.rfind('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return std::string::npos;
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::string::npos;
     return dot;
 }
 
@@ -90,15 +82,13 @@ std::string sibling(const std::string& dbf, const char* extUpper, bool lookForOt
 {
     size_t dot = extDot(dbf);
     std::string base = dot == std::string::npos ? dbf : dbf.substr(0, dot);
-    bool lower = dot != std::string::npos && dot + 1 < dbf.size() &&
-                 std::islower(static_cast<unsigned char>(dbf[dot + 1]));
+    bool lower =
+        dot != std::string::npos && dot + 1 < dbf.size() && std::islower(static_cast<unsigned char>(dbf[dot + 1]));
     std::string ext = extUpper;
     std::string other = ext;
-    for (auto& c : (lower ? ext : other))
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (auto& c : (lower ? ext : other)) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string p = base + "." + ext;
-    if (lookForOtherCase && !fileExists(p) && fileExists(base + "." + other))
-        return base + "." + other;
+    if (lookForOtherCase && !fileExists(p) && fileExists(base + "." + other)) return base + "." + other;
     return p;
 }
 
@@ -113,8 +103,7 @@ struct EntryLess {
     bool operator()(const TagEntry& a, const TagEntry& b) const
     {
         int c = a.key.compare(b.key);
-        if (c != 0)
-            return descending ? c > 0 : c < 0;
+        if (c != 0) return descending ? c > 0 : c < 0;
         return a.rec < b.rec;
     }
 };
@@ -170,10 +159,8 @@ public:
 
     void closeFiles()
     {
-        if (fd >= 0)
-            ::close(fd);
-        if (memoFd >= 0)
-            ::close(memoFd);
+        if (fd >= 0) ::close(fd);
+        if (memoFd >= 0) ::close(memoFd);
         fd = memoFd = -1;
     }
 
@@ -186,32 +173,23 @@ public:
         k.resize(static_cast<size_t>(t.keyLen), ' ');
         return k;
     }
-    bool passes(const XbTag& t, const std::string& image) const
-    {
-        return !t.flt || t.flt->eval(image).logical;
-    }
+    bool passes(const XbTag& t, const std::string& image) const { return !t.flt || t.flt->eval(image).logical; }
     void tagInsert(XbTag& t, const std::string& image, long rec)
     {
-        if (!passes(t, image))
-            return;
+        if (!passes(t, image)) return;
         TagEntry e{keyOf(t, image), rec};
         if (t.unique) {
             auto it = t.entries.lower_bound(TagEntry{e.key, 0});
-            if (it != t.entries.end() && it->key == e.key)
-                return;   // a unique tag keeps the first record of each key
+            if (it != t.entries.end() && it->key == e.key) return;  // a unique tag keeps the first record of each key
         }
         t.entries.insert(std::move(e));
     }
-    void tagRemove(XbTag& t, const std::string& image, long rec)
-    {
-        t.entries.erase(TagEntry{keyOf(t, image), rec});
-    }
+    void tagRemove(XbTag& t, const std::string& image, long rec) { t.entries.erase(TagEntry{keyOf(t, image), rec}); }
     void rebuildTags()
     {
         for (auto& t : tags) {
             t.entries = std::set<TagEntry, EntryLess>(EntryLess{t.descending});
-            for (long r = 1; r <= count(); ++r)
-                tagInsert(t, recs[static_cast<size_t>(r - 1)], r);
+            for (long r = 1; r <= count(); ++r) tagInsert(t, recs[static_cast<size_t>(r - 1)], r);
         }
     }
 
@@ -219,8 +197,7 @@ public:
     int memoRead(uint32_t block, std::string& out)
     {
         out.clear();
-        if (block == 0)
-            return XB_OK;
+        if (block == 0) return XB_OK;
         struct stat st;
         if (memoFd < 0 || ::fstat(memoFd, &st) != 0)
             return fail(XB_ERR_READ, "memo file of " + dbfPath + " is not open");
@@ -230,10 +207,8 @@ public:
         char chunk[kMemoBlock];
         while (off < st.st_size) {
             ssize_t n = readSome(memoFd, chunk, sizeof chunk, off);
-            if (n < 0)
-                return fail(XB_ERR_READ, "cannot read " + memoPath + ": " + std::strerror(errno));
-            if (n == 0)
-                break;
+            if (n < 0) return fail(XB_ERR_READ, "cannot read " + memoPath + ": " + std::strerror(errno));
+            if (n == 0) break;
             const char* end = static_cast<const char*>(std::memchr(chunk, 0x1A, static_cast<size_t>(n)));
             if (end) {
                 out.append(chunk, static_cast<size_t>(end - chunk));
@@ -242,7 +217,7 @@ public:
             out.append(chunk, static_cast<size_t>(n));
             off += n;
         }
-        return XB_OK;   // no end mark: the text runs to the end of the file
+        return XB_OK;  // no end mark: the text runs to the end of the file
     }
 
     // Writes the text into the memo file at block, or at its end when block is 0.
@@ -253,8 +228,7 @@ public:
         data += "\x1A\x1A";
         data.resize(need * kMemoBlock, '\0');
         bool atEnd = block == 0;
-        if (atEnd)
-            block = next;
+        if (atEnd) block = next;
         if (!writeAll(mfd, data.data(), data.size(), static_cast<off_t>(block) * kMemoBlock))
             return fail(XB_ERR_WRITE, "cannot write the memo file of " + dbfPath + ": " + std::strerror(errno));
         if (atEnd) {
@@ -274,14 +248,12 @@ public:
         block = 0;
         const char* p = image.data() + 1 + f.offset;
         int i = 0;
-        while (i < f.len && p[i] == ' ')
-            ++i;
+        while (i < f.len && p[i] == ' ') ++i;
         uint64_t v = 0;
         int digits = 0;
         for (; i < f.len && p[i] >= '0' && p[i] <= '9' && v <= UINT32_MAX; ++i, ++digits)
             v = v * 10 + static_cast<uint64_t>(p[i] - '0');
-        while (i < f.len && p[i] == ' ')
-            ++i;
+        while (i < f.len && p[i] == ' ') ++i;
         if (i < f.len || v > UINT32_MAX)
             return fail(XB_ERR_FORMAT, "memo field " + f.name + " of " + dbfPath + " holds the bad block number \"" +
                                            std::string(p, static_cast<size_t>(f.len)) + "\"");
@@ -302,15 +274,14 @@ public:
                     uint32_t old = 0;
                     std::string prev;
                     if (memoBlockOf(*oldImage, f, old) == XB_OK && old != 0 && memoRead(old, prev) == XB_OK &&
-                        (text.size() + 2 + kMemoBlock - 1) / kMemoBlock <= (prev.size() + 2 + kMemoBlock - 1) / kMemoBlock)
+                        (text.size() + 2 + kMemoBlock - 1) / kMemoBlock <=
+                            (prev.size() + 2 + kMemoBlock - 1) / kMemoBlock)
                         block = old;
                 }
                 int rc = memoWriteAt(memoFd, memoNext, text, block);
-                if (rc != XB_OK)
-                    return rc;
+                if (rc != XB_OK) return rc;
             }
-            std::string num = block == 0 ? std::string(static_cast<size_t>(f.len), ' ')
-                                         : xbStrNumber(block, f.len, 0);
+            std::string num = block == 0 ? std::string(static_cast<size_t>(f.len), ' ') : xbStrNumber(block, f.len, 0);
             buf.replace(1 + static_cast<size_t>(f.offset), static_cast<size_t>(f.len), num);
         }
         memoPending.clear();
@@ -352,10 +323,7 @@ public:
         return XB_OK;
     }
 
-    off_t recOffset(long rec) const
-    {
-        return static_cast<off_t>(headerLen) + static_cast<off_t>(rec - 1) * recLen;
-    }
+    off_t recOffset(long rec) const { return static_cast<off_t>(headerLen) + static_cast<off_t>(rec - 1) * recLen; }
 
     void load(long rec)
     {
@@ -366,25 +334,19 @@ public:
         memoPending.clear();
         buf = rec >= 1 && rec <= count() ? recs[static_cast<size_t>(rec - 1)] : blankImage();
     }
-    void toEof()
-    {
-        load(count() + 1);
-    }
+    void toEof() { load(count() + 1); }
 
     // Writes the changed current record (not an append in progress).
     int flushRecord()
     {
-        if (!changed || appending)
-            return XB_OK;
-        if (cur < 1 || cur > count())
-            return fail(XB_ERR_RECORD, "no current record to write");
+        if (!changed || appending) return XB_OK;
+        if (cur < 1 || cur > count()) return fail(XB_ERR_RECORD, "no current record to write");
         const std::string old = recs[static_cast<size_t>(cur - 1)];
         int rc = writePendingMemos(&old);
-        if (rc != XB_OK)
-            return rc;
+        if (rc != XB_OK) return rc;
         if (!writeAll(fd, buf.data(), buf.size(), recOffset(cur)))
-            return fail(XB_ERR_WRITE, "cannot write record " + std::to_string(cur) + " of " + dbfPath + ": " +
-                                          std::strerror(errno));
+            return fail(XB_ERR_WRITE,
+                        "cannot write record " + std::to_string(cur) + " of " + dbfPath + ": " + std::strerror(errno));
         for (auto& t : tags) {
             tagRemove(t, old, cur);
             tagInsert(t, buf, cur);
@@ -397,8 +359,7 @@ public:
     int appendRecord()
     {
         int rc = writePendingMemos(nullptr);
-        if (rc != XB_OK)
-            return rc;
+        if (rc != XB_OK) return rc;
         long rec = count() + 1;
         std::string data = buf;
         data += '\x1A';
@@ -410,21 +371,18 @@ public:
             recs.pop_back();
             return rc;
         }
-        for (auto& t : tags)
-            tagInsert(t, buf, rec);
+        for (auto& t : tags) tagInsert(t, buf, rec);
         load(rec);
         return XB_OK;
     }
 
     // Rewrites the table (and its memo file) with the records that keep() accepts,
     // aside first and renamed over, so a failure leaves the table as it was.
-    template <class Keep>
-    int rewrite(Keep keep)
+    template <class Keep> int rewrite(Keep keep)
     {
         std::vector<std::string> kept;
         for (long r = 1; r <= count(); ++r)
-            if (keep(r, recs[static_cast<size_t>(r - 1)]))
-                kept.push_back(recs[static_cast<size_t>(r - 1)]);
+            if (keep(r, recs[static_cast<size_t>(r - 1)])) kept.push_back(recs[static_cast<size_t>(r - 1)]);
 
         files::AsideFile memoAside, dbfAside;
         memoAside.keepOpen();
@@ -436,8 +394,7 @@ public:
         uint32_t next = 1;
         if (hasMemo()) {
             files::Result r = memoAside.open(memoPath);
-            if (!r)
-                return cannot(memoAside, r);
+            if (!r) return cannot(memoAside, r);
             std::string head(kMemoBlock, '\0');
             le::putU32(reinterpret_cast<unsigned char*>(head.data()), 1);
             head[16] = 0x03;
@@ -446,30 +403,24 @@ public:
                 return fail(XB_ERR_WRITE, "cannot write " + memoAside.tempPath() + ": " + std::strerror(errno));
             for (auto& img : kept) {
                 for (auto& f : fields) {
-                    if (f.type != 'M')
-                        continue;
+                    if (f.type != 'M') continue;
                     std::string text;
                     uint32_t old = 0;
                     int rc = memoBlockOf(img, f, old);
-                    if (rc == XB_OK)
-                        rc = memoRead(old, text);
+                    if (rc == XB_OK) rc = memoRead(old, text);
                     uint32_t block = 0;
-                    if (rc == XB_OK && !text.empty())
-                        rc = memoWriteAt(mfd, next, text, block);
-                    if (rc != XB_OK)
-                        return rc;
-                    std::string num = block == 0 ? std::string(static_cast<size_t>(f.len), ' ')
-                                                 : xbStrNumber(block, f.len, 0);
+                    if (rc == XB_OK && !text.empty()) rc = memoWriteAt(mfd, next, text, block);
+                    if (rc != XB_OK) return rc;
+                    std::string num =
+                        block == 0 ? std::string(static_cast<size_t>(f.len), ' ') : xbStrNumber(block, f.len, 0);
                     img.replace(1 + static_cast<size_t>(f.offset), static_cast<size_t>(f.len), num);
                 }
             }
         }
         files::Result r = dbfAside.open(dbfPath);
-        if (!r)
-            return cannot(dbfAside, r);
+        if (!r) return cannot(dbfAside, r);
         std::string data = headerBytes(static_cast<uint32_t>(kept.size()));
-        for (auto& img : kept)
-            data += img;
+        for (auto& img : kept) data += img;
         data += '\x1A';
         if (!writeAll(dbfAside.fd(), data.data(), data.size(), 0))
             return fail(XB_ERR_WRITE, "cannot write " + dbfAside.tempPath() + ": " + std::strerror(errno));
@@ -477,14 +428,12 @@ public:
         r = dbfAside.finish();
         if (r && memoAside.active()) {
             r = memoAside.finish();
-            if (r)
-                r = files::installPair(memoAside, dbfAside);
+            if (r) r = files::installPair(memoAside, dbfAside);
         } else if (r) {
             r = dbfAside.install();
         }
         // A folder that could not be synced still holds the new files.
-        if (!r && r.step != files::Step::SyncFolder)
-            return cannot(dbfAside, r);
+        if (!r && r.step != files::Step::SyncFolder) return cannot(dbfAside, r);
         closeFiles();
         int dfd = dbfAside.release();
         int mfd = memoAside.release();
@@ -499,16 +448,12 @@ public:
 
 namespace {
 
-XbTable* live(DATA4St* t)
-{
-    return t && t->impl && t->impl->isOpen ? t->impl.get() : nullptr;
-}
+XbTable* live(DATA4St* t) { return t && t->impl && t->impl->isOpen ? t->impl.get() : nullptr; }
 
 std::shared_ptr<XbTable> liveField(const FIELD4St& f, const XbFieldDef** def)
 {
     auto t = f.table.lock();
-    if (!t || !t->isOpen || f.index < 0 || f.index >= static_cast<int>(t->fields.size()))
-        return nullptr;
+    if (!t || !t->isOpen || f.index < 0 || f.index >= static_cast<int>(t->fields.size())) return nullptr;
     *def = &t->fields[static_cast<size_t>(f.index)];
     return t;
 }
@@ -517,8 +462,7 @@ std::unique_ptr<DATA4St> failContext(CODE4St& ctx, int code, const std::string& 
 {
     ctx.errorCode = code;
     ctx.errorText = text;
-    if (ctx.reportOpenErrors)
-        std::fprintf(stderr, "xbase: %s\n", text.c_str());
+    if (ctx.reportOpenErrors) std::fprintf(stderr, "xbase: %s\n", text.c_str());
     return nullptr;
 }
 
@@ -527,39 +471,34 @@ std::string tablePath(const CODE4St& ctx, const char* name, bool forCreate)
     std::string p = name;
     if (!ctx.defaultPath.empty() && !p.empty() && p[0] != '/')
         p = ctx.defaultPath + (ctx.defaultPath.back() == '/' ? "" : "/") + p;
-    if (extDot(p) != std::string::npos)
-        return p;
-    if (!forCreate && !fileExists(p + ".DBF") && fileExists(p + ".dbf"))
-        return p + ".dbf";
+    if (extDot(p) != std::string::npos) return p;
+    if (!forCreate && !fileExists(p + ".DBF") && fileExists(p + ".dbf")) return p + ".dbf";
     return p + ".DBF";
 }
 
 bool validName(const std::string& n, size_t maxLen)
 {
-    if (n.empty() || n.size() > maxLen || std::isdigit(static_cast<unsigned char>(n[0])))
-        return false;
-    return std::all_of(n.begin(), n.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (n.empty() || n.size() > maxLen || std::isdigit(static_cast<unsigned char>(n[0]))) return false;
+    return std::all_of(n.begin(), n.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 // Compiles a tag's expressions against the table's fields; "" or the reason it is bad.
 std::string compileTag(XbTag& t, const std::vector<XbFieldDef>& fields, int recLen)
 {
     std::string err;
-    if (!validName(t.name, 10))
-        return "bad tag name \"" + t.name + "\"";
+    if (!validName(t.name, 10)) return "bad tag name \"" + t.name + "\"";
     if (t.expression.find_first_of("\t\r\n") != std::string::npos ||
         t.filter.find_first_of("\t\r\n") != std::string::npos)
         return "tag " + t.name + ": expressions must be one line";
     t.key = XbExpr::compile(t.expression, fields, err);
-    if (!t.key)
-        return "tag " + t.name + ": key \"" + t.expression + "\": " + err;
+    if (!t.key) return "tag " + t.name + ": key \"" + t.expression + "\": " + err;
     if (t.key->kind() != XbValue::Kind::Text)
         return "tag " + t.name + ": key \"" + t.expression + "\" must give a text";
     t.flt.reset();
     if (!t.filter.empty()) {
         t.flt = XbExpr::compile(t.filter, fields, err);
-        if (!t.flt)
-            return "tag " + t.name + ": filter \"" + t.filter + "\": " + err;
+        if (!t.flt) return "tag " + t.name + ": filter \"" + t.filter + "\": " + err;
         if (t.flt->kind() != XbValue::Kind::Logical)
             return "tag " + t.name + ": filter \"" + t.filter + "\" must be logical";
     }
@@ -584,26 +523,22 @@ std::string parseTagFile(const std::string& text, std::vector<XbTag>& tags)
 {
     size_t pos = 0;
     auto nextLine = [&](std::string& line) {
-        if (pos >= text.size())
-            return false;
+        if (pos >= text.size()) return false;
         size_t nl = text.find('\n', pos);
-        if (nl == std::string::npos)
-            return false;   // every line ends with a line feed: a cut file is refused
+        if (nl == std::string::npos) return false;  // every line ends with a line feed: a cut file is refused
         line = text.substr(pos, nl - pos);
         pos = nl + 1;
         return true;
     };
     std::string line;
-    if (!nextLine(line) || line != kTagMagic)
-        return "is not a tag file";
+    if (!nextLine(line) || line != kTagMagic) return "is not a tag file";
     while (nextLine(line)) {
         std::vector<std::string> parts;
         size_t b = 0;
         for (;;) {
             size_t tab = line.find('\t', b);
             parts.push_back(line.substr(b, tab == std::string::npos ? std::string::npos : tab - b));
-            if (tab == std::string::npos)
-                break;
+            if (tab == std::string::npos) break;
             b = tab + 1;
         }
         if (parts.size() != 6 || parts[0] != "TAG" || (parts[2] != "0" && parts[2] != "1") ||
@@ -617,28 +552,24 @@ std::string parseTagFile(const std::string& text, std::vector<XbTag>& tags)
         t.filter = parts[5];
         tags.push_back(std::move(t));
     }
-    if (pos != text.size())
-        return "ends in the middle of a line";
+    if (pos != text.size()) return "ends in the middle of a line";
     return "";
 }
 
 bool readWholeFile(const std::string& path, std::string& out)
 {
     int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (f < 0)
-        return false;
+    if (f < 0) return false;
     out.clear();
     char chunk[4096];
     for (;;) {
         ssize_t n = ::read(f, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             ::close(f);
             return false;
         }
-        if (n == 0)
-            break;
+        if (n == 0) break;
         out.append(chunk, static_cast<size_t>(n));
     }
     ::close(f);
@@ -657,14 +588,12 @@ int xbInit(CODE4St& context, const char* defaultPath, int version)
 
 std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
 {
-    if (!name || !*name)
-        return failContext(ctx, XB_ERR_OPEN, "no table name given");
+    if (!name || !*name) return failContext(ctx, XB_ERR_OPEN, "no table name given");
     auto t = std::make_shared<XbTable>();
     t->dbfPath = tablePath(ctx, name, false);
     const std::string& path = t->dbfPath;
     t->fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (t->fd < 0)
-        return failContext(ctx, XB_ERR_OPEN, "cannot open " + path + ": " + std::strerror(errno));
+    if (t->fd < 0) return failContext(ctx, XB_ERR_OPEN, "cannot open " + path + ": " + std::strerror(errno));
     struct stat st;
     if (::fstat(t->fd, &st) != 0)
         return failContext(ctx, XB_ERR_READ, "cannot read " + path + ": " + std::strerror(errno));
@@ -673,8 +602,8 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
         return failContext(ctx, XB_ERR_READ, path + " is too short to be a table");
     t->version = h[0];
     if (t->version != 0x03 && t->version != 0x83)
-        return failContext(ctx, XB_ERR_FORMAT, path + " is not a dBASE III table (version byte " +
-                                                   std::to_string(t->version) + ")");
+        return failContext(ctx, XB_ERR_FORMAT,
+                           path + " is not a dBASE III table (version byte " + std::to_string(t->version) + ")");
     uint32_t nrec = le::getU32(h + 4);
     t->headerLen = le::getU16(h + 8);
     t->recLen = le::getU16(h + 10);
@@ -686,8 +615,7 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
     int offset = 0;
     size_t at = 32;
     for (; at + 1 <= head.size() && head[at] != '\x0D'; at += 32) {
-        if (at + 32 > head.size())
-            return failContext(ctx, XB_ERR_FORMAT, path + " has a cut field description");
+        if (at + 32 > head.size()) return failContext(ctx, XB_ERR_FORMAT, path + " has a cut field description");
         const auto* d = reinterpret_cast<const unsigned char*>(head.data() + at);
         XbFieldDef f;
         f.name.assign(reinterpret_cast<const char*>(d), strnlen(reinterpret_cast<const char*>(d), 11));
@@ -707,9 +635,9 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
         return failContext(ctx, XB_ERR_FORMAT, path + ": the field descriptions do not match the record length");
     uint64_t need = static_cast<uint64_t>(t->headerLen) + static_cast<uint64_t>(nrec) * t->recLen;
     if (need > static_cast<uint64_t>(st.st_size))
-        return failContext(ctx, XB_ERR_READ, path + " is short: its header gives " + std::to_string(nrec) +
-                                                 " records, the file holds " +
-                                                 std::to_string((st.st_size - t->headerLen) / t->recLen));
+        return failContext(ctx, XB_ERR_READ,
+                           path + " is short: its header gives " + std::to_string(nrec) + " records, the file holds " +
+                               std::to_string((st.st_size - t->headerLen) / t->recLen));
     std::string body(static_cast<size_t>(nrec) * t->recLen, '\0');
     if (readSome(t->fd, body.data(), body.size(), t->headerLen) != static_cast<ssize_t>(body.size()))
         return failContext(ctx, XB_ERR_READ, "cannot read the records of " + path);
@@ -721,7 +649,8 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
         t->memoPath = sibling(path, "DBT", true);
         t->memoFd = ::open(t->memoPath.c_str(), O_RDWR | O_CLOEXEC);
         if (t->memoFd < 0)
-            return failContext(ctx, XB_ERR_OPEN, "cannot open the memo file " + t->memoPath + ": " + std::strerror(errno));
+            return failContext(ctx, XB_ERR_OPEN,
+                               "cannot open the memo file " + t->memoPath + ": " + std::strerror(errno));
         unsigned char mh[4];
         struct stat mst;
         if (::fstat(t->memoFd, &mst) != 0 || readSome(t->memoFd, mh, 4, 0) != 4)
@@ -738,18 +667,14 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
         if (!readWholeFile(t->tagPath, tagText))
             return failContext(ctx, XB_ERR_READ, "cannot read " + t->tagPath + ": " + std::strerror(errno));
         std::string err = parseTagFile(tagText, t->tags);
-        for (size_t i = 0; err.empty() && i < t->tags.size(); ++i)
-            err = compileTag(t->tags[i], t->fields, t->recLen);
-        if (!err.empty())
-            return failContext(ctx, XB_ERR_FORMAT, t->tagPath + " " + err);
+        for (size_t i = 0; err.empty() && i < t->tags.size(); ++i) err = compileTag(t->tags[i], t->fields, t->recLen);
+        if (!err.empty()) return failContext(ctx, XB_ERR_FORMAT, t->tagPath + " " + err);
     }
     t->rebuildTags();
     t->ctx = &ctx;
     t->isOpen = true;
-    if (t->count() > 0)
-        t->load(1);
-    else
-        t->toEof();
+    if (t->count() > 0) t->load(1);
+    else t->toEof();
     ctx.errorCode = 0;
     ctx.errorText.clear();
     auto d = std::make_unique<DATA4St>();
@@ -757,13 +682,10 @@ std::unique_ptr<DATA4St> xbOpen(CODE4St& ctx, const char* name)
     return d;
 }
 
-std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4INFO* fieldInfo,
-                                  const TAG4INFO* tagInfo)
+std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4INFO* fieldInfo, const TAG4INFO* tagInfo)
 {
-    if (!name || !*name)
-        return failContext(ctx, XB_ERR_OPEN, "no table name given");
-    if (!fieldInfo)
-        return failContext(ctx, XB_ERR_DATA, "no field descriptions given");
+    if (!name || !*name) return failContext(ctx, XB_ERR_OPEN, "no table name given");
+    if (!fieldInfo) return failContext(ctx, XB_ERR_DATA, "no field descriptions given");
     XbTable t;
     int offset = 0;
     for (const FIELD4INFO* fi = fieldInfo; fi->name; ++fi) {
@@ -785,10 +707,8 @@ std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4IN
         } else {
             ok = false;
         }
-        for (auto& o : t.fields)
-            ok = ok && o.name != f.name;
-        if (!ok)
-            return failContext(ctx, XB_ERR_DATA, std::string("bad field description \"") + fi->name + "\"");
+        for (auto& o : t.fields) ok = ok && o.name != f.name;
+        if (!ok) return failContext(ctx, XB_ERR_DATA, std::string("bad field description \"") + fi->name + "\"");
         offset += f.len;
         t.fields.push_back(std::move(f));
     }
@@ -806,10 +726,8 @@ std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4IN
         tag.descending = ti->descending != 0;
         std::string err = compileTag(tag, t.fields, t.recLen);
         for (auto& o : t.tags)
-            if (err.empty() && o.name == tag.name)
-                err = "tag " + tag.name + " given twice";
-        if (!err.empty())
-            return failContext(ctx, XB_ERR_EXPR, err);
+            if (err.empty() && o.name == tag.name) err = "tag " + tag.name + " given twice";
+        if (!err.empty()) return failContext(ctx, XB_ERR_EXPR, err);
         t.tags.push_back(std::move(tag));
     }
 
@@ -817,18 +735,15 @@ std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4IN
     t.dbfPath = path;
     std::string memo = sibling(path, "DBT", false);
     std::string tagFile = sibling(path, "MDX", false);
-    if (ctx.safety && fileExists(path))
-        return failContext(ctx, XB_ERR_EXISTS, path + " exists already");
+    if (ctx.safety && fileExists(path)) return failContext(ctx, XB_ERR_EXISTS, path + " exists already");
 
     // Each file is written aside, so a create over an old table (safety off) that fails
     // leaves the old table as it was.
     files::AsideFile dbfAside, memoAside, tagAside;
     auto writeAside = [](files::AsideFile& f, const std::string& p, const std::string& data) {
         files::Result r = f.open(p);
-        if (r)
-            r = f.write(data.data(), data.size());
-        if (r)
-            r = f.finish();
+        if (r) r = f.write(data.data(), data.size());
+        if (r) r = f.finish();
         return r;
     };
     files::Result r = writeAside(dbfAside, path, t.headerBytes(0) + "\x1A");
@@ -838,31 +753,24 @@ std::unique_ptr<DATA4St> xbCreate(CODE4St& ctx, const char* name, const FIELD4IN
         head[16] = 0x03;
         r = writeAside(memoAside, memo, head);
     }
-    if (r && !t.tags.empty())
-        r = writeAside(tagAside, tagFile, tagFileText(t.tags));
-    if (r)
-        r = memoAside.active() ? files::installPair(memoAside, dbfAside) : dbfAside.install();
-    if (r && tagAside.active())
-        r = tagAside.install();
-    else if (r)
-        ::unlink(tagFile.c_str());   // a stale tag file must not give this table tags
-    if (!r)
-        return failContext(ctx, XB_ERR_WRITE, "cannot create " + path + ": " + r.text());
+    if (r && !t.tags.empty()) r = writeAside(tagAside, tagFile, tagFileText(t.tags));
+    if (r) r = memoAside.active() ? files::installPair(memoAside, dbfAside) : dbfAside.install();
+    if (r && tagAside.active()) r = tagAside.install();
+    else if (r) ::unlink(tagFile.c_str());  // a stale tag file must not give this table tags
+    if (!r) return failContext(ctx, XB_ERR_WRITE, "cannot create " + path + ": " + r.text());
     return xbOpen(ctx, path.c_str());
 }
 
 int xbClose(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_OK;
+    if (!t) return XB_OK;
     int rc = t->flushRecord();
     t->closeFiles();
     t->isOpen = false;
     t->ctx = nullptr;
     t->recs.clear();
-    for (auto& tag : t->tags)
-        tag.entries.clear();
+    for (auto& tag : t->tags) tag.entries.clear();
     return rc;
 }
 
@@ -874,15 +782,12 @@ std::string xbLastError(const DATA4St* table)
 TAG4St xbTag(DATA4St* table, const char* name)
 {
     XbTable* t = live(table);
-    if (!t)
-        return {};
+    if (!t) return {};
     std::string n = upperName(name);
     for (size_t i = 0; i < t->tags.size(); ++i)
-        if (t->tags[i].name == n)
-            return TAG4St{static_cast<int>(i) + 1};
+        if (t->tags[i].name == n) return TAG4St{static_cast<int>(i) + 1};
     t->fail(XB_ERR_TAG, "no tag " + n + " in " + t->dbfPath);
-    if (t->ctx && t->ctx->reportTagErrors)
-        std::fprintf(stderr, "xbase: %s\n", t->lastError.c_str());
+    if (t->ctx && t->ctx->reportTagErrors) std::fprintf(stderr, "xbase: %s\n", t->lastError.c_str());
     return {};
 }
 
@@ -895,8 +800,7 @@ TAG4St xbTagSelected(DATA4St* table)
 int xbTagSelect(DATA4St* table, TAG4St tag)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     if (tag.number < 0 || tag.number > static_cast<int>(t->tags.size()))
         return t->fail(XB_ERR_TAG, "no such tag in " + t->dbfPath);
     t->selected = tag.number;
@@ -906,8 +810,7 @@ int xbTagSelect(DATA4St* table, TAG4St tag)
 long xbRecNo(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return -1;
+    if (!t) return -1;
     return t->appending ? 0 : t->cur;
 }
 
@@ -920,13 +823,11 @@ long xbRecCount(DATA4St* table)
 int xbGo(DATA4St* table, long record)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     if (record < 1 || record > t->count())
         return t->fail(XB_ERR_RECORD, "no record " + std::to_string(record) + " in " + t->dbfPath);
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     t->load(record);
     return XB_OK;
 }
@@ -934,11 +835,9 @@ int xbGo(DATA4St* table, long record)
 int xbGoEof(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     t->toEof();
     return XB_OK;
 }
@@ -946,11 +845,9 @@ int xbGoEof(DATA4St* table)
 int xbTop(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     if (t->selected) {
         const auto& e = t->tags[static_cast<size_t>(t->selected - 1)].entries;
         if (e.empty()) {
@@ -971,13 +868,10 @@ int xbTop(DATA4St* table)
 int xbSkip(DATA4St* table, long n)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (t->appending)
-        return t->fail(XB_ERR_RECORD, "skip while a new record is not appended");
+    if (!t) return XB_ERR_TABLE;
+    if (t->appending) return t->fail(XB_ERR_RECORD, "skip while a new record is not appended");
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     bool atEof = t->cur > t->count();
     if (!t->selected) {
         long target = (atEof ? t->count() : t->cur - 1) + n;
@@ -986,10 +880,8 @@ int xbSkip(DATA4St* table, long n)
             return XB_EOF;
         }
         if (target < 0) {
-            if (t->count() == 0)
-                t->toEof();
-            else
-                t->load(1);
+            if (t->count() == 0) t->toEof();
+            else t->load(1);
             t->bof = true;
             return XB_BOF;
         }
@@ -1004,17 +896,12 @@ int xbSkip(DATA4St* table, long n)
         it = tag.entries.lower_bound(TagEntry{t->keyOf(tag, img), t->cur});
         present = it != tag.entries.end() && it->rec == t->cur;
     }
-    if (n > 0 && !present)
-        --n;   // the record is not in the tag: it already stands on the next one
-    for (; n > 0 && it != tag.entries.end(); --n)
-        ++it;
-    for (; n < 0 && it != tag.entries.begin(); ++n)
-        --it;
+    if (n > 0 && !present) --n;  // the record is not in the tag: it already stands on the next one
+    for (; n > 0 && it != tag.entries.end(); --n) ++it;
+    for (; n < 0 && it != tag.entries.begin(); ++n) --it;
     if (n < 0) {
-        if (tag.entries.empty())
-            t->toEof();
-        else
-            t->load(tag.entries.begin()->rec);
+        if (tag.entries.empty()) t->toEof();
+        else t->load(tag.entries.begin()->rec);
         t->bof = true;
         return XB_BOF;
     }
@@ -1029,38 +916,31 @@ int xbSkip(DATA4St* table, long n)
 int xbEof(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return 1;
+    if (!t) return 1;
     return !t->appending && t->cur > t->count() ? 1 : 0;
 }
 
 int xbBof(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return 1;
+    if (!t) return 1;
     return t->bof ? 1 : 0;
 }
 
 int xbSeek(DATA4St* table, const char* key)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (!t->selected)
-        return t->fail(XB_ERR_TAG, "seek without a selected tag in " + t->dbfPath);
+    if (!t) return XB_ERR_TABLE;
+    if (!t->selected) return t->fail(XB_ERR_TAG, "seek without a selected tag in " + t->dbfPath);
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     const XbTag& tag = t->tags[static_cast<size_t>(t->selected - 1)];
     std::string k = key ? key : "";
-    if (k.size() > static_cast<size_t>(tag.keyLen))
-        k.resize(static_cast<size_t>(tag.keyLen));
+    if (k.size() > static_cast<size_t>(tag.keyLen)) k.resize(static_cast<size_t>(tag.keyLen));
     // Keys are all keyLen long, so the first key at or after k in the tag's order is the
     // first whose beginning is not before k; descending, k is padded high for the same end.
     std::string probe = k;
-    if (tag.descending)
-        probe.resize(static_cast<size_t>(tag.keyLen), '\xFF');
+    if (tag.descending) probe.resize(static_cast<size_t>(tag.keyLen), '\xFF');
     auto it = tag.entries.lower_bound(TagEntry{probe, 0});
     if (it == tag.entries.end()) {
         t->toEof();
@@ -1073,28 +953,23 @@ int xbSeek(DATA4St* table, const char* key)
 int xbAppendStart(DATA4St* table, int useMemoEntries)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     bool onRecord = !t->appending && t->cur >= 1 && t->cur <= t->count();
     std::map<int, std::string> memos;
     std::string image = onRecord ? t->recs[static_cast<size_t>(t->cur - 1)] : t->blankImage();
     image[0] = ' ';
     for (size_t i = 0; i < t->fields.size(); ++i) {
         const XbFieldDef& f = t->fields[i];
-        if (f.type != 'M')
-            continue;
+        if (f.type != 'M') continue;
         // The new record gets copies of the texts, never a block shared with the old one.
         if (onRecord && useMemoEntries) {
             std::string text;
             uint32_t block = 0;
             rc = t->memoBlockOf(image, f, block);
-            if (rc == XB_OK)
-                rc = t->memoRead(block, text);
-            if (rc != XB_OK)
-                return rc;
+            if (rc == XB_OK) rc = t->memoRead(block, text);
+            if (rc != XB_OK) return rc;
             memos[static_cast<int>(i)] = text;
         } else if (t->appending && useMemoEntries && t->memoPending.count(static_cast<int>(i))) {
             memos[static_cast<int>(i)] = t->memoPending[static_cast<int>(i)];
@@ -1113,16 +988,14 @@ int xbAppendStart(DATA4St* table, int useMemoEntries)
 int xbBlank(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     if (!t->appending && (t->cur < 1 || t->cur > t->count()))
         return t->fail(XB_ERR_RECORD, "no current record to blank");
     char del = t->buf[0];
     t->buf = t->blankImage();
     t->buf[0] = del;
     for (size_t i = 0; i < t->fields.size(); ++i)
-        if (t->fields[i].type == 'M')
-            t->memoPending[static_cast<int>(i)] = "";
+        if (t->fields[i].type == 'M') t->memoPending[static_cast<int>(i)] = "";
     t->changed = true;
     return XB_OK;
 }
@@ -1130,10 +1003,8 @@ int xbBlank(DATA4St* table)
 int xbAppend(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (!t->appending)
-        return t->fail(XB_ERR_RECORD, "append without a started record");
+    if (!t) return XB_ERR_TABLE;
+    if (!t->appending) return t->fail(XB_ERR_RECORD, "append without a started record");
     return t->appendRecord();
 }
 
@@ -1146,10 +1017,8 @@ int xbFlush(DATA4St* table)
 int xbDelete(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (t->appending || t->cur < 1 || t->cur > t->count())
-        return t->fail(XB_ERR_RECORD, "no current record to delete");
+    if (!t) return XB_ERR_TABLE;
+    if (t->appending || t->cur < 1 || t->cur > t->count()) return t->fail(XB_ERR_RECORD, "no current record to delete");
     t->buf[0] = '*';
     t->changed = true;
     return XB_OK;
@@ -1164,15 +1033,12 @@ int xbDeleted(DATA4St* table)
 int xbPack(DATA4St* table)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     t->appending = false;
     rc = t->rewrite([](long, const std::string& img) { return img[0] != '*'; });
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     xbTop(table);
     return XB_OK;
 }
@@ -1180,18 +1046,15 @@ int xbPack(DATA4St* table)
 int xbZap(DATA4St* table, long first, long last)
 {
     XbTable* t = live(table);
-    if (!t)
-        return XB_ERR_TABLE;
+    if (!t) return XB_ERR_TABLE;
     int rc = t->flushRecord();
-    if (rc != XB_OK)
-        return rc;
+    if (rc != XB_OK) return rc;
     t->appending = false;
     first = std::max(first, 1L);
     last = std::min(last, t->count());
     if (first <= last) {
         rc = t->rewrite([first, last](long r, const std::string&) { return r < first || r > last; });
-        if (rc != XB_OK)
-            return rc;
+        if (rc != XB_OK) return rc;
     }
     xbTop(table);
     return XB_OK;
@@ -1200,22 +1063,17 @@ int xbZap(DATA4St* table, long first, long last)
 FIELD4St xbField(DATA4St* table, const char* name)
 {
     XbTable* t = live(table);
-    if (!t || !name)
-        return {};
+    if (!t || !name) return {};
     std::string n = upperName(name);
     for (size_t i = 0; i < t->fields.size(); ++i)
-        if (t->fields[i].name == n)
-            return FIELD4St{table->impl, static_cast<int>(i)};
+        if (t->fields[i].name == n) return FIELD4St{table->impl, static_cast<int>(i)};
     t->fail(XB_ERR_TABLE, "no field " + n + " in " + t->dbfPath);
     return {};
 }
 
 namespace {
 
-bool hasRecord(const XbTable& t)
-{
-    return t.appending || (t.cur >= 1 && t.cur <= t.count());
-}
+bool hasRecord(const XbTable& t) { return t.appending || (t.cur >= 1 && t.cur <= t.count()); }
 
 // Cuts a code page 936 text to at most max bytes without splitting a double-byte character.
 size_t cutLength(const char* s, size_t max)
@@ -1224,8 +1082,7 @@ size_t cutLength(const char* s, size_t max)
     while (i < max && s[i]) {
         unsigned char c = static_cast<unsigned char>(s[i]);
         size_t w = c >= 0x81 && c <= 0xFE && s[i + 1] ? 2 : 1;
-        if (i + w > max)
-            break;
+        if (i + w > max) break;
         i += w;
     }
     return i;
@@ -1237,18 +1094,14 @@ int xbAssign(FIELD4St field, const char* text)
 {
     const XbFieldDef* f = nullptr;
     auto t = liveField(field, &f);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (f->type == 'M')
-        return xbMemoAssign(field, text);
-    if (!hasRecord(*t))
-        return t->fail(XB_ERR_RECORD, "no current record to assign " + f->name);
+    if (!t) return XB_ERR_TABLE;
+    if (f->type == 'M') return xbMemoAssign(field, text);
+    if (!hasRecord(*t)) return t->fail(XB_ERR_RECORD, "no current record to assign " + f->name);
     const char* s = text ? text : "";
     std::string value;
     if (f->type == 'N' || f->type == 'F') {
         value = xbStrNumber(xbParseNumber(s, static_cast<int>(std::strlen(s))), f->len, f->dec);
-        if (value[0] == '*')
-            return t->fail(XB_ERR_DATA, std::string("\"") + s + "\" does not fit field " + f->name);
+        if (value[0] == '*') return t->fail(XB_ERR_DATA, std::string("\"") + s + "\" does not fit field " + f->name);
     } else {
         value.assign(s, cutLength(s, static_cast<size_t>(f->len)));
         value.resize(static_cast<size_t>(f->len), ' ');
@@ -1262,17 +1115,13 @@ int xbAssignLong(FIELD4St field, long value)
 {
     const XbFieldDef* f = nullptr;
     auto t = liveField(field, &f);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (f->type == 'M')
-        return t->fail(XB_ERR_DATA, "a number cannot go into memo field " + f->name);
-    if (!hasRecord(*t))
-        return t->fail(XB_ERR_RECORD, "no current record to assign " + f->name);
+    if (!t) return XB_ERR_TABLE;
+    if (f->type == 'M') return t->fail(XB_ERR_DATA, "a number cannot go into memo field " + f->name);
+    if (!hasRecord(*t)) return t->fail(XB_ERR_RECORD, "no current record to assign " + f->name);
     std::string s;
     if (f->type == 'N' || f->type == 'F') {
         s = xbStrNumber(static_cast<double>(value), f->len, f->dec);
-        if (s[0] == '*')
-            return t->fail(XB_ERR_DATA, std::to_string(value) + " does not fit field " + f->name);
+        if (s[0] == '*') return t->fail(XB_ERR_DATA, std::to_string(value) + " does not fit field " + f->name);
     } else {
         s = std::to_string(value);
         if (s.size() > static_cast<size_t>(f->len))
@@ -1288,15 +1137,11 @@ int xbMemoAssign(FIELD4St field, const char* text)
 {
     const XbFieldDef* f = nullptr;
     auto t = liveField(field, &f);
-    if (!t)
-        return XB_ERR_TABLE;
-    if (f->type != 'M')
-        return xbAssign(field, text);
-    if (!hasRecord(*t))
-        return t->fail(XB_ERR_RECORD, "no current record to assign " + f->name);
+    if (!t) return XB_ERR_TABLE;
+    if (f->type != 'M') return xbAssign(field, text);
+    if (!hasRecord(*t)) return t->fail(XB_ERR_RECORD, "no current record to assign " + f->name);
     std::string s = text ? text : "";
-    if (s.find('\x1A') != std::string::npos)
-        return t->fail(XB_ERR_DATA, "a memo text cannot hold the byte 0x1A");
+    if (s.find('\x1A') != std::string::npos) return t->fail(XB_ERR_DATA, "a memo text cannot hold the byte 0x1A");
     t->memoPending[field.index] = s;
     t->changed = true;
     return XB_OK;
@@ -1306,17 +1151,14 @@ long xbLong(FIELD4St field)
 {
     const XbFieldDef* f = nullptr;
     auto t = liveField(field, &f);
-    if (!t || f->type == 'M')
-        return 0;
+    if (!t || f->type == 'M') return 0;
     // The integer part, read exactly; an N(20) field can hold more than a long, and such a
     // value is refused, never wrapped.
     const char* p = t->buf.data() + 1 + f->offset;
     int i = 0;
-    while (i < f->len && p[i] == ' ')
-        ++i;
+    while (i < f->len && p[i] == ' ') ++i;
     bool negative = i < f->len && p[i] == '-';
-    if (i < f->len && (p[i] == '-' || p[i] == '+'))
-        ++i;
+    if (i < f->len && (p[i] == '-' || p[i] == '+')) ++i;
     long v = 0;
     for (; i < f->len && p[i] >= '0' && p[i] <= '9'; ++i) {
         int digit = p[i] - '0';
@@ -1333,8 +1175,7 @@ std::string xbStr(FIELD4St field)
 {
     const XbFieldDef* f = nullptr;
     auto t = liveField(field, &f);
-    if (!t)
-        return {};
+    if (!t) return {};
     return t->buf.substr(1 + static_cast<size_t>(f->offset), static_cast<size_t>(f->len));
 }
 
@@ -1342,31 +1183,24 @@ std::string xbMemoStr(FIELD4St field)
 {
     const XbFieldDef* f = nullptr;
     auto t = liveField(field, &f);
-    if (!t)
-        return {};
-    if (f->type != 'M')
-        return xbStr(field);
+    if (!t) return {};
+    if (f->type != 'M') return xbStr(field);
     auto p = t->memoPending.find(field.index);
-    if (p != t->memoPending.end())
-        return p->second;
+    if (p != t->memoPending.end()) return p->second;
     std::string out;
     uint32_t block = 0;
-    if (t->memoBlockOf(t->buf, *f, block) != XB_OK || t->memoRead(block, out) != XB_OK)
-        out.clear();
+    if (t->memoBlockOf(t->buf, *f, block) != XB_OK || t->memoRead(block, out) != XB_OK) out.clear();
     return out;
 }
 
 int xbTrim(char* text, int len)
 {
     if (!text || len <= 0) {
-        if (text)
-            text[0] = '\0';
+        if (text) text[0] = '\0';
         return 0;
     }
     int n = static_cast<int>(strnlen(text, static_cast<size_t>(len)));
-    while (n > 0 && text[n - 1] == ' ')
-        --n;
-    if (n < len)
-        text[n] = '\0';
+    while (n > 0 && text[n - 1] == ' ') --n;
+    if (n < len) text[n] = '\0';
     return n;
 }

@@ -39,12 +39,12 @@ struct TAG4INFO {
 
 // A library context: settings and the last failure of an open or create.
 struct CODE4St {
-    std::string defaultPath;       // prefixed to relative table names when not empty
+    std::string defaultPath;  // prefixed to relative table names when not empty
     int version = 0;
-    int reportOpenErrors = 1;      // a failed open or create is also written to stderr
-    int reportTagErrors = 1;       // a tag name not found is also written to stderr
-    unsigned char safety = 1;      // create refuses to replace a table that exists
-    int errorCode = 0;             // last failure, 0 after a success
+    int reportOpenErrors = 1;  // a failed open or create is also written to stderr
+    int reportTagErrors = 1;   // a tag name not found is also written to stderr
+    unsigned char safety = 1;  // create refuses to replace a table that exists
+    int errorCode = 0;         // last failure, 0 after a success
     std::string errorText;
 };
 
@@ -92,25 +92,24 @@ int xbInit(CODE4St& context, const char* defaultPath, int version);
 
 // Tables. A name without extension gets ".DBF"; the memo and tag files share its base name.
 std::unique_ptr<DATA4St> xbOpen(CODE4St& context, const char* name);
-std::unique_ptr<DATA4St> xbCreate(CODE4St& context, const char* name, const FIELD4INFO* fields,
-                                  const TAG4INFO* tags);
-int xbClose(DATA4St* table);   // writes a changed record first; 0 when it was not open
+std::unique_ptr<DATA4St> xbCreate(CODE4St& context, const char* name, const FIELD4INFO* fields, const TAG4INFO* tags);
+int xbClose(DATA4St* table);  // writes a changed record first; 0 when it was not open
 std::string xbLastError(const DATA4St* table);
 
 // Tags.
 TAG4St xbTag(DATA4St* table, const char* name);
 TAG4St xbTagSelected(DATA4St* table);
-int xbTagSelect(DATA4St* table, TAG4St tag);   // TAG4St{} selects the natural order
+int xbTagSelect(DATA4St* table, TAG4St tag);  // TAG4St{} selects the natural order
 
 // Position. Moves write a changed current record first.
-long xbRecNo(DATA4St* table);      // 0 while appending, count + 1 at end of file, -1: no table
-long xbRecCount(DATA4St* table);   // -1: no table
+long xbRecNo(DATA4St* table);     // 0 while appending, count + 1 at end of file, -1: no table
+long xbRecCount(DATA4St* table);  // -1: no table
 int xbGo(DATA4St* table, long record);
 int xbGoEof(DATA4St* table);
-int xbTop(DATA4St* table);                 // first record in the selected order
+int xbTop(DATA4St* table);  // first record in the selected order
 int xbSkip(DATA4St* table, long count);
-int xbEof(DATA4St* table);                 // non-zero past the last record
-int xbBof(DATA4St* table);                 // non-zero after a skip before the first
+int xbEof(DATA4St* table);  // non-zero past the last record
+int xbBof(DATA4St* table);  // non-zero after a skip before the first
 // Seeks the key in the selected tag. The key matches a key of the tag that begins with it
 // (a key longer than the tag's keys is cut to their length): 0 found, XB_AFTER, XB_EOF.
 int xbSeek(DATA4St* table, const char* key);
@@ -120,18 +119,18 @@ int xbAppendStart(DATA4St* table, int useMemoEntries);  // new record from the c
 int xbBlank(DATA4St* table);
 int xbAppend(DATA4St* table);
 int xbFlush(DATA4St* table);
-int xbDelete(DATA4St* table);     // marks the current record deleted
-int xbDeleted(DATA4St* table);    // 1 when the current record is marked deleted
-int xbPack(DATA4St* table);       // removes the marked records; numbers stay dense
-int xbZap(DATA4St* table, long first, long last);   // removes records first..last
+int xbDelete(DATA4St* table);                      // marks the current record deleted
+int xbDeleted(DATA4St* table);                     // 1 when the current record is marked deleted
+int xbPack(DATA4St* table);                        // removes the marked records; numbers stay dense
+int xbZap(DATA4St* table, long first, long last);  // removes records first..last
 
 // Fields of the current record.
 FIELD4St xbField(DATA4St* table, const char* name);
-int xbAssign(FIELD4St field, const char* text);     // blank-padded; longer text is cut
-int xbAssignLong(FIELD4St field, long value);       // XB_ERR_DATA when it does not fit
+int xbAssign(FIELD4St field, const char* text);  // blank-padded; longer text is cut
+int xbAssignLong(FIELD4St field, long value);    // XB_ERR_DATA when it does not fit
 int xbMemoAssign(FIELD4St field, const char* text);
 long xbLong(FIELD4St field);
-std::string xbStr(FIELD4St field);                  // character field text, blank-padded
+std::string xbStr(FIELD4St field);  // character field text, blank-padded
 std::string xbMemoStr(FIELD4St field);
 // Removes trailing blanks of text[0..len) in place, terminates it; returns the new length.
 int xbTrim(char* text, int len);

@@ -12,7 +12,11 @@
 namespace {
 
 const DlgTemplate aboutTemplate = {
-    IDD_ABOUTBOX, "A propos de MZ4-62Win", WS_POPUP | WS_CAPTION | WS_SYSMENU, 180, 62,
+    IDD_ABOUTBOX,
+    "A propos de MZ4-62Win",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    180,
+    62,
     {
         {-1, CtlKind::Static, "MZ4-62Win", 12, 10, 150, 10},
         {-1, CtlKind::Static, "Programmation et mise en service des automates MZ4-62", 12, 24, 160, 10},

@@ -9,7 +9,10 @@
 
 #include "platform/ui/DocView.h"
 
-namespace ui { class QtPrinter; class PaintOnlyPump; }
+namespace ui {
+class QtPrinter;
+class PaintOnlyPump;
+}  // namespace ui
 
 class CMainApp : public CWinApp {
 public:

@@ -50,7 +50,8 @@ BOOL CMainFrame::PreCreateWindow(DWORD& style)
 int CMainFrame::OnCreate()
 {
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE, AFX_IDW_STATUS_BAR)) return -1;
-    if (!m_wndStatusBar.SetIndicators(indicators, static_cast<int>(sizeof indicators / sizeof indicators[0]))) return -1;
+    if (!m_wndStatusBar.SetIndicators(indicators, static_cast<int>(sizeof indicators / sizeof indicators[0])))
+        return -1;
     session->updateTitle(-1);
     session->setModePane(3);
     timerId = SetTimer(MAINFRAME_POLL_TIMER, MAINFRAME_POLL_PERIOD);
@@ -67,7 +68,7 @@ void CMainFrame::OnClose()
 {
     session->pendingAction = 1;
     session->closeApplication();
-    if (session->openCount != 0) return;   // the user kept the application
+    if (session->openCount != 0) return;  // the user kept the application
     KillTimer(timerId);
     CMDIFrameWnd::OnClose();
 }

@@ -17,8 +17,7 @@ vqString messageText(long number)
 
 }  // namespace
 
-CSessionManager::CSessionManager()
-    : profile_(std::make_unique<vqUserProfile>("AppDefaults", "mz462.ini", "PATH"))
+CSessionManager::CSessionManager() : profile_(std::make_unique<vqUserProfile>("AppDefaults", "mz462.ini", "PATH"))
 {
     for (int i = 0; i < 3; ++i) runTexts_[i] = messageText(7007 + i);
     for (int i = 0; i < 5; ++i) modeTexts_[i] = messageText(7020 + i);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vqLineBuilder builder(objects.get());
 
     std::string typed(reinterpret_cast<const char*>(data), size);
-    typed = typed.substr(0, typed.find('\0'));   // the editor's text ends at its terminator
+    typed = typed.substr(0, typed.find('\0'));  // the editor's text ends at its terminator
     vqString text(typed.c_str());
     vqLine line;
     vqStatus st = builder.compileLine(&line, text);
@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (st) {
         vqLine again;
         vqStatus st2 = builder.compileLine(&again, shown);
-        if (!st2 || again.lineOperator() != line.lineOperator() || again.getInfo() != line.getInfo())
-            std::abort();
+        if (!st2 || again.lineOperator() != line.lineOperator() || again.getInfo() != line.getInfo()) std::abort();
     }
     return 0;
 }

@@ -21,7 +21,7 @@ TEST_F(LinesClipboard, ClipboardIsAListOfLines)
     vqLine l;
     for (int i = 0; i < 3; ++i) {
         setLine(l, vqCode::kLd + uint32_t(i) * 0x100, ("%M" + std::to_string(i)).c_str(), "",
-            i == 1 ? "(* one *)" : "");
+                i == 1 ? "(* one *)" : "");
         clip.add(l);
     }
     ASSERT_EQ(clip.num(), 3);
@@ -33,7 +33,7 @@ TEST_F(LinesClipboard, ClipboardIsAListOfLines)
     EXPECT_STREQ(out.comment(), "(* one *)");
     clip.getNext(out);
     EXPECT_STREQ(out.field(1), "%M2");
-    clip.getNext(out); // past the end: the last line again
+    clip.getNext(out);  // past the end: the last line again
     EXPECT_STREQ(out.field(1), "%M2");
     EXPECT_EQ(clip.getOwner(), nullptr);
     clip.flush();
@@ -76,4 +76,4 @@ TEST_F(LinesClipboard, StoresOfOneNameKeepTheirOwnLines)
     EXPECT_STREQ(out.comment(), "(* of the second *)");
 }
 
-} // namespace
+}  // namespace

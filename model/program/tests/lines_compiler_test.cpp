@@ -16,8 +16,7 @@ using Ids = std::vector<int>;
 Ids ids(const vqStatus& s)
 {
     Ids out;
-    for (int i = 0; i < s.numErrors(); ++i)
-        out.push_back(s.errorNum(i));
+    for (int i = 0; i < s.numErrors(); ++i) out.push_back(s.errorNum(i));
     return out;
 }
 
@@ -40,13 +39,12 @@ std::vector<Good> goodLines()
 {
     std::vector<Good> v;
     // Contacts: every contact instruction over every kind of bit that it reads.
-    const std::pair<const char*, uint32_t> contacts[] = {{"LD", kLd}, {"LDN", kLd | kNegated},
-        {"AND", kAnd},
-        {"ANDN", kAnd | kNegated}, {"OR", kOr}, {"ORN", kOr | kNegated}, {"XOR", kXor},
-        {"XORN", kXor | kNegated}};
-    const char* bits[] = {"%I0.1", "%Q0.2", "%M10", "%S5", "%TM1.Q", "%C2.D", "%C0.E", "%C3.F", "%MW4:X3",
-        "%SW10:X2", "%IW1.0:X7", "%QW1.1:X3", "%KW1:X2", "%SBR1.2", "%FC.F", "%FC.TH0", "%FC.TH1", "%PLS.Q",
-        "%PLS.D", "%MSG.D", "%MSG.E", "%DR0.F", "%R1.E", "%R1.F"};
+    const std::pair<const char*, uint32_t> contacts[] = {
+        {"LD", kLd}, {"LDN", kLd | kNegated}, {"AND", kAnd}, {"ANDN", kAnd | kNegated},
+        {"OR", kOr}, {"ORN", kOr | kNegated}, {"XOR", kXor}, {"XORN", kXor | kNegated}};
+    const char* bits[] = {"%I0.1",   "%Q0.2",    "%M10",      "%S5",       "%TM1.Q",  "%C2.D",   "%C0.E", "%C3.F",
+                          "%MW4:X3", "%SW10:X2", "%IW1.0:X7", "%QW1.1:X3", "%KW1:X2", "%SBR1.2", "%FC.F", "%FC.TH0",
+                          "%FC.TH1", "%PLS.Q",   "%PLS.D",    "%MSG.D",    "%MSG.E",  "%DR0.F",  "%R1.E", "%R1.F"};
     static std::vector<std::string> texts;
     texts.clear();
     texts.reserve(400);
@@ -79,8 +77,7 @@ TEST_F(LinesCompiler, FixedPointOverEveryFamily)
         EXPECT_EQ(b.lineOperator(), a.lineOperator()) << g.text << " -> " << rendered.charText();
         EXPECT_EQ(b.getInfo(), a.getInfo()) << g.text << " -> " << rendered.charText();
         EXPECT_EQ(render(b), std::string(rendered)) << g.text;
-        for (int i = 1; i <= 6; ++i)
-            EXPECT_STREQ(b.field(i), a.field(i)) << g.text << " field " << i;
+        for (int i = 1; i <= 6; ++i) EXPECT_STREQ(b.field(i), a.field(i)) << g.text << " field " << i;
     }
 }
 
@@ -97,54 +94,78 @@ TEST_F(LinesCompiler, RefusalsKeepTheTextAndNameTheProblem)
     std::string longIndex = "[ %MW0[%MW" + std::string(35, '1') + "] := 1 ]";
     std::string tooLong = "LD " + longSymbol;
     const Bad cases[] = {
-        {"LDN 1", {vqMsg::kConstantWithLdn}}, {"LD 2", {vqMsg::kBitConstantNotBoolean}},
-        {"AND( 1", {vqMsg::kConstantWithParen}}, {"ANDN 1", {vqMsg::kConstantWithParen}},
+        {"LDN 1", {vqMsg::kConstantWithLdn}},
+        {"LD 2", {vqMsg::kBitConstantNotBoolean}},
+        {"AND( 1", {vqMsg::kConstantWithParen}},
+        {"ANDN 1", {vqMsg::kConstantWithParen}},
         {"ANDN(N %I0.1", {vqMsg::kSecondModifier}},
         {"ANDN [ %MW0 > 5 ]", {vqMsg::kConstantWithParen, vqMsg::kCompareWithModifier}},
         {"ANDN [ %MW0 > %MW1 ]", {vqMsg::kCompareWithModifier}},
-        {"XOR( %I0.1", {vqMsg::kParenWithXor}}, {"ST( %Q0.1", {vqMsg::kParenWithSt}},
-        {"LD( %I0.1", {vqMsg::kParenWithLd}}, {"XOR 1", {vqMsg::kAddressNotAllowed}},
+        {"XOR( %I0.1", {vqMsg::kParenWithXor}},
+        {"ST( %Q0.1", {vqMsg::kParenWithSt}},
+        {"LD( %I0.1", {vqMsg::kParenWithLd}},
+        {"XOR 1", {vqMsg::kAddressNotAllowed}},
         {"[ %MW0 := SHL( %MW1, 0 ) ]", {vqMsg::kShiftCountRange}},
         {"[ %MW0 := SHL( %MW1, 17 ) ]", {vqMsg::kShiftCountRange}},
-        {"JMP %L16", {vqMsg::kLabelRange}}, {"%L16:", {vqMsg::kLabelRange}},
-        {"SR16", {vqMsg::kSubroutineRange}}, {"SR16:", {vqMsg::kSubroutineRange}},
+        {"JMP %L16", {vqMsg::kLabelRange}},
+        {"%L16:", {vqMsg::kLabelRange}},
+        {"SR16", {vqMsg::kSubroutineRange}},
+        {"SR16:", {vqMsg::kSubroutineRange}},
         {"-*- 63", {vqMsg::kBadInstruction, vqMsg::kGrafcetStepRange}},
-        {"-*- 5", {vqMsg::kBadInstruction}}, {"=*= 2", {vqMsg::kBadInstruction}},
-        {"=*= POST", {vqMsg::kBadInstruction}}, {"#", {vqMsg::kBadInstruction}},
+        {"-*- 5", {vqMsg::kBadInstruction}},
+        {"=*= 2", {vqMsg::kBadInstruction}},
+        {"=*= POST", {vqMsg::kBadInstruction}},
+        {"#", {vqMsg::kBadInstruction}},
         {"# 3", {vqMsg::kBadInstruction}},
         {"# 63", {vqMsg::kBadInstruction, vqMsg::kGrafcetStepRange}},
-        {"#D 3", {vqMsg::kBadInstruction}}, {"#D3", {vqMsg::kBadInstruction}},
+        {"#D 3", {vqMsg::kBadInstruction}},
+        {"#D3", {vqMsg::kBadInstruction}},
         {"#D 70", {vqMsg::kBadInstruction, vqMsg::kGrafcetStepRange}},
-        {"MCS", {vqMsg::kBadInstruction}}, {"MCR", {vqMsg::kBadInstruction}},
-        {"LD", {vqMsg::kSyntaxLd}}, {"ST", {vqMsg::kSyntaxSt}}, {"AND", {vqMsg::kSyntaxAnd}},
-        {"OR", {vqMsg::kSyntaxOr}}, {"XOR", {vqMsg::kSyntaxXor}},
+        {"MCS", {vqMsg::kBadInstruction}},
+        {"MCR", {vqMsg::kBadInstruction}},
+        {"LD", {vqMsg::kSyntaxLd}},
+        {"ST", {vqMsg::kSyntaxSt}},
+        {"AND", {vqMsg::kSyntaxAnd}},
+        {"OR", {vqMsg::kSyntaxOr}},
+        {"XOR", {vqMsg::kSyntaxXor}},
         {"SR5: X", {vqMsg::kSyntaxSubroutine}},
-        {"JMP", {vqMsg::kSyntaxLabel}}, {"JMP 5", {vqMsg::kSyntaxLabel}},
-        {"%L5", {vqMsg::kBadInstruction}}, {"SR5X", {vqMsg::kBadInstruction}},
+        {"JMP", {vqMsg::kSyntaxLabel}},
+        {"JMP 5", {vqMsg::kSyntaxLabel}},
+        {"%L5", {vqMsg::kBadInstruction}},
+        {"SR5X", {vqMsg::kBadInstruction}},
         {"LD -5", {vqMsg::kSyntaxLd}},
         {"[ %MW0 := %MW1 ] X", {vqMsg::kSyntaxAssign}},
         {"[ %MW0 := %MW1 + %MW2 ] X", {vqMsg::kSyntaxArithmetic}},
-        {"[ %MW0 := SQRT %MW1 ]", {vqMsg::kSyntaxSqrt}}, {"[ INC ]", {vqMsg::kSyntaxIncDec}},
+        {"[ %MW0 := SQRT %MW1 ]", {vqMsg::kSyntaxSqrt}},
+        {"[ INC ]", {vqMsg::kSyntaxIncDec}},
         {"[ %MW0 := %MW1 AND ]", {vqMsg::kSyntaxWordLogic}},
         {"[ %MW0 := NOT %MW1 ]", {vqMsg::kSyntaxNot}},
         {"[ %MW0 := SHL( %MW1 ) ]", {vqMsg::kSyntaxShift}},
         {"[ %MW0 := SHL( %MW1, COUNT ) ]", {vqMsg::kSyntaxShift}},
-        {"[ %MW0 := BTI %MW1 ]", {vqMsg::kSyntaxConversion}}, {"BLK", {vqMsg::kSyntaxBlk}},
+        {"[ %MW0 := BTI %MW1 ]", {vqMsg::kSyntaxConversion}},
+        {"BLK", {vqMsg::kSyntaxBlk}},
         {"! LD %I0.1", {vqMsg::kBadInstruction, vqMsg::kSyntaxLd}},
         {"LD Q E D TH0", {vqMsg::kTooManyOperands, vqMsg::kSyntaxLd}},
         {"LD %I0.1.2", {vqMsg::kSyntaxLd}},
-        {tooLong.c_str(), {vqMsg::kOperandTooLong}}, {longWord.c_str(), {vqMsg::kOperandTooLong}},
+        {tooLong.c_str(), {vqMsg::kOperandTooLong}},
+        {longWord.c_str(), {vqMsg::kOperandTooLong}},
         {longIndex.c_str(), {vqMsg::kOperandTooLong}},
-        {"LD %MW512:X1", {vqMsg::kUnknownObject}}, {"LD %I9.1", {vqMsg::kUnknownObject}},
-        {"[ PID %MW10 ]", {vqMsg::kUnknownObject}}, {"[ FC2 %MW14 ]", {vqMsg::kUnknownObject}},
-        {"ST %I0.1", {vqMsg::kAddressNotAllowed}}, {"LD %MW0", {vqMsg::kAddressNotAllowed}},
+        {"LD %MW512:X1", {vqMsg::kUnknownObject}},
+        {"LD %I9.1", {vqMsg::kUnknownObject}},
+        {"[ PID %MW10 ]", {vqMsg::kUnknownObject}},
+        {"[ FC2 %MW14 ]", {vqMsg::kUnknownObject}},
+        {"ST %I0.1", {vqMsg::kAddressNotAllowed}},
+        {"LD %MW0", {vqMsg::kAddressNotAllowed}},
         {"[ %MW0 := %I0.1 ]", {vqMsg::kAddressNotAllowed, vqMsg::kSourceKindNotAccepted}},
         {"[ %MW0 := STRING_TO_INT( %MW1 ) ]", {vqMsg::kAddressNotAllowed, vqMsg::kAddressNotAllowed}},
-        {"R %TM0", {vqMsg::kAddressNotAllowed}}, {"IN %M1", {vqMsg::kAddressNotAllowed}},
+        {"R %TM0", {vqMsg::kAddressNotAllowed}},
+        {"IN %M1", {vqMsg::kAddressNotAllowed}},
         {"ST %MW0[%MW1]", {vqMsg::kIndexedAddressNotAllowed}},
-        {"LDR %Q0.1", {vqMsg::kEdgeNotAllowed}}, {"LDF %M40", {vqMsg::kEdgeNotAllowed}},
+        {"LDR %Q0.1", {vqMsg::kEdgeNotAllowed}},
+        {"LDF %M40", {vqMsg::kEdgeNotAllowed}},
         {"ANDR %MW0:X1", {vqMsg::kEdgeNotAllowed}},
-        {"LDN %SC1.2", {vqMsg::kModifierOnSc}}, {"[ %M8:8 := %M16:16 ]", {vqMsg::kLengthMismatch}},
+        {"LDN %SC1.2", {vqMsg::kModifierOnSc}},
+        {"[ %M8:8 := %M16:16 ]", {vqMsg::kLengthMismatch}},
         {"[ %MW0:4 := %M8:4 ]", {vqMsg::kSourceKindNotAccepted}},
         {"[ %TM0.P := 10000 ]", {vqMsg::kAssignedValueRange}},
         {"[ %MW0 := 40000 ]", {vqMsg::kAssignedValueRange}},
@@ -167,9 +188,8 @@ TEST_F(LinesCompiler, RefusalsKeepTheTextAndNameTheProblem)
         EXPECT_EQ(l.lineOperator(), 0u) << c.text;
         EXPECT_EQ(l.getInfo(), 0u) << c.text;
         EXPECT_STREQ(l.comment(), c.text) << c.text;
-        EXPECT_EQ(render(l), std::string(c.text)); // what the user typed is shown again
-        for (int i = 1; i <= 6; ++i)
-            EXPECT_STREQ(l.field(i), "") << c.text;
+        EXPECT_EQ(render(l), std::string(c.text));  // what the user typed is shown again
+        for (int i = 1; i <= 6; ++i) EXPECT_STREQ(l.field(i), "") << c.text;
     }
 }
 
@@ -206,7 +226,7 @@ TEST_F(LinesCompiler, InfoWordsAndOperands)
         {"(* note", kCommentLine, 0x04110000, "", "", ""},
         {"", kEmptyLine, 0x00110000, "", "", ""},
         {"[ %MW0 := 16#FFFF ]", kAssign, 0x1041002E, "%MW0", "16#FFFF", ""},
-        {"%mw010:x01", 0, 0, "", "", ""}, // an operand alone is no instruction
+        {"%mw010:x01", 0, 0, "", "", ""},  // an operand alone is no instruction
     };
     vqLine l;
     for (const Case& c : cases) {
@@ -305,8 +325,7 @@ TEST_F(LinesCompiler, VersionZeroRefusesGrafcetAndTheVersionSet)
 
     // Checked again under a configuration without them, the line is no longer compiled.
     builder->setVersion(0);
-    EXPECT_EQ(ids(builder->revalidateOperands(&l)),
-              (Ids{vqMsg::kNotInThisVersion, vqMsg::kNotInThisVersion}));
+    EXPECT_EQ(ids(builder->revalidateOperands(&l)), (Ids{vqMsg::kNotInThisVersion, vqMsg::kNotInThisVersion}));
     EXPECT_FALSE(l.getInfo() & vqInfo::kCompiled);
     EXPECT_EQ(l.lineOperator(), kAssign);
     builder->setVersion(2);
@@ -353,8 +372,9 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
     vqString suffixed("LD TIMER1.Q");
     ASSERT_TRUE(builder->compileLine(&l, suffixed));
     EXPECT_STREQ(l.field(1), "%TM1.Q");
-    const char* symbolic[] = {"LD LAMP", "ST FLAG", "[ SPEED := SPEED + 1 ]", "LD [ SPEED > 10 ] (* fast *)",
-                              "LD TIMER1.Q", "[ TIMER1.P := 20 ]"};
+    const char* symbolic[] = {
+        "LD LAMP",     "ST FLAG",           "[ SPEED := SPEED + 1 ]", "LD [ SPEED > 10 ] (* fast *)",
+        "LD TIMER1.Q", "[ TIMER1.P := 20 ]"};
     for (const char* t : symbolic) {
         vqString typed(t);
         ASSERT_TRUE(builder->compileLine(&l, typed)) << t;
@@ -364,8 +384,7 @@ TEST_F(LinesCompiler, SymbolsResolveToAddresses)
         ASSERT_TRUE(builder->compileLine(&again, shown)) << shown.charText();
         EXPECT_EQ(again.getInfo(), l.getInfo()) << t;
         EXPECT_EQ(again.lineOperator(), l.lineOperator()) << t;
-        for (int i = 1; i <= 6; ++i)
-            EXPECT_STREQ(again.field(i), l.field(i)) << t;
+        for (int i = 1; i <= 6; ++i) EXPECT_STREQ(again.field(i), l.field(i)) << t;
     }
 
     // A symbol whose address is not allowed names both.
@@ -411,8 +430,7 @@ TEST_F(LinesCompiler, UnresolvedSymbolKeepsTheLine)
     // With a real error besides, the line is kept as typed.
     vqLine bad;
     vqString mixed("[ %I0.1 := VALVE ]");
-    EXPECT_EQ(ids(builder->compileLine(&bad, mixed)),
-              (Ids{vqMsg::kAddressNotAllowed, vqMsg::kUnresolvedSymbol}));
+    EXPECT_EQ(ids(builder->compileLine(&bad, mixed)), (Ids{vqMsg::kAddressNotAllowed, vqMsg::kUnresolvedSymbol}));
     EXPECT_EQ(bad.lineOperator(), 0u);
     EXPECT_STREQ(bad.comment(), "[ %I0.1 := VALVE ]");
 
@@ -425,4 +443,4 @@ TEST_F(LinesCompiler, UnresolvedSymbolKeepsTheLine)
     EXPECT_TRUE(l.getInfo() & vqInfo::kCompiled);
 }
 
-} // namespace
+}  // namespace

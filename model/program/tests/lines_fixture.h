@@ -17,8 +17,7 @@
 #include "model/program/vqPLCObjectList.h"
 
 // A stored line with one operand (and an index when given), as the line store keeps it.
-inline void setLine(vqDBLine& l, uint32_t code, const char* op1, const char* index1 = "",
-                    const char* comment = "")
+inline void setLine(vqDBLine& l, uint32_t code, const char* op1, const char* index1 = "", const char* comment = "")
 {
     l.clearRecord();
     l.setInstruc(code);
@@ -35,8 +34,7 @@ protected:
     static std::string workFolder()
     {
         std::string f = vqWorkFolder::path();
-        if (!f.empty() && f.back() == '/')
-            f.pop_back();
+        if (!f.empty() && f.back() == '/') f.pop_back();
         return f;
     }
 };

@@ -25,10 +25,8 @@ std::vector<int> tokens(const char* text, std::vector<std::string>* texts = null
     std::vector<int> out;
     for (int t = sc.lex(); t != 0; t = sc.lex()) {
         out.push_back(t);
-        if (texts)
-            texts->push_back(sc.tokenText());
-        if (out.size() > 100)
-            break;
+        if (texts) texts->push_back(sc.tokenText());
+        if (out.size() > 100) break;
     }
     return out;
 }
@@ -44,7 +42,7 @@ TEST(LinesScanner, LongestMatchThenEarlierRule)
         {" \t\r\n ", {}},
         {"SR12", {SUBROUTINE}},
         {"SR12X", {SYMBOL}},
-        {"SR", {SUBROUTINE}}, // the keyword
+        {"SR", {SUBROUTINE}},  // the keyword
         {"%L3", {LABEL}},
         {"%L3A", {OBJECT_WORD}},
         {"%L5:", {LABEL, COLON}},
@@ -52,7 +50,7 @@ TEST(LinesScanner, LongestMatchThenEarlierRule)
         {"2#1011", {BIT_STRING}},
         {"#D5", {GRAFCET}},
         {"#D 5", {GRAFCET}},
-        {"#DA", {HEX}}, // no owner: a "#" number is a constant
+        {"#DA", {HEX}},  // no owner: a "#" number is a constant
         {"#", {GRAFCET}},
         {"-*- 12", {GRAFCET}},
         {"=*= POST", {GRAFCET}},
@@ -74,10 +72,9 @@ TEST(LinesScanner, LongestMatchThenEarlierRule)
         {"TH0 TH1 D E Q", {BLOCK_OUTPUT, BLOCK_OUTPUT, BLOCK_OUTPUT, BLOCK_OUTPUT, BLOCK_OUTPUT}},
         {"REM", {ARITH}},
         {"MOTOR_1", {SYMBOL}},
-        {"caf\xe9", {SYMBOL, OTHER}}, // an accented lower-case letter is not upper-cased
+        {"caf\xe9", {SYMBOL, OTHER}},  // an accented lower-case letter is not upper-cased
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(tokens(c.text), c.expected) << c.text;
+    for (const Case& c : cases) EXPECT_EQ(tokens(c.text), c.expected) << c.text;
 }
 
 TEST(LinesScanner, TokenTexts)
@@ -101,7 +98,7 @@ TEST(LinesScanner, ValueRecord)
     EXPECT_STREQ(sc.value().text, "%MW1");
     EXPECT_EQ(sc.lex(), COMPARE);
     EXPECT_EQ(sc.value().code, vqCode::kCompareGreaterEqual);
-    EXPECT_STREQ(sc.value().text, "%MW1"); // a token without text leaves the record's text
+    EXPECT_STREQ(sc.value().text, "%MW1");  // a token without text leaves the record's text
     EXPECT_EQ(sc.lex(), HEX);
     EXPECT_EQ(sc.value().kind, 1);
     EXPECT_STREQ(sc.value().text, "16#A");
@@ -113,13 +110,11 @@ TEST(LinesScanner, KeywordTable)
 {
     const vqLineScanner::Keyword* k = vqLineScanner::keywords();
     ASSERT_EQ(vqLineScanner::keywordCount(), 71);
-    for (int i = 1; i < 71; ++i)
-        EXPECT_LT(std::strcmp(k[i - 1].word, k[i].word), 0) << k[i].word;
+    for (int i = 1; i < 71; ++i) EXPECT_LT(std::strcmp(k[i - 1].word, k[i].word), 0) << k[i].word;
     vqLineScanner sc(nullptr);
-    for (int i = 0; i < 71; ++i)
-        EXPECT_EQ(sc.lookupKeyword(k[i].word), k[i].token) << k[i].word;
+    for (int i = 0; i < 71; ++i) EXPECT_EQ(sc.lookupKeyword(k[i].word), k[i].token) << k[i].word;
     EXPECT_EQ(sc.lookupKeyword("MOTOR"), SYMBOL);
-    EXPECT_EQ(sc.lookupKeyword("ld"), SYMBOL); // the input is upper-cased before lookup
+    EXPECT_EQ(sc.lookupKeyword("ld"), SYMBOL);  // the input is upper-cased before lookup
 }
 
 // The reserved-word file holds a count and then its words in ascending byte order, upper
@@ -131,20 +126,16 @@ TEST(LinesScanner, ReservedWordFileHoldsEveryKeyword)
     long count = -1;
     in >> count;
     std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
+    for (std::string w; in >> w;) words.push_back(w);
     ASSERT_EQ(long(words.size()), count);
-    for (size_t i = 1; i < words.size(); ++i)
-        EXPECT_LT(words[i - 1], words[i]);
+    for (size_t i = 1; i < words.size(); ++i) EXPECT_LT(words[i - 1], words[i]);
     for (const std::string& w : words) {
         EXPECT_LT(w.size(), 80u);
-        for (char c : w)
-            EXPECT_FALSE(c >= 'a' && c <= 'z') << w;
+        for (char c : w) EXPECT_FALSE(c >= 'a' && c <= 'z') << w;
     }
     std::set<std::string> reserved(words.begin(), words.end());
     const vqLineScanner::Keyword* k = vqLineScanner::keywords();
-    for (int i = 0; i < vqLineScanner::keywordCount(); ++i)
-        EXPECT_TRUE(reserved.count(k[i].word)) << k[i].word;
+    for (int i = 0; i < vqLineScanner::keywordCount(); ++i) EXPECT_TRUE(reserved.count(k[i].word)) << k[i].word;
     for (const char* shown : {"WRTC", "PTC", "DELTA", "STI", "ITS", "POST"})
         EXPECT_TRUE(reserved.count(shown)) << shown;
 }
@@ -155,4 +146,4 @@ TEST(LinesParser, TablesHaveNoConflicts)
     EXPECT_GT(vqILParser::stateCount(), 50);
 }
 
-} // namespace
+}  // namespace

@@ -22,11 +22,11 @@ TEST_F(LinesStore, NewStoreIsEmpty)
     setLine(bound, vqCode::kLd, "%I0.1");
     EXPECT_EQ(store.numLines(), 0);
     EXPECT_EQ(store.readIn(1), 1);
-    EXPECT_EQ(bound.getInstruc(), vqCode::kLd); // left unchanged
+    EXPECT_EQ(bound.getInstruc(), vqCode::kLd);  // left unchanged
     EXPECT_EQ(store.writeOut(1, 0), 1);
     EXPECT_EQ(store.directInstruc(1), 0);
     EXPECT_EQ(store.directInfo(0), 0);
-    store.deleteRec(1); // nothing to delete
+    store.deleteRec(1);  // nothing to delete
     EXPECT_EQ(store.numLines(), 0);
 }
 
@@ -38,10 +38,10 @@ TEST_F(LinesStore, AppendInsertsAndMovesLinesUp)
     setLine(bound, vqCode::kLd, "%I0.1");
     EXPECT_EQ(store.append(1), 0);
     setLine(bound, vqCode::kSt, "%Q0.1");
-    EXPECT_EQ(store.append(2), 0); // at count + 1: the end
+    EXPECT_EQ(store.append(2), 0);  // at count + 1: the end
     setLine(bound, vqCode::kAnd, "%I0.2", "", "(* first *)");
-    EXPECT_EQ(store.append(1), 0); // at 1: every line moves up
-    EXPECT_EQ(store.append(5), 1); // beyond count + 1
+    EXPECT_EQ(store.append(1), 0);  // at 1: every line moves up
+    EXPECT_EQ(store.append(5), 1);  // beyond count + 1
     EXPECT_EQ(store.append(0), 1);
     ASSERT_EQ(store.numLines(), 3);
     EXPECT_EQ(store.directInstruc(1), vqCode::kAnd);
@@ -81,7 +81,7 @@ TEST_F(LinesStore, LinesWithoutIndexOrCommentNeedNoRecord)
     vqFastLA store(10);
     ASSERT_EQ(store.create(&bound, "la4.fla"), 0);
     setLine(bound, vqCode::kLd, "%I0.1");
-    bound.setInfo(0xA001000D); // a rung start: the top bit set
+    bound.setInfo(0xA001000D);  // a rung start: the top bit set
     ASSERT_EQ(store.append(1), 0);
     EXPECT_EQ(store.directInfo(1), 0xA001000DL);
     EXPECT_EQ(store.recordFile()->recordCount(), 0);
@@ -94,8 +94,7 @@ TEST_F(LinesStore, LinesWithoutIndexOrCommentNeedNoRecord)
     EXPECT_STREQ(bound.getComment().charText(), "");
     // Rewriting a line n times adds n records.
     ASSERT_EQ(store.readIn(2), 0);
-    for (int i = 0; i < 3; ++i)
-        ASSERT_EQ(store.writeOut(2, 0), 0);
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(store.writeOut(2, 0), 0);
     EXPECT_EQ(store.recordFile()->recordCount(), 4);
     struct stat st {};
     ASSERT_EQ(::stat(store.recordFile()->getPath(), &st), 0);
@@ -116,7 +115,7 @@ TEST_F(LinesStore, DeleteInvalidatesTheLoadedLine)
     ASSERT_EQ(store.readIn(2), 0);
     store.deleteRec(2);
     ASSERT_EQ(store.numLines(), 2);
-    ASSERT_EQ(store.readIn(2), 0); // line 3 moved down and is loaded afresh
+    ASSERT_EQ(store.readIn(2), 0);  // line 3 moved down and is loaded afresh
     EXPECT_STREQ(bound.field(1), "%M3");
     EXPECT_STREQ(bound.getComment().charText(), "(* 3 *)");
     store.deleteRec(3);
@@ -146,8 +145,7 @@ TEST_F(LinesStore, WidestFieldsRoundTrip)
     setLine(bound, vqCode::kLd, "%I0.1");
     ASSERT_EQ(store.readIn(1), 0);
     EXPECT_EQ(std::string(bound.field(1)), std::string(37, 'O'));
-    for (int i = 4; i <= 6; ++i)
-        EXPECT_EQ(std::string(bound.field(i)), index);
+    for (int i = 4; i <= 6; ++i) EXPECT_EQ(std::string(bound.field(i)), index);
     EXPECT_EQ(std::string(bound.getComment().charText()), comment259);
     ASSERT_EQ(store.readIn(2), 0);
     EXPECT_EQ(bound.getInstruc(), 0u);
@@ -174,7 +172,7 @@ TEST_F(LinesStore, DamagedRecordFileIsReportedNotRead)
     std::fwrite(junk.data(), 1, junk.size(), f);
     std::fclose(f);
     EXPECT_EQ(store.readIn(1), 2);
-    EXPECT_STREQ(bound.getComment().charText(), "(* other *)"); // unchanged
+    EXPECT_STREQ(bound.getComment().charText(), "(* other *)");  // unchanged
     // A file cut short is reported the same way.
     ASSERT_EQ(::truncate(path.c_str(), 100), 0);
     EXPECT_EQ(store.readIn(1), 2);
@@ -198,4 +196,4 @@ TEST_F(LinesStore, RecordFileLivesInTheWorkFolderAndGoesWithTheStore)
     EXPECT_NE(bad.create(&bound, ""), 0);
 }
 
-} // namespace
+}  // namespace

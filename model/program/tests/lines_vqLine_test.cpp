@@ -78,7 +78,7 @@ TEST(LinesLine, RenderTable)
         {(vqCode::kOr | vqCode::kNotEqual), {mw0, five}, "OR    [ %MW0 <> 5 ]"},
         {(vqCode::kAnd | vqCode::kParen | vqCode::kGreater), {mw0, five}, "AND(  [ %MW0 > 5 ]"},
         {(vqCode::kOr | vqCode::kParen | vqCode::kEqual), {mw0, five}, "OR(   [ %MW0 = 5 ]"},
-        {0x020C, {i01}, "AND"}, // an unused modifier shows the mnemonic alone
+        {0x020C, {i01}, "AND"},  // an unused modifier shows the mnemonic alone
         {vqCode::kNot, {}, "N"},
         {vqCode::kReset, {{"%M3", "", 3}}, "R     %M3"},
         {vqCode::kSet, {}, "S"},
@@ -119,7 +119,7 @@ TEST(LinesLine, RenderTable)
 
 TEST(LinesLine, UnknownCodeShowsItsComment)
 {
-    const uint32_t noInstruction = vqCode::kOperandF;   // a code the renderer has no form for
+    const uint32_t noInstruction = vqCode::kOperandF;  // a code the renderer has no form for
     vqLine l = makeLine(noInstruction, {}, 0, "LD %I0.1 junk");
     EXPECT_EQ(render(l), "LD %I0.1 junk");
     vqLine failed = makeLine(0, {}, 0, "what was typed");
@@ -189,8 +189,8 @@ TEST(LinesLine, FieldsAreBounded)
 
 TEST(LinesLine, CopyKeepsEveryField)
 {
-    vqLine a = makeLine(vqCode::kAdd, {{"%MW0", "", 3}, {"%MW1", "%MW2", 5}, {"4", "", 0}}, vqInfo::kComment,
-                        "(* sum *)");
+    vqLine a =
+        makeLine(vqCode::kAdd, {{"%MW0", "", 3}, {"%MW1", "%MW2", 5}, {"4", "", 0}}, vqInfo::kComment, "(* sum *)");
     vqLine b;
     b = a;
     EXPECT_EQ(render(b, true), render(a, true));
@@ -225,8 +225,7 @@ TEST(LinesLine, PrintBreaks)
 TEST(LinesLine, PrintWrapsLongComments)
 {
     std::string words;
-    for (int i = 0; i < 12; ++i)
-        words += "word" + std::to_string(i) + " ";
+    for (int i = 0; i < 12; ++i) words += "word" + std::to_string(i) + " ";
     std::string comment = "(* " + words + "*)";
     vqLine l = makeLine(vqCode::kLd, {{"%I0.1", "", 3}}, vqInfo::kComment, comment.c_str());
     vqString out;
@@ -237,8 +236,7 @@ TEST(LinesLine, PrintWrapsLongComments)
     for (size_t start = 0;;) {
         size_t end = s.find('\n', start);
         pieces.push_back(s.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos)
-            break;
+        if (end == std::string::npos) break;
         start = end + 1;
     }
     ASSERT_GE(pieces.size(), 3u);
@@ -248,10 +246,8 @@ TEST(LinesLine, PrintWrapsLongComments)
         EXPECT_LE(piece.size(), 70u) << piece;
         // The comment starts at column 30; its first continuation there too, later ones at 33.
         size_t column = i <= 1 ? 30 : 33;
-        if (i == 0)
-            EXPECT_EQ(piece.substr(0, 11), "LD    %I0.1");
-        else
-            EXPECT_EQ(piece.find_first_not_of(' '), column) << piece;
+        if (i == 0) EXPECT_EQ(piece.substr(0, 11), "LD    %I0.1");
+        else EXPECT_EQ(piece.find_first_not_of(' '), column) << piece;
         joined += (i ? " " : "") + piece.substr(column);
     }
     EXPECT_EQ(joined, comment);
@@ -266,4 +262,4 @@ TEST(LinesLine, PrintWrapsLongComments)
     EXPECT_EQ(c.find_first_not_of(' ', c.find('\n') + 1) - c.find('\n') - 1, 5u);
 }
 
-} // namespace
+}  // namespace

@@ -56,12 +56,14 @@ TEST(ObjectsCatalogue, DefaultAttribute)
 
 TEST(ObjectsCatalogue, TrueRangesStaySignedOn64Bits)
 {
-    struct Case { const char* name; long low, high; } cases[] = {
-        {"%MWi", -32768, 32767},     // signed word over 0-65535
-        {"%TMi_P", 0, 9999},
-        {"%PLS_SP", 0, 32767},
-        {"i", -32768, 32767},        // stored as the unsigned form of -32768
-        {"%FC_SP", 0, 65535},        // unsigned word keeps its range
+    struct Case {
+        const char* name;
+        long low, high;
+    } cases[] = {
+        {"%MWi", -32768, 32767},  // signed word over 0-65535
+        {"%TMi_P", 0, 9999},       {"%PLS_SP", 0, 32767},
+        {"i", -32768, 32767},  // stored as the unsigned form of -32768
+        {"%FC_SP", 0, 65535},  // unsigned word keeps its range
         {"%XBNET_SLVADDR", 1, 98},
     };
     for (const Case& c : cases) {
@@ -79,11 +81,13 @@ TEST(ObjectsCatalogue, TrueRangesStaySignedOn64Bits)
 
 TEST(ObjectsCatalogue, AttributeIndexRanges)
 {
-    struct Case { const char* name; int first, last; } cases[] = {
-        {"%FILT_BLKi", 0, 2}, {"%CAPT_INi", 0, 5}, {"%FC_SSi", 0, 1}, {"%FC_THi", 0, 1},
-        {"%DRi_STEPj", 0, 7}, {"%DRi_BITj", 0, 15}, {"%MWi:Xj", 0, 15}, {"%SBRi_j", 0, 15},
-        {"%SCi_j", 0, 255}, {"%Mi:j", 1, 16}, {"%MWi:j", 1, 256}, {"%SWi:j", 1, 128},
-        {"%KWi:j", 1, 64}, {"%TMi_P", -1, -1}, {"%MWi", -1, -1},
+    struct Case {
+        const char* name;
+        int first, last;
+    } cases[] = {
+        {"%FILT_BLKi", 0, 2}, {"%CAPT_INi", 0, 5}, {"%FC_SSi", 0, 1},  {"%FC_THi", 0, 1},  {"%DRi_STEPj", 0, 7},
+        {"%DRi_BITj", 0, 15}, {"%MWi:Xj", 0, 15},  {"%SBRi_j", 0, 15}, {"%SCi_j", 0, 255}, {"%Mi:j", 1, 16},
+        {"%MWi:j", 1, 256},   {"%SWi:j", 1, 128},  {"%KWi:j", 1, 64},  {"%TMi_P", -1, -1}, {"%MWi", -1, -1},
     };
     for (const Case& c : cases) {
         const vqAttribute* a = byName(c.name);
@@ -97,7 +101,7 @@ TEST(ObjectsCatalogue, AttributeIndexRanges)
 
 TEST(ObjectsCatalogue, KindFlags)
 {
-    const vqAttribute* kw = byName("%KWi");   // 0x16: internal and external configuration, animatable
+    const vqAttribute* kw = byName("%KWi");  // 0x16: internal and external configuration, animatable
     ASSERT_NE(kw, nullptr);
     EXPECT_TRUE(kw->isIntConfigAttr());
     EXPECT_TRUE(kw->isExtConfigAttr());
@@ -116,7 +120,7 @@ TEST(ObjectsCatalogue, CopyKeepsEveryField)
     a.setXAddr(4);
     vqAttribute b;
     b = a;
-    b = b;   // self-assignment does nothing
+    b = b;  // self-assignment does nothing
     vqString s;
     b.getAttribString(s);
     EXPECT_STREQ(s, ".BITj");
@@ -125,4 +129,4 @@ TEST(ObjectsCatalogue, CopyKeepsEveryField)
     EXPECT_EQ(b.getOwner(), 11);
 }
 
-} // namespace
+}  // namespace

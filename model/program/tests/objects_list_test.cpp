@@ -31,7 +31,10 @@ FakePlc* fake(vqPlc& p) { return reinterpret_cast<FakePlc*>(&p); }
 vqPlcHooks fakeHooks()
 {
     vqPlcHooks h;
-    h.createDefaultApp = [](vqPlc& p) { ++fake(p)->defaults; return vqStatus(); };
+    h.createDefaultApp = [](vqPlc& p) {
+        ++fake(p)->defaults;
+        return vqStatus();
+    };
     h.readReference = [](vqPlc& p, vqReference& r) {
         ++fake(p)->reads;
         return r.write(vqValue(fake(p)->value, 0));
@@ -62,7 +65,7 @@ protected:
         char tmpl[] = "/tmp/mz-objects-list-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        writeWords("4\nAND\nLD\nOR\nST\nXOR\n");   // XOR lies beyond the count
+        writeWords("4\nAND\nLD\nOR\nST\nXOR\n");  // XOR lies beyond the count
         ::setenv("MZ462WIN", dir.c_str(), 1);
         vqFindFile::resetInstallFolder();
         vqPLCObjectList::setPlcHooks(fakeHooks());
@@ -76,10 +79,7 @@ protected:
         vqFindFile::resetInstallFolder();
         fs::remove_all(dir);
     }
-    void writeWords(const std::string& text)
-    {
-        std::ofstream(dir / "RESWORD.TBL") << text;
-    }
+    void writeWords(const std::string& text) { std::ofstream(dir / "RESWORD.TBL") << text; }
     std::unique_ptr<vqPLCObjectList> makeList(bool withPlc = true)
     {
         return std::make_unique<vqPLCObjectList>(0, nullptr, &tables, withPlc ? plcPtr() : nullptr, nullptr);
@@ -118,7 +118,7 @@ protected:
 
 struct Resolve {
     const char* text;
-    long code;          // 0: resolves
+    long code;  // 0: resolves
     int kind, attr, x, y, z;
     const char* resolved;
 };
@@ -127,25 +127,25 @@ TEST_F(ObjectsList, ResolvesReferenceTexts)
 {
     const Resolve cases[] = {
         {"%MW12", 0, 20, 83, 12, -1, -1, "%MW12"},
-        {"%MW012", 0, 20, 83, 12, -1, -1, "%MW12"},          // leading zeros
-        {"%mw12", 0, 20, 83, 12, -1, -1, "%MW12"},           // case
+        {"%MW012", 0, 20, 83, 12, -1, -1, "%MW12"},  // leading zeros
+        {"%mw12", 0, 20, 83, 12, -1, -1, "%MW12"},   // case
         {"  %MW12 rest of line", 0, 20, 83, 12, -1, -1, "%MW12"},
-        {"%MW512", 2005, 0, 0, 0, 0, 0, nullptr},            // instances 0-511
+        {"%MW512", 2005, 0, 0, 0, 0, 0, nullptr},  // instances 0-511
         {"%I0.3", 0, 17, 79, 0, 3, -1, "%I0.3"},
         {"%I0.16", 2005, 0, 0, 0, 0, 0, nullptr},
         {"%IW1.1:X7", 0, 21, 86, 1, 1, 7, "%IW1.1:X7"},
-        {"%IW0.1:X7", 2005, 0, 0, 0, 0, 0, nullptr},         // input words count modules from 1
+        {"%IW0.1:X7", 2005, 0, 0, 0, 0, 0, nullptr},  // input words count modules from 1
         {"%TM3.P", 0, 9, 54, 3, -1, -1, "%TM3.P"},
         {"%TM3", 0, 9, 110, 3, -1, -1, "%TM3"},
         {"%TM32", 2005, 0, 0, 0, 0, 0, nullptr},
         {"%MW12:X3", 0, 20, 84, 12, 3, 3, "%MW12:X3"},
         {"%MW12:X16", 2003, 0, 0, 0, 0, 0, nullptr},
         {"%MW10:5", 0, 20, 106, 10, 5, 5, "%MW10:5"},
-        {"%MW500:20", 2005, 0, 0, 0, 0, 0, nullptr},         // beyond the last word
+        {"%MW500:20", 2005, 0, 0, 0, 0, 0, nullptr},  // beyond the last word
         {"%M16:8", 0, 16, 101, 16, 8, 8, "%M16:8"},
         {"%M8:8", 0, 16, 101, 8, 8, 8, "%M8:8"},
-        {"%M10:8", 2005, 0, 0, 0, 0, 0, nullptr},            // not a multiple of 8
-        {"%M8:17", 2003, 0, 0, 0, 0, 0, nullptr},            // length 1-16
+        {"%M10:8", 2005, 0, 0, 0, 0, 0, nullptr},  // not a multiple of 8
+        {"%M8:17", 2003, 0, 0, 0, 0, 0, nullptr},  // length 1-16
         {"%FILT.BLK2", 0, 2, 15, 2, 2, 2, "%FILT.BLK2"},
         {"%FILT.BLK3", 2003, 0, 0, 0, 0, 0, nullptr},
         {"%CAPT.IN3", 0, 5, 21, 3, 3, 3, "%CAPT.IN3"},
@@ -160,13 +160,13 @@ TEST_F(ObjectsList, ResolvesReferenceTexts)
         {"+7", 0, 30, 136, 7, -1, -1, "+7"},
         {"16#7FFF", 0, 30, 136, 32767, -1, -1, "32767"},
         {"#FF", 0, 30, 136, 255, -1, -1, "255"},
-        {"16#8000", 2005, 0, 0, 0, 0, 0, nullptr},            // beyond 32767
+        {"16#8000", 2005, 0, 0, 0, 0, 0, nullptr},  // beyond 32767
         {"40000", 2005, 0, 0, 0, 0, 0, nullptr},
         {"%L5", 0, 29, 135, 5, -1, -1, "%L5"},
         {"%L5:", 0, 29, 139, 5, -1, -1, "%L5:"},
         {"SR3", 0, 33, 137, 3, -1, -1, "SR3"},
         {"SR3:", 0, 33, 138, 3, -1, -1, "SR3:"},
-        {"MOTOR", 2005, 0, 0, 0, 0, 0, nullptr},              // no such symbol
+        {"MOTOR", 2005, 0, 0, 0, 0, 0, nullptr},  // no such symbol
         {"", 2005, 0, 0, 0, 0, 0, nullptr},
     };
     for (const Resolve& c : cases) {
@@ -191,7 +191,7 @@ TEST_F(ObjectsList, ResolvesReferenceTexts)
 
 TEST_F(ObjectsList, OverLongTextIsRefused)
 {
-    std::string text = "%MW" + std::string(81, '1');   // 84 characters
+    std::string text = "%MW" + std::string(81, '1');  // 84 characters
     vqReference ref;
     vqStatus st = list->getReference(text.c_str(), ref, 1, 1);
     EXPECT_EQ(st.code(), 2005);
@@ -206,17 +206,24 @@ TEST_F(ObjectsList, SymbolsWithSuffixes)
 {
     ASSERT_TRUE(entry("%TM1", "TIMER1", "delay"));
     ASSERT_TRUE(entry("%MW4", "VALVE", ""));
-    struct Case { const char* text; unsigned char useSymbols; long code; int attr; const char* resolved; const char* symbol; } cases[] = {
+    struct Case {
+        const char* text;
+        unsigned char useSymbols;
+        long code;
+        int attr;
+        const char* resolved;
+        const char* symbol;
+    } cases[] = {
         {"TIMER1", 1, 0, 110, "%TM1", "TIMER1"},
-        {"timer1", 1, 0, 110, "%TM1", "TIMER1"},         // found whatever its case
+        {"timer1", 1, 0, 110, "%TM1", "TIMER1"},  // found whatever its case
         {"TIMER1.P", 1, 0, 54, "%TM1.P", "TIMER1.P"},
         {"timer1.Q", 1, 0, 56, "%TM1.Q", "TIMER1.Q"},
-        {"TIMER1.p", 1, 2003, 0, nullptr, nullptr},      // suffix must be in capitals
+        {"TIMER1.p", 1, 2003, 0, nullptr, nullptr},  // suffix must be in capitals
         {"TIMER1.XYZ", 1, 2003, 0, nullptr, nullptr},
         {"VALVE:X3", 1, 0, 84, "%MW4:X3", "VALVE:X3"},
-        {"%TM1", 1, 0, 110, "%TM1", "TIMER1"},           // an address carries its symbol
+        {"%TM1", 1, 0, 110, "%TM1", "TIMER1"},  // an address carries its symbol
         {"%TM1", 0, 0, 110, "%TM1", ""},
-        {"TIMER1", 0, 2005, 0, nullptr, nullptr},        // without the table no symbol
+        {"TIMER1", 0, 2005, 0, nullptr, nullptr},  // without the table no symbol
     };
     for (const auto& c : cases) {
         vqReference ref;
@@ -242,12 +249,14 @@ TEST_F(ObjectsList, SymbolsWithSuffixes)
 
 TEST_F(ObjectsList, SymbolRules)
 {
-    struct Case { const char* symbol; long code; } cases[] = {
-        {"", 0}, {"MOTOR", 0}, {"pump_2", 0}, {"\xC9TAT", 0}, {"A\xC0\xDF", 0},
-        {"MOTOR  ", 0},                      // only white space after the name
-        {"1ABC", 2008}, {"_X", 2008}, {"%MW1", 2008}, {"\xD7X", 2008},
-        {"AND", 2010}, {"and", 2010}, {"ST", 2010},
-        {"XOR", 0},                          // beyond the file's count
+    struct Case {
+        const char* symbol;
+        long code;
+    } cases[] = {
+        {"", 0},          {"MOTOR", 0},     {"pump_2", 0},  {"\xC9TAT", 0},
+        {"A\xC0\xDF", 0}, {"MOTOR  ", 0},  // only white space after the name
+        {"1ABC", 2008},   {"_X", 2008},     {"%MW1", 2008}, {"\xD7X", 2008},
+        {"AND", 2010},    {"and", 2010},    {"ST", 2010},   {"XOR", 0},  // beyond the file's count
         {"MOT-OR", 2009}, {"MOT OR", 2009},
     };
     for (const auto& c : cases) {
@@ -263,11 +272,16 @@ TEST_F(ObjectsList, SymbolRules)
 
 TEST_F(ObjectsList, ReservedWordFile)
 {
-    struct Case { const char* file; std::vector<const char*> reserved; std::vector<const char*> not_reserved; long shown; } cases[] = {
+    struct Case {
+        const char* file;
+        std::vector<const char*> reserved;
+        std::vector<const char*> not_reserved;
+        long shown;
+    } cases[] = {
         {"2 AND OR LD", {"AND", "OR"}, {"LD"}, 0},
-        {"words AND", {}, {"AND", "WORDS"}, 0},                 // no count: no words
+        {"words AND", {}, {"AND", "WORDS"}, 0},  // no count: no words
         {"", {}, {"AND"}, 0},
-        {"3 AND OR\n", {"AND", "OR"}, {"ST"}, 0},               // fewer words than counted
+        {"3 AND OR\n", {"AND", "OR"}, {"ST"}, 0},  // fewer words than counted
     };
     for (const auto& c : cases) {
         writeWords(c.file);
@@ -367,7 +381,7 @@ TEST_F(ObjectsList, UpdateEntryCases)
     EXPECT_EQ(records(), 3);
 
     // Refusals before any change.
-    EXPECT_EQ(entry("%TM1.P", "PRESET", "").code(), 2109);   // an attribute takes no symbol
+    EXPECT_EQ(entry("%TM1.P", "PRESET", "").code(), 2109);  // an attribute takes no symbol
     EXPECT_EQ(entry("%MW999", "X", "").code(), 2005);
     EXPECT_EQ(entry("%MW5", "9LIVES", "").code(), 2008);
     EXPECT_EQ(entry("%MW5", "OR", "").code(), 2010);
@@ -397,8 +411,12 @@ TEST_F(ObjectsList, CreateDefaultClearsFlagsKeepsTable)
 TEST_F(ObjectsList, ExistenceChecks)
 {
     ASSERT_TRUE(entry("%MW12", "LEVEL", ""));
-    struct Case { const char* text; bool symbol; bool exists; } cases[] = {
-        {"LEVEL", true, true}, {"level", true, true}, {"LEV", true, false}, {"", true, false},
+    struct Case {
+        const char* text;
+        bool symbol;
+        bool exists;
+    } cases[] = {
+        {"LEVEL", true, true},  {"level", true, true},  {"LEV", true, false},   {"", true, false},
         {"%MW12", false, true}, {"%mw12", false, true}, {"%MW1", false, false}, {"", false, false},
     };
     for (const auto& c : cases) {
@@ -415,7 +433,7 @@ TEST_F(ObjectsList, AddWriteSymbolicAndComment)
     ASSERT_TRUE(list->getReference("%MW7", ref, 1, 1));
     ASSERT_TRUE(list->add(ref));
     EXPECT_TRUE(list->isChangedForXref(1));
-    ASSERT_TRUE(list->add(ref));   // present: not changed
+    ASSERT_TRUE(list->add(ref));  // present: not changed
     EXPECT_FALSE(list->isChangedForXref(1));
     EXPECT_EQ(records(), 1);
 
@@ -444,7 +462,7 @@ TEST_F(ObjectsList, FailedAppendIsReported)
 {
     vqReference ref;
     ASSERT_TRUE(list->getReference("%MW7", ref, 1, 1));
-    list->getSymbolTable().close();   // the table is gone: nothing can be appended
+    list->getSymbolTable().close();  // the table is gone: nothing can be appended
     vqStatus st = list->add(ref);
     EXPECT_FALSE(st);
     EXPECT_EQ(st.code(), 2001);
@@ -473,7 +491,7 @@ TEST_F(ObjectsList, ValuesGoThroughThePlc)
     EXPECT_EQ(noPlc->read(ref).code(), 2006);
     EXPECT_EQ(noPlc->write(ref).code(), 2006);
     EXPECT_EQ(noPlc->getReference("%MW3", ref, 2, 0).code(), 2006);
-    EXPECT_GE(plc.defaults, 1);   // createDefault reached the PLC object of the first list
+    EXPECT_GE(plc.defaults, 1);  // createDefault reached the PLC object of the first list
 }
 
 TEST_F(ObjectsList, AttributeLists)
@@ -481,8 +499,8 @@ TEST_F(ObjectsList, AttributeLists)
     vqString names[vqPLCObjectList::maxAttrNames];
     int count = -5;
     ASSERT_EQ(list->getAttrList("%FC", names, count, 0), 0);
-    const char* fc[] = {".TYP", ".SS0", ".SS1", ".ADJ", ".SP", ".RFX", ".INF", ".MID", ".SUP",
-                        ".P", ".V", ".S0", ".S1", ".TH0", ".TH1", ".F", ".PRS", ".CAPT"};
+    const char* fc[] = {".TYP", ".SS0", ".SS1", ".ADJ", ".SP",  ".RFX", ".INF", ".MID", ".SUP",
+                        ".P",   ".V",   ".S0",  ".S1",  ".TH0", ".TH1", ".F",   ".PRS", ".CAPT"};
     ASSERT_EQ(count, 18);
     for (int i = 0; i < 18; ++i) EXPECT_STREQ(names[i], fc[i]) << i;
 
@@ -520,7 +538,7 @@ TEST_F(ObjectsList, InstanceRanges)
     EXPECT_EQ(list->getInstanceRange(99, a, b, c, d), -1);
     EXPECT_EQ(a, -1);
     EXPECT_EQ(d, -1);
-    vqReference ref;   // the cache it set does not mislead the next resolution
+    vqReference ref;  // the cache it set does not mislead the next resolution
     ASSERT_TRUE(list->getReference("%MW5", ref, 1, 0));
     EXPECT_EQ(ref.getObjectType(), 20);
     ASSERT_TRUE(list->getReference("%IW1.2", ref, 1, 0));
@@ -564,7 +582,7 @@ TEST_F(ObjectsList, TableThatCannotBeMadeIsShownAndRefusesChanges)
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2000});
     vqReference ref;
-    EXPECT_TRUE(broken->getReference("%MW3", ref, 1, 1));   // the catalogue still answers
+    EXPECT_TRUE(broken->getReference("%MW3", ref, 1, 1));  // the catalogue still answers
     vqString a("%MW3"), s("X"), c("");
     EXPECT_EQ(broken->updateEntry(a, s, c).code(), 2001);
     EXPECT_FALSE(broken->checkPresenceOfSymbols());
@@ -631,14 +649,14 @@ TEST_F(ObjectsSection, ProjectSectionRoundTrip)
     EXPECT_FALSE(list->isChangedForVQAPP(0));
 
     auto other = makeList();
-    ASSERT_TRUE(entry("%MW9", "STALE", ""));   // in the first list only
+    ASSERT_TRUE(entry("%MW9", "STALE", ""));  // in the first list only
     vqString a("%MW50"), s("OLD"), c("");
     ASSERT_TRUE(other->updateEntry(a, s, c));
     ASSERT_TRUE(load(*other, path("app.mz4"), 0, 0));
     EXPECT_EQ(plc.recordsRead, 1);
     // Objects without a symbol come first, then by symbol.
-    EXPECT_EQ(contents(*other), (std::vector<std::string>{"%TM2||a  b ", "%MW1|LEVEL|tank level",
-                                                          "|SPARE|", "%I0.3|START|push button\r\nleft"}));
+    EXPECT_EQ(contents(*other), (std::vector<std::string>{"%TM2||a  b ", "%MW1|LEVEL|tank level", "|SPARE|",
+                                                          "%I0.3|START|push button\r\nleft"}));
     vqReference ref;
     ASSERT_TRUE(other->getReference("START", ref, 1, 1));
     EXPECT_EQ(ref.getXAddr(), 0);
@@ -649,13 +667,13 @@ TEST_F(ObjectsSection, SymbolFileMergesAndCountsExisting)
 {
     fill();
     ASSERT_TRUE(save(*list, path("syms.sym"), 1));
-    EXPECT_EQ(plc.recordsWritten, 0);   // no PLC record in a symbol file
+    EXPECT_EQ(plc.recordsWritten, 0);  // no PLC record in a symbol file
 
     auto other = makeList();
     vqString a("%MW1"), s("OTHERNAME"), c("mine");
-    ASSERT_TRUE(other->updateEntry(a, s, c));   // same address: kept, not overwritten
+    ASSERT_TRUE(other->updateEntry(a, s, c));  // same address: kept, not overwritten
     vqString a2(""), s2("SPARE"), c2("");
-    ASSERT_TRUE(other->updateEntry(a2, s2, c2));   // same symbol
+    ASSERT_TRUE(other->updateEntry(a2, s2, c2));  // same symbol
     other->isChangedForXref(1);
     other->isChangedForVQAPP(1);
     vqStatus st = load(*other, path("syms.sym"), 1, 1);
@@ -714,8 +732,16 @@ TEST_F(ObjectsSection, BadSymbolFiles)
         for (const std::string& r : recs) f.write(r.c_str());
         ASSERT_TRUE(f.close());
     };
-    struct HeadCase { std::string title; int version; std::string marker; long count; std::vector<std::string> recs; long code; size_t added; } cases[] = {
-        {"MZ462 SYMBOL TABLE", 100, "RIZOZARED", 5, {good}, 2107, 1},          // fewer records than counted
+    struct HeadCase {
+        std::string title;
+        int version;
+        std::string marker;
+        long count;
+        std::vector<std::string> recs;
+        long code;
+        size_t added;
+    } cases[] = {
+        {"MZ462 SYMBOL TABLE", 100, "RIZOZARED", 5, {good}, 2107, 1},  // fewer records than counted
         {"NOT A SYMBOL TABLE", 100, "RIZOZARED", 1, {good}, 1004, 0},
         {"MZ462 SYMBOL TABLE", 101, "RIZOZARED", 1, {good}, 1004, 0},
         {"MZ462 SYMBOL TABLE", 100, "OTHER", 1, {good}, 1004, 0},
@@ -746,10 +772,10 @@ TEST_F(ObjectsSection, BadSymbolFiles)
     ASSERT_TRUE(entry("%MW9", "OLD", ""));
     writeRaw(path("section.mz4"), {good}, 1, false);
     vqPlcHooks h = fakeHooks();
-    h.readIn = nullptr;   // this file carries no PLC record
+    h.readIn = nullptr;  // this file carries no PLC record
     vqPLCObjectList::setPlcHooks(h);
     ASSERT_TRUE(load(*list, path("section.mz4"), 0, 0));
     EXPECT_EQ(contents(), (std::vector<std::string>{"%MW1|A|c"}));
 }
 
-} // namespace
+}  // namespace

@@ -45,10 +45,14 @@ TEST(ObjectsRecord, UndefinedObject)
 
 TEST(ObjectsRecord, TextFormRoundTrip)
 {
-    struct Case { const char* resolved; const char* symbol; const char* comment; } cases[] = {
-        {"", "", ""},                          // two "$" words and a lone "$"
-        {"%MW12", "LEVEL", "a  b "},           // inner and trailing blanks survive
-        {"%I0.3", "", "x$y"},                  // a "$" inside the comment
+    struct Case {
+        const char* resolved;
+        const char* symbol;
+        const char* comment;
+    } cases[] = {
+        {"", "", ""},                 // two "$" words and a lone "$"
+        {"%MW12", "LEVEL", "a  b "},  // inner and trailing blanks survive
+        {"%I0.3", "", "x$y"},         // a "$" inside the comment
         {"", "ALONE", "1"},
         {"%TM31", "T_39_CHARACTERS_LONG_SYMBOL_ABCDEFGHIJK", "c"},
     };
@@ -88,8 +92,8 @@ TEST(ObjectsRecord, MalformedLinesAreRefused)
     std::string wideSymbol(40, 'B');
     std::string longComment(516, 'c');
     const std::string cases[] = {
-        "",                                                   // nothing
-        "$ $ 0 0 -1 -1 1000 -1 1",                           // fewer than ten blanks
+        "",                                                 // nothing
+        "$ $ 0 0 -1 -1 1000 -1 1",                          // fewer than ten blanks
         wideWord + " $ 0 0 -1 -1 1000 -1 1 -1 x$",          // address wider than its field
         "$ " + wideSymbol + " 0 0 -1 -1 1000 -1 1 -1 x$",   // symbol wider than its field
         "$ $ 0 0 -1 -1 1000 -1 1 -1 " + longComment + "$",  // comment beyond 516 bytes
@@ -118,13 +122,13 @@ TEST(ObjectsRecord, TextFormThatDoesNotFitIsRefused)
 
 TEST(ObjectsRecord, SetResolvedTakesInstanceNumbers)
 {
-    struct Case { int kindType; const char* text; int x, y; } cases[] = {
-        {17, "%I1.12", 1, 12},
-        {30, "-25", -25, -1},
-        {30, "+7", 7, -1},
-        {20, "%MW12", 12, -1},   // y is left as it was
-        {33, "SR3", 3, -1},
-        {29, "%L5", 5, -1},
+    struct Case {
+        int kindType;
+        const char* text;
+        int x, y;
+    } cases[] = {
+        {17, "%I1.12", 1, 12}, {30, "-25", -25, -1}, {30, "+7", 7, -1}, {20, "%MW12", 12, -1},  // y is left as it was
+        {33, "SR3", 3, -1},    {29, "%L5", 5, -1},
     };
     for (const Case& c : cases) {
         vqPLCObject o(kind(c.kindType));
@@ -135,7 +139,7 @@ TEST(ObjectsRecord, SetResolvedTakesInstanceNumbers)
     }
     vqPLCObject o(kind(20));
     o.setResolved("%MW4");
-    vqStatus st = o.setResolved(std::string(21, '9').c_str());   // wider than its field
+    vqStatus st = o.setResolved(std::string(21, '9').c_str());  // wider than its field
     EXPECT_EQ(st.code(), 2005);
     EXPECT_STREQ(o.resolvedText(), "%MW4");
     st = o.setSymbolic(std::string(40, 'S').c_str());
@@ -145,11 +149,26 @@ TEST(ObjectsRecord, SetResolvedTakesInstanceNumbers)
 
 TEST(ObjectsRecord, IndexRangesByKind)
 {
-    struct Case { int type; int xmin, xmax, ymin, ymax; } cases[] = {
-        {0, -1, -1, -1, -1}, {9, 0, 31, -1, -1}, {10, 0, 15, -1, -1}, {11, 0, 3, -1, -1},
-        {13, 0, 7, -1, -1}, {16, 0, 127, -1, -1}, {17, 0, 5, 0, 15}, {20, 0, 511, -1, -1},
-        {21, 1, 5, 0, 3}, {22, 1, 5, 0, 1}, {23, 0, 63, -1, -1}, {26, -1, -1, -1, -1},
-        {30, -32768, 32767, -1, -1}, {31, 0, 5, -1, -1}, {35, 1, 3, -1, -1}, {1000, -1, -1, -1, -1},
+    struct Case {
+        int type;
+        int xmin, xmax, ymin, ymax;
+    } cases[] = {
+        {0, -1, -1, -1, -1},
+        {9, 0, 31, -1, -1},
+        {10, 0, 15, -1, -1},
+        {11, 0, 3, -1, -1},
+        {13, 0, 7, -1, -1},
+        {16, 0, 127, -1, -1},
+        {17, 0, 5, 0, 15},
+        {20, 0, 511, -1, -1},
+        {21, 1, 5, 0, 3},
+        {22, 1, 5, 0, 1},
+        {23, 0, 63, -1, -1},
+        {26, -1, -1, -1, -1},
+        {30, -32768, 32767, -1, -1},
+        {31, 0, 5, -1, -1},
+        {35, 1, 3, -1, -1},
+        {1000, -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
         vqPLCObject o(kind(c.type));
@@ -164,7 +183,7 @@ TEST(ObjectsRecord, IndexRangesByKind)
 
 TEST(ObjectsRecord, InfoBits)
 {
-    vqPLCObject app(kind(0));   // info 2: not removable, not commentable
+    vqPLCObject app(kind(0));  // info 2: not removable, not commentable
     EXPECT_FALSE(app.isRemovable());
     EXPECT_FALSE(app.isCommentable());
     vqPLCObject mw(kind(20));
@@ -209,7 +228,7 @@ TEST_F(ObjectsTable, CreateLeavesTheTableClosedAndEmpty)
     h.close();
     vqObjBase::destroy(name.c_str());
     for (const char* ext : {".DBF", ".DBT", ".MDX"}) EXPECT_FALSE(fs::exists(name + ext)) << ext;
-    vqObjBase::destroy(name.c_str());   // nothing left: does nothing
+    vqObjBase::destroy(name.c_str());  // nothing left: does nothing
 }
 
 TEST_F(ObjectsTable, CreateOnABareContext)
@@ -217,7 +236,7 @@ TEST_F(ObjectsTable, CreateOnABareContext)
     EXPECT_NE(vqObjBase::create(context, name.c_str()), 0);
     context.safety = 1;
     context.reportOpenErrors = 0;
-    EXPECT_EQ(vqObjBase::create(context, name.c_str()), 0);   // exists: not created
+    EXPECT_EQ(vqObjBase::create(context, name.c_str()), 0);  // exists: not created
 }
 
 TEST_F(ObjectsTable, AppendReadWriteFields)
@@ -241,7 +260,7 @@ TEST_F(ObjectsTable, AppendReadWriteFields)
     ASSERT_EQ(r.readIn(h), 0);
     EXPECT_EQ(r.recno(), 1);
     EXPECT_STREQ(r.resolvedText(), "%MW7");
-    EXPECT_STREQ(r.symbolicText(), "");   // a blank field reads back empty
+    EXPECT_STREQ(r.symbolicText(), "");  // a blank field reads back empty
     EXPECT_STREQ(r.commentText(), "level\r\nsecond line");
     EXPECT_EQ(r.getType(), 20);
     EXPECT_EQ(r.getXAddr(), 7);
@@ -261,7 +280,7 @@ TEST_F(ObjectsTable, AppendReadWriteFields)
 
     // A number wider than its field is refused, and the record keeps its value.
     vqPLCObject wide(kind(30));
-    wide.setResolved("1234567");   // XADDRESS holds 6 digits
+    wide.setResolved("1234567");  // XADDRESS holds 6 digits
     EXPECT_NE(wide.writeXADDRESS(h), 0);
     EXPECT_NE(wide.append(h), 0);
     EXPECT_EQ(xbRecCount(h.use()), 2);
@@ -282,4 +301,4 @@ TEST_F(ObjectsTable, MissingFieldGivesMinusOne)
     EXPECT_EQ(r.readIn(h), -1);
 }
 
-} // namespace
+}  // namespace

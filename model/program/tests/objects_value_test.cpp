@@ -40,7 +40,11 @@ TEST(ObjectsValue, BytesAreLittleEndianWords)
 TEST(ObjectsValue, ByteConstructorTypes)
 {
     unsigned char b[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-    struct Case { int n; int type; int copied; } cases[] = {
+    struct Case {
+        int n;
+        int type;
+        int copied;
+    } cases[] = {
         {0, 5, 1}, {1, 5, 1}, {2, 6, 2}, {3, 8, 3}, {5, 7, 5}, {8, 8, 8}, {12, 8, 8},
     };
     for (const Case& c : cases) {
@@ -73,9 +77,13 @@ TEST(ObjectsValue, GetBoundsAndBits)
 
 TEST(ObjectsValue, TrueValueByType)
 {
-    struct Case { unsigned w0; int type; long value; } cases[] = {
-        {65535, 2, -1}, {65535, 3, 65535}, {32767, 2, 32767}, {32767, 3, 32767},
-        {0x12345u, 3, 0x2345}, {40000, 5, 40000},
+    struct Case {
+        unsigned w0;
+        int type;
+        long value;
+    } cases[] = {
+        {65535, 2, -1},    {65535, 3, 65535},     {32767, 2, 32767},
+        {32767, 3, 32767}, {0x12345u, 3, 0x2345}, {40000, 5, 40000},
     };
     for (const Case& c : cases) {
         vqValue v(c.w0, 7);
@@ -95,7 +103,7 @@ TEST(ObjectsValue, EqualityCountsTheType)
     b.setType(3);
     EXPECT_TRUE(a != b);
     b = a;
-    b = 9u;   // sets w0 only
+    b = 9u;  // sets w0 only
     unsigned w0 = 0, w1 = 0;
     b.get(w0, w1);
     EXPECT_EQ(w0, 9u);
@@ -123,7 +131,7 @@ TEST(ObjectsReference, GuardedStores)
 {
     vqPLCObject mw(kind(20));
     mw.setResolved("%MW3");
-    vqReference r(&mw, &attr(83));   // %MWi: value type 2, 0-65535
+    vqReference r(&mw, &attr(83));  // %MWi: value type 2, 0-65535
     EXPECT_TRUE(r.write(vqValue(65535, 0)));
     vqStatus st = r.write(vqValue(70000, 0));
     EXPECT_EQ(st.code(), 1750);
@@ -136,13 +144,13 @@ TEST(ObjectsReference, GuardedStores)
 
     vqPLCObject tm(kind(9));
     tm.setResolved("%TM1");
-    vqReference whole(&tm, &attr(110));   // %TMi as a whole: value type 12
+    vqReference whole(&tm, &attr(110));  // %TMi as a whole: value type 12
     EXPECT_EQ(whole.write(vqValue(1, 0)).code(), 2021);
-    EXPECT_TRUE(whole.write(1, 0));     // stores nothing, succeeds
+    EXPECT_TRUE(whole.write(1, 0));  // stores nothing, succeeds
     EXPECT_EQ(whole.getValueAsUInt(), 0u);
     EXPECT_TRUE(whole.isBaseReference());
 
-    vqReference sp(&tm, &attr(50));   // %TMi_SP 0-9999
+    vqReference sp(&tm, &attr(50));  // %TMi_SP 0-9999
     EXPECT_EQ(sp.write(vqValue(10000, 0)).code(), 1750);
     EXPECT_TRUE(sp.write(vqValue(9999, 0)));
     vqValue out;
@@ -163,7 +171,7 @@ TEST(ObjectsReference, CopiesAndSelfAssignment)
     r.getResolved(s);
     EXPECT_STREQ(s, "%TM4.P");
     vqReference c(r);
-    tm.setResolved("%TM5");   // the reference holds its own copy
+    tm.setResolved("%TM5");  // the reference holds its own copy
     c.getResolved(s);
     EXPECT_STREQ(s, "%TM4.P");
 }
@@ -178,12 +186,9 @@ TEST(ObjectsReference, IndicesAndTexts)
         int x, y, z;
         const char* text;
     } cases[] = {
-        {17, "%I0.3", 79, -1, 0, 3, -1, "%I0.3"},
-        {20, "%MW10", 106, 5, 10, 5, 5, "%MW10:5"},
-        {5, "%CAPT", 18, 3, 3, 3, 3, "%CAPT.IN3"},
-        {21, "%IW0.1", 86, 7, 0, 1, 7, "%IW0.1:X7"},
-        {20, "%MW12", 84, 3, 12, 3, 3, "%MW12:X3"},
-        {11, "%DR1", 64, 4, 1, 4, 4, "%DR1.STEP4"},
+        {17, "%I0.3", 79, -1, 0, 3, -1, "%I0.3"},   {20, "%MW10", 106, 5, 10, 5, 5, "%MW10:5"},
+        {5, "%CAPT", 18, 3, 3, 3, 3, "%CAPT.IN3"},  {21, "%IW0.1", 86, 7, 0, 1, 7, "%IW0.1:X7"},
+        {20, "%MW12", 84, 3, 12, 3, 3, "%MW12:X3"}, {11, "%DR1", 64, 4, 1, 4, 4, "%DR1.STEP4"},
     };
     for (const Case& c : cases) {
         vqPLCObject o(kind(c.kindType));
@@ -208,7 +213,7 @@ TEST(ObjectsReference, SymbolTextKeepsItsOwnLetters)
     vqReference r(&o, &attr(54));
     vqString s;
     r.getSymbolic(s);
-    EXPECT_STREQ(s, "PUMP_j.P");   // the symbol is not passed through the index letters
+    EXPECT_STREQ(s, "PUMP_j.P");  // the symbol is not passed through the index letters
     o.setSymbolic("");
     vqReference none(&o, &attr(54));
     none.getSymbolic(s);
@@ -217,7 +222,11 @@ TEST(ObjectsReference, SymbolTextKeepsItsOwnLetters)
 
 TEST(ObjectsReference, Commentable)
 {
-    struct Case { int kindType; int attrType; bool commentable; } cases[] = {
+    struct Case {
+        int kindType;
+        int attrType;
+        bool commentable;
+    } cases[] = {
         {20, 83, true},    // %MWi
         {9, 110, true},    // %TMi as a whole
         {9, 54, false},    // %TMi_P
@@ -230,4 +239,4 @@ TEST(ObjectsReference, Commentable)
     }
 }
 
-} // namespace
+}  // namespace

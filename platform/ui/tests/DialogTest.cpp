@@ -16,13 +16,39 @@
 namespace {
 
 enum {
-    IDC_LABEL = 100, IDC_EDIT, IDC_NUMBER, IDC_UPPER, IDC_PASSWORD, IDC_READONLY, IDC_MULTI, IDC_LIMITED,
-    IDC_PUSH, IDC_CHECK, IDC_GROUP1, IDC_R1, IDC_R2, IDC_R3, IDC_GROUP2, IDC_S1, IDC_S2,
-    IDC_COMBO, IDC_DROPLIST, IDC_LIST, IDC_REPORT, IDC_SPIN, IDC_PROGRESS, IDC_DATE, IDC_OWNER,
+    IDC_LABEL = 100,
+    IDC_EDIT,
+    IDC_NUMBER,
+    IDC_UPPER,
+    IDC_PASSWORD,
+    IDC_READONLY,
+    IDC_MULTI,
+    IDC_LIMITED,
+    IDC_PUSH,
+    IDC_CHECK,
+    IDC_GROUP1,
+    IDC_R1,
+    IDC_R2,
+    IDC_R3,
+    IDC_GROUP2,
+    IDC_S1,
+    IDC_S2,
+    IDC_COMBO,
+    IDC_DROPLIST,
+    IDC_LIST,
+    IDC_REPORT,
+    IDC_SPIN,
+    IDC_PROGRESS,
+    IDC_DATE,
+    IDC_OWNER,
 };
 
 const DlgTemplate everyKind = {
-    900, "Essai", WS_POPUP | WS_CAPTION | WS_SYSMENU, 0, 0,
+    900,
+    "Essai",
+    WS_POPUP | WS_CAPTION | WS_SYSMENU,
+    0,
+    0,
     {
         {IDC_LABEL, CtlKind::Static, "&Nom:"},
         {IDC_EDIT, CtlKind::Edit, ""},
@@ -60,9 +86,10 @@ public:
     EveryKindDlg() : CDialog(everyKind)
     {
         for (int id = IDC_LABEL; id <= IDC_OWNER; ++id)
-            for (UINT code : {BN_CLICKED, EN_CHANGE, EN_KILLFOCUS, CBN_SELCHANGE, LBN_DBLCLK, CBN_EDITCHANGE, CBN_KILLFOCUS,
-                              NM_CLICK, NM_DBLCLK, UDN_DELTAPOS, DTN_DATETIMECHANGE})
-                OnNotify(static_cast<UINT>(id), code, [this, id, code] { events.push_back(std::to_string(id) + ":" + std::to_string(code)); });
+            for (UINT code : {BN_CLICKED, EN_CHANGE, EN_KILLFOCUS, CBN_SELCHANGE, LBN_DBLCLK, CBN_EDITCHANGE,
+                              CBN_KILLFOCUS, NM_CLICK, NM_DBLCLK, UDN_DELTAPOS, DTN_DATETIMECHANGE})
+                OnNotify(static_cast<UINT>(id), code,
+                         [this, id, code] { events.push_back(std::to_string(id) + ":" + std::to_string(code)); });
     }
     BOOL OnInitDialog() override
     {
@@ -82,7 +109,10 @@ public:
         if (timerMs) SetTimer(7, timerMs);
         return TRUE;
     }
-    void OnTimer(UINT_PTR id) override { if (id == 7) ++ticks; }
+    void OnTimer(UINT_PTR id) override
+    {
+        if (id == 7) ++ticks;
+    }
     void OnOK() override
     {
         okValue = GetDlgItemInt(IDC_EDIT);
@@ -109,8 +139,8 @@ TEST(Dialog, NotificationsArriveInOrderAndProgrammaticSetsOnlyWhereThePlatformSe
         me.events.clear();
         d.edit(IDC_EDIT)->SetFocus();
         d.edit(IDC_EDIT)->userType("3");
-        d.combo(IDC_DROPLIST)->SetCurSel(0);                  // programmatic: silent
-        d.listBox(IDC_LIST)->SetCurSel(0);                    // programmatic: silent
+        d.combo(IDC_DROPLIST)->SetCurSel(0);  // programmatic: silent
+        d.listBox(IDC_LIST)->SetCurSel(0);    // programmatic: silent
         d.button(IDC_R2)->click();
         d.button(IDC_CHECK)->click();
         d.combo(IDC_DROPLIST)->userSelect(1);
@@ -119,19 +149,29 @@ TEST(Dialog, NotificationsArriveInOrderAndProgrammaticSetsOnlyWhereThePlatformSe
         d.listCtrl(IDC_REPORT)->userDoubleClick(0);
         d.spin(IDC_SPIN)->step(+1);
         SYSTEMTIME t;
-        t.wYear = 2024; t.wMonth = 2; t.wDay = 29;
+        t.wYear = 2024;
+        t.wMonth = 2;
+        t.wDay = 29;
         d.dateTime(IDC_DATE)->userSetTime(t);
-        d.edit(IDC_MULTI)->SetFocus();                        // the first edit loses the focus
+        d.edit(IDC_MULTI)->SetFocus();  // the first edit loses the focus
         ui::test::processEvents();
         seen = me.events;
         d.button(IDOK)->click();
     });
     EXPECT_EQ(dlg.DoModal(), IDOK);
     EXPECT_EQ(seen, (std::vector<std::string>{
-                        ev(IDC_EDIT, EN_CHANGE), ev(IDC_R2, BN_CLICKED), ev(IDC_CHECK, BN_CLICKED),
-                        ev(IDC_DROPLIST, CBN_SELCHANGE), ev(IDC_LIST, LBN_SELCHANGE), ev(IDC_LIST, LBN_SELCHANGE),
-                        ev(IDC_LIST, LBN_DBLCLK), ev(IDC_REPORT, NM_DBLCLK), ev(IDC_SPIN, UDN_DELTAPOS),
-                        ev(IDC_NUMBER, EN_CHANGE), ev(IDC_DATE, DTN_DATETIMECHANGE), ev(IDC_EDIT, EN_KILLFOCUS),
+                        ev(IDC_EDIT, EN_CHANGE),
+                        ev(IDC_R2, BN_CLICKED),
+                        ev(IDC_CHECK, BN_CLICKED),
+                        ev(IDC_DROPLIST, CBN_SELCHANGE),
+                        ev(IDC_LIST, LBN_SELCHANGE),
+                        ev(IDC_LIST, LBN_SELCHANGE),
+                        ev(IDC_LIST, LBN_DBLCLK),
+                        ev(IDC_REPORT, NM_DBLCLK),
+                        ev(IDC_SPIN, UDN_DELTAPOS),
+                        ev(IDC_NUMBER, EN_CHANGE),
+                        ev(IDC_DATE, DTN_DATETIMECHANGE),
+                        ev(IDC_EDIT, EN_KILLFOCUS),
                     }));
     EXPECT_EQ(dlg.okValue, 123u);
     ASSERT_EQ(hook.runs().size(), 1u);
@@ -205,7 +245,8 @@ TEST(Dialog, EditStylesShapeWhatTheUserTypes)
         {IDC_NUMBER, "1a2", "12", "digits only"},
         {IDC_UPPER, "abc1", "ABC1", "upper case"},
         {IDC_LIMITED, "abcdef", "abcd", "four bytes"},
-        {IDC_LIMITED, "a" + vqCodePage::fromUtf8("中文"), "a" + vqCodePage::fromUtf8("中"), "a Chinese character counts two bytes"},
+        {IDC_LIMITED, "a" + vqCodePage::fromUtf8("中文"), "a" + vqCodePage::fromUtf8("中"),
+         "a Chinese character counts two bytes"},
         {IDC_READONLY, "x", "", "read-only"},
     };
     ui::test::ModalDialogHook hook;
@@ -214,7 +255,8 @@ TEST(Dialog, EditStylesShapeWhatTheUserTypes)
         for (const Case& c : cases) {
             d.SetDlgItemText(c.id, "");
             if (c.id != IDC_READONLY) d.edit(c.id)->userType(c.typed);
-            else if (!static_cast<QLineEdit*>(d.GetDlgItem(c.id)->widget())->isReadOnly()) d.edit(c.id)->userType(c.typed);
+            else if (!static_cast<QLineEdit*>(d.GetDlgItem(c.id)->widget())->isReadOnly())
+                d.edit(c.id)->userType(c.typed);
             EXPECT_EQ(d.GetDlgItemText(c.id), c.expected) << c.why;
         }
         EXPECT_EQ(static_cast<QLineEdit*>(d.GetDlgItem(IDC_PASSWORD)->widget())->echoMode(), QLineEdit::Password);
@@ -232,9 +274,15 @@ TEST(Dialog, GetDlgItemIntTranslatesOnlyNumbers)
         BOOL translated;
     };
     const Case cases[] = {
-        {"12", TRUE, 12, TRUE},   {" 7", TRUE, 7, TRUE},          {"-5", TRUE, static_cast<UINT>(-5), TRUE},
-        {"-5", FALSE, 0, FALSE},  {"", TRUE, 0, FALSE},            {"1x", TRUE, 0, FALSE},
-        {"4294967295", FALSE, 4294967295u, TRUE}, {"4294967296", FALSE, 0, FALSE}, {"2147483648", TRUE, 0, FALSE},
+        {"12", TRUE, 12, TRUE},
+        {" 7", TRUE, 7, TRUE},
+        {"-5", TRUE, static_cast<UINT>(-5), TRUE},
+        {"-5", FALSE, 0, FALSE},
+        {"", TRUE, 0, FALSE},
+        {"1x", TRUE, 0, FALSE},
+        {"4294967295", FALSE, 4294967295u, TRUE},
+        {"4294967296", FALSE, 0, FALSE},
+        {"2147483648", TRUE, 0, FALSE},
     };
     ui::test::ModalDialogHook hook;
     EveryKindDlg dlg;
@@ -272,7 +320,11 @@ TEST(Dialog, ModalRunKeepsTimersTickingAndAnUnendedRunIsCancelled)
 TEST(Dialog, EscapeAndCloseGoThroughOnCancel)
 {
     struct CountingDlg : EveryKindDlg {
-        void OnCancel() override { ++cancels; CDialog::OnCancel(); }
+        void OnCancel() override
+        {
+            ++cancels;
+            CDialog::OnCancel();
+        }
         int cancels = 0;
     };
     ui::test::ModalDialogHook hook;
@@ -367,14 +419,20 @@ TEST(PrintDialogs, SetupChoicesBecomeTheApplicationsPrinterSettings)
     EXPECT_EQ(now.printerName, "Bureau");
     EXPECT_EQ(now.landscape, 1);
     // Cancel keeps them.
-    hook.queuePrint([](PRINTDLG& pd) { pd.printerName = "Autre"; return false; });
+    hook.queuePrint([](PRINTDLG& pd) {
+        pd.printerName = "Autre";
+        return false;
+    });
     app.OnFilePrintSetup();
     ASSERT_TRUE(app.GetPrinterDeviceDefaults(&now));
     EXPECT_EQ(now.printerName, "Bureau");
     EXPECT_EQ(hook.printAsked(), 2);
 
     PAGESETUPDLG page;
-    hook.queuePageSetup([](PAGESETUPDLG& p) { p.marginLeft = 250; return true; });
+    hook.queuePageSetup([](PAGESETUPDLG& p) {
+        p.marginLeft = 250;
+        return true;
+    });
     EXPECT_TRUE(PageSetupDlg(&page));
     EXPECT_EQ(page.marginLeft, 250);
     EXPECT_FALSE(PageSetupDlg(&page)) << "nothing queued: cancelled";

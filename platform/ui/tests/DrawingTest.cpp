@@ -48,14 +48,10 @@ TEST(Drawing, RecordsEveryCallWithItsCoordinates)
     for (const Call& c : dc.calls())
         if (c.op != "SelectPen" && c.op != "SelectBrush" && c.op != "SelectFont") shapes.push_back(c);
     const std::vector<Call> expected = {
-        {"Rectangle", {10, 10, 50, 30}, ""},
-        {"MoveTo", {50, 20}, ""},
-        {"LineTo", {50, 20, 90, 20}, ""},
-        {"MoveTo", {90, 12}, ""},
-        {"LineTo", {90, 12, 90, 29}, ""},
-        {"Arc", {100, 10, 120, 30, 110, 10, 110, 30}, ""},
-        {"SetBkMode", {TRANSPARENT}, ""},
-        {"TextOut", {10, 40}, vqCodePage::fromUtf8("%I0.1 中")},
+        {"Rectangle", {10, 10, 50, 30}, ""}, {"MoveTo", {50, 20}, ""},
+        {"LineTo", {50, 20, 90, 20}, ""},    {"MoveTo", {90, 12}, ""},
+        {"LineTo", {90, 12, 90, 29}, ""},    {"Arc", {100, 10, 120, 30, 110, 10, 110, 30}, ""},
+        {"SetBkMode", {TRANSPARENT}, ""},    {"TextOut", {10, 40}, vqCodePage::fromUtf8("%I0.1 中")},
     };
     EXPECT_EQ(shapes, expected);
     auto pens = dc.callsOf("SelectPen");
@@ -131,7 +127,7 @@ TEST(Drawing, PieIsFilledWithTheBrush)
     CImageDC dc(40, 40);
     CBrush red(RGB(255, 0, 0));
     dc.SelectObject(&red);
-    dc.Pie(0, 0, 40, 40, 40, 20, 20, 0);   // the upper right quarter
+    dc.Pie(0, 0, 40, 40, 40, 20, 20, 0);  // the upper right quarter
     EXPECT_EQ(dc.image().pixel(28, 12) & 0xFFFFFF, 0xFF0000u);
     EXPECT_EQ(dc.image().pixel(12, 28) & 0xFFFFFF, 0xFFFFFFu);
     CRecordingDC rec;

@@ -31,7 +31,8 @@ int pageCount(const std::string& pdf)
 struct Printer : ::testing::Test {
     void SetUp() override
     {
-        path = std::string(MZ_BUILD_DIR) + "/ui_printer_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf";
+        path = std::string(MZ_BUILD_DIR) + "/ui_printer_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".pdf";
         std::remove(path.c_str());
         printer.setPdfOutput(path);
         previous = vqPrinter::install(&printer);
@@ -54,13 +55,13 @@ TEST_F(Printer, PagesOfTextGoToThePdfFile)
     EXPECT_EQ(paper.width, 2100);
     ASSERT_TRUE(printer.createContext(paper));
     EXPECT_EQ(printer.pixelsPerInchY(), 300);
-    EXPECT_NEAR(printer.verticalResolution(), 3508, 2);   // 297 mm at 300 dpi
+    EXPECT_NEAR(printer.verticalResolution(), 3508, 2);  // 297 mm at 300 dpi
     ASSERT_TRUE(printer.createFont("Courier New", -32, 400, true));
     ASSERT_TRUE(printer.startDoc("MZ462Print"));
     int h = 0, w = 0;
     printer.textMetrics(h, w);
     EXPECT_GE(h, 32);
-    EXPECT_EQ(w, 19);   // 0.6 of the character height, as Courier's cells
+    EXPECT_EQ(w, 19);  // 0.6 of the character height, as Courier's cells
     for (int page = 0; page < 2; ++page) {
         ASSERT_TRUE(printer.startPage());
         std::string line = vqCodePage::fromUtf8("%M0 梯形图");

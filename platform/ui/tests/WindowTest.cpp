@@ -31,9 +31,18 @@ protected:
     void OnTimer(UINT_PTR id) override { log.push_back("timer " + std::to_string(id)); }
     void OnKeyDown(UINT c, UINT, UINT) override { log.push_back("key " + std::to_string(c)); }
     void OnChar(UINT c, UINT, UINT) override { log.push_back("char " + std::to_string(c)); }
-    void OnLButtonDown(UINT, CPoint p) override { log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y)); }
-    void OnLButtonUp(UINT, CPoint p) override { log.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y)); }
-    void OnLButtonDblClk(UINT, CPoint p) override { log.push_back("dbl " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    void OnLButtonDown(UINT, CPoint p) override
+    {
+        log.push_back("down " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    void OnLButtonUp(UINT, CPoint p) override
+    {
+        log.push_back("up " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
+    void OnLButtonDblClk(UINT, CPoint p) override
+    {
+        log.push_back("dbl " + std::to_string(p.x) + "," + std::to_string(p.y));
+    }
     void OnSetFocus(CWnd*) override { log.push_back("setfocus"); }
     void OnKillFocus(CWnd*) override { log.push_back("killfocus"); }
     void OnPaint() override
@@ -72,7 +81,7 @@ TEST_F(Window, CloseCanBeRefused)
     wnd.refuseClose = true;
     wnd.SendMessage(WM_CLOSE);
     EXPECT_TRUE(wnd.IsWindow());
-    wnd.widget()->close();   // the window manager's close goes the same way
+    wnd.widget()->close();  // the window manager's close goes the same way
     EXPECT_TRUE(wnd.IsWindow());
     wnd.refuseClose = false;
     wnd.SendMessage(WM_CLOSE);
@@ -155,7 +164,8 @@ TEST_F(Window, TextCrossesTheBoundaryAsCodePage936)
     EXPECT_EQ(wnd.widget()->windowTitle(), QString::fromUtf8("梯形图查看器"));
     EXPECT_EQ(wnd.GetWindowText(), chinese);
     // A character the code page lacks comes back as "?".
-    wnd.widget()->setWindowTitle(QString::fromUtf8("a\xF0\x9F\x98\x80" "b"));
+    wnd.widget()->setWindowTitle(QString::fromUtf8("a\xF0\x9F\x98\x80"
+                                                   "b"));
     EXPECT_EQ(wnd.GetWindowText(), "a?b");
     wnd.SetWindowText(ui::Utf8("Sélection"));
     EXPECT_EQ(wnd.widget()->windowTitle(), QString::fromUtf8("Sélection"));
@@ -185,18 +195,30 @@ TEST_F(Window, ScrollBarsTakeTheirRoomFromTheClientArea)
 namespace {
 
 struct NoteDoc : CDocument {
-    NoteDoc() { OnCommandId(41, [this] { ++saved; }); }
+    NoteDoc()
+    {
+        OnCommandId(41, [this] { ++saved; });
+    }
     int saved = 0;
 };
 struct NoteFrame : CMDIChildWnd {};
 struct NoteView : CView {
-    NoteView() { OnUpdateCommandUI(40, [](CCmdUI* ui) { ui->Enable(TRUE); ui->SetCheck(1); }); OnCommandId(40, [this] { ++copies; }); }
+    NoteView()
+    {
+        OnUpdateCommandUI(40, [](CCmdUI* ui) {
+            ui->Enable(TRUE);
+            ui->SetCheck(1);
+        });
+        OnCommandId(40, [this] { ++copies; });
+    }
     void OnDraw(CDC* dc) override { dc->TextOut(0, 0, std::string("x")); }
     int copies = 0;
 };
 
-const MenuResource frameMenu = {700, {MenuItem::sub("&Fichier", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Quitter", ID_APP_EXIT)})}};
-const MenuResource childMenu = {701, {MenuItem::sub("&Edition", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Enregistrer", 41)})}};
+const MenuResource frameMenu = {
+    700, {MenuItem::sub("&Fichier", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Quitter", ID_APP_EXIT)})}};
+const MenuResource childMenu = {
+    701, {MenuItem::sub("&Edition", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Enregistrer", 41)})}};
 const AccelTable frameKeys = {700, {{FVIRTKEY | FCONTROL, 'C', 40}, {FVIRTKEY | FCONTROL, 'Q', ID_APP_EXIT}}};
 const AccelTable childKeys = {701, {{FVIRTKEY | FCONTROL, 'C', 41}}};
 
@@ -338,7 +360,7 @@ TEST_F(MdiApp, ChildFramesCarryTheirOwnBars)
     CDocument* doc = app.templates()[0]->OpenDocumentFile(nullptr);
     ASSERT_NE(doc, nullptr);
     CMDIChildWnd* child = main->children().at(0);
-    auto* bar = new CToolBar;   // lives as long as the test; the frame's widget owns its window
+    auto* bar = new CToolBar;  // lives as long as the test; the frame's widget owns its window
     ASSERT_TRUE(bar->Create(child));
     const UINT ids[] = {40};
     bar->SetButtons(ids, 1);
@@ -346,7 +368,7 @@ TEST_F(MdiApp, ChildFramesCarryTheirOwnBars)
     EXPECT_FALSE(bar->GetButtonStyle(0) & TBBS_DISABLED);
     EXPECT_EQ(child->GetActiveView()->GetParentFrame(), child);
     delete bar;
-    child->updateBars();   // a bar that is gone is skipped
+    child->updateBars();  // a bar that is gone is skipped
 }
 
 }  // namespace
@@ -420,7 +442,7 @@ TEST(WindowLife, AWindowWhoseCreationFailsStaysTheCallersToDelete)
     auto* frame = new RefusingFrame;
     EXPECT_FALSE(frame->LoadFrame(700));
     EXPECT_FALSE(frame->IsWindow());
-    delete frame;   // once: the failed creation did not delete it
+    delete frame;  // once: the failed creation did not delete it
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (long r = 1; r <= count && r <= 256; ++r) {
         if (xbGo(t, r) != XB_OK) break;
         xbDeleted(t);
-        for (int i = 0; i < 256; ++i) {   // a table has at most 255 fields
+        for (int i = 0; i < 256; ++i) {  // a table has at most 255 fields
             FIELD4St f{table->impl, i};
             xbStr(f);
             xbLong(f);

@@ -64,18 +64,18 @@ TEST(XbExpr, FilterOnDeletion)
 TEST(XbExpr, RefusesBadExpressions)
 {
     const char* bad[] = {
-        "UPPER(nosuch)",        // unknown field
-        "LOWER(name)",          // unknown function
-        "UPPER(name",           // missing parenthesis
-        "name + 1",             // text and number mixed
-        "UPPER(sort)",          // UPPER of a number
-        "STR(name,4,0)",        // STR of a text
-        "UPPER(note)",          // memo field
-        ".NOT. name",           // .NOT. of a text
-        "name $ name",          // stray character
-        "'open",                // unterminated text
-        "",                     // empty
-        "STR(sort,1,2,3)",      // too many arguments
+        "UPPER(nosuch)",    // unknown field
+        "LOWER(name)",      // unknown function
+        "UPPER(name",       // missing parenthesis
+        "name + 1",         // text and number mixed
+        "UPPER(sort)",      // UPPER of a number
+        "STR(name,4,0)",    // STR of a text
+        "UPPER(note)",      // memo field
+        ".NOT. name",       // .NOT. of a text
+        "name $ name",      // stray character
+        "'open",            // unterminated text
+        "",                 // empty
+        "STR(sort,1,2,3)",  // too many arguments
     };
     auto f = fields();
     for (const char* b : bad) {

@@ -51,12 +51,10 @@ protected:
     {
         static const TAG4INFO t[] = {
             {"RSLV_SEEK", "UPPER(resolved)", ".NOT. DELETED()", 0, 0},
-            {"RSLV_SORT",
-             "STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0) - UPPER(symbolic)",
+            {"RSLV_SORT", "STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0) - UPPER(symbolic)",
              ".NOT. DELETED()", 0, 0},
             {"SYMB_SEEK", "UPPER(symbolic)", ".NOT. DELETED()", 0, 0},
-            {"SYMB_SORT",
-             "UPPER(symbolic) + STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0)",
+            {"SYMB_SORT", "UPPER(symbolic) + STR(sortordr+1001,4,0) - STR(xaddress+33001,5,0) - STR(yaddress+101,3,0)",
              ".NOT. DELETED()", 0, 0},
             {nullptr, nullptr, nullptr, 0, 0},
         };

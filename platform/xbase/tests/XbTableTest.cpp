@@ -18,10 +18,8 @@ protected:
     {
         auto t = xbCreate(ctx_, path(name).c_str(), symbolFields(), symbolTags());
         EXPECT_TRUE(t) << ctx_.errorText;
-        if (!t)
-            return nullptr;
-        for (const auto& r : rows)
-            EXPECT_EQ(appendSym(t.get(), r), XB_OK) << xbLastError(t.get());
+        if (!t) return nullptr;
+        for (const auto& r : rows) EXPECT_EQ(appendSym(t.get(), r), XB_OK) << xbLastError(t.get());
         return t;
     }
     // Records in the order of the tag, as resolved texts.
@@ -29,8 +27,7 @@ protected:
     {
         std::vector<std::string> out;
         EXPECT_EQ(xbTagSelect(t, xbTag(t, tag)), XB_OK);
-        for (int rc = xbTop(t); rc == XB_OK && !xbEof(t); rc = xbSkip(t, 1))
-            out.push_back(trimmed(xbField(t, field)));
+        for (int rc = xbTop(t); rc == XB_OK && !xbEof(t); rc = xbSkip(t, 1)) out.push_back(trimmed(xbField(t, field)));
         return out;
     }
 };
@@ -39,7 +36,7 @@ const std::vector<XbFolder::Sym> kRows = {
     {"%MW12", "LEVEL", "tank level", 12, -1, 5},
     {"%MW1", "PUMP", "main pump", 1, -1, 5},
     {"%I0.3", "START", "", 0, 3, 1},
-    {"%M3", "", "\xD6\xD0\xCE\xC4 comment", 3, -1, 4},   // a Chinese comment in code page 936
+    {"%M3", "", "\xD6\xD0\xCE\xC4 comment", 3, -1, 4},  // a Chinese comment in code page 936
 };
 
 TEST_F(XbTableFile, CreatedTableReadsBackAfterReopen)
@@ -85,8 +82,7 @@ TEST_F(XbTableFile, SeekMatchesWholeKeysWithTheTrailingBlank)
         {"%MW2 ", XB_EOF, "past every key"},
         {"%MW12               xyz", XB_OK, "longer than the key is cut to its length"},
     };
-    for (const auto& c : before)
-        EXPECT_EQ(xbSeek(d, c.key), c.want) << c.why;
+    for (const auto& c : before) EXPECT_EQ(xbSeek(d, c.key), c.want) << c.why;
 
     ASSERT_EQ(appendSym(d, {"%MW1", "PUMP", "", 1, -1, 5}), XB_OK);
     ASSERT_EQ(xbSeek(d, "%MW1 "), XB_OK);
@@ -182,7 +178,8 @@ TEST_F(XbTableFile, DeleteAndPackKeepNumbersDense)
         ASSERT_EQ(xbGo(d, n), XB_OK);
         natural.push_back(trimmed(xbField(d, "RESOLVED")) + "|" + xbMemoStr(xbField(d, "COMMENT")));
     }
-    EXPECT_EQ(natural, (std::vector<std::string>{"%MW12|tank level", "%I0.3|", std::string("%M3|") + kRows[3].comment}));
+    EXPECT_EQ(natural,
+              (std::vector<std::string>{"%MW12|tank level", "%I0.3|", std::string("%M3|") + kRows[3].comment}));
     ASSERT_EQ(xbTagSelect(d, xbTag(d, "RSLV_SEEK")), XB_OK);
     ASSERT_EQ(xbSeek(d, "%M3 "), XB_OK);
     EXPECT_EQ(xbRecNo(d), 3) << "tags follow the new numbers";
@@ -276,7 +273,8 @@ TEST_F(XbTableFile, AssignmentsAreBoundedByTheField)
         long v;
         int rc;
         std::string stored;
-    } nums[] = {{9999, XB_OK, "9999"}, {-999, XB_OK, "-999"}, {10000, XB_ERR_DATA, "-999"}, {-1000, XB_ERR_DATA, "-999"}};
+    } nums[] = {
+        {9999, XB_OK, "9999"}, {-999, XB_OK, "-999"}, {10000, XB_ERR_DATA, "-999"}, {-1000, XB_ERR_DATA, "-999"}};
     for (const auto& n : nums) {
         EXPECT_EQ(xbAssignLong(xbField(d, "NUM"), n.v), n.rc) << n.v;
         EXPECT_EQ(xbStr(xbField(d, "NUM")), n.stored) << n.v << " leaves the field as it was when refused";
@@ -393,7 +391,8 @@ TEST_F(XbTableFile, ShortOrCorruptFilesGiveClearErrors)
         {"not a table", std::string("\x42") + good.substr(1), memo, tags, XB_ERR_FORMAT},
         {"header length past the file", good.substr(0, 8) + "\xFF\x7F" + good.substr(10), memo, tags, XB_ERR_FORMAT},
         {"record length wrong", good.substr(0, 10) + "\x05" + good.substr(11), memo, tags, XB_ERR_FORMAT},
-        {"no field terminator", good.substr(0, headerLen - 1) + "A" + good.substr(headerLen), memo, tags, XB_ERR_FORMAT},
+        {"no field terminator", good.substr(0, headerLen - 1) + "A" + good.substr(headerLen), memo, tags,
+         XB_ERR_FORMAT},
         {"memo file too short", good, "ab", tags, XB_ERR_READ},
         {"bad next block", good, std::string("\xFF\xFF\x00\x00", 4) + memo.substr(4), tags, XB_ERR_FORMAT},
         {"tag file cut", good, memo, tags.substr(0, tags.size() - 3), XB_ERR_FORMAT},
@@ -481,7 +480,7 @@ TEST_F(XbTableFile, OutOfRangeNumbersAreErrorsOfTheirField)
     const std::string memo = slurp(path("VQ000000.DBT"));
     const size_t headerLen = static_cast<unsigned char>(good[8]) | (static_cast<unsigned char>(good[9]) << 8);
     const size_t recLen = static_cast<unsigned char>(good[10]) | (static_cast<unsigned char>(good[11]) << 8);
-    const size_t comment2 = headerLen + recLen + 1 + 20 + 39;   // record 2's COMMENT field
+    const size_t comment2 = headerLen + recLen + 1 + 20 + 39;  // record 2's COMMENT field
 
     // 4294967297 once wrapped to block 1, which holds record 1's text.
     for (const char* bad : {"4294967297", "9999999999", "        -1", "      1e10", "    1.5   "}) {
@@ -531,7 +530,7 @@ TEST_F(XbTableFile, OutOfRangeNumbersAreErrorsOfTheirField)
         std::string image = std::string(20 - std::strlen(c.text), ' ') + c.text;
         std::string dbf = slurp(path("N.DBF"));
         ASSERT_EQ(xbClose(n.get()), XB_OK);
-        dbf.replace(dbf.size() - 21, 20, image);   // the one record, before the end mark
+        dbf.replace(dbf.size() - 21, 20, image);  // the one record, before the end mark
         spit(path("N.DBF"), dbf);
         n = xbOpen(ctx_, path("N").c_str());
         ASSERT_TRUE(n) << ctx_.errorText;
@@ -564,7 +563,7 @@ TEST_F(XbTableFile, AFailedPackLeavesTheOldTableAndMemo)
     const std::string dbfPath = std::filesystem::canonical(path("VQ000000.DBF")).string();
     const std::string memoPath = std::filesystem::canonical(path("VQ000000.DBT")).string();
     for (const std::string& failing : {dbfPath, memoPath}) {
-        bool failed = false;   // the new file's rename only; putting the old one back works
+        bool failed = false;  // the new file's rename only; putting the old one back works
         files::setRenameForTests([&](const char* from, const char* to) {
             if (!failed && to == failing && std::string(from).find(".VQ000000.") != std::string::npos) {
                 failed = true;
@@ -580,8 +579,7 @@ TEST_F(XbTableFile, AFailedPackLeavesTheOldTableAndMemo)
         EXPECT_EQ(slurp(path("VQ000000.DBF")), dbf) << failing;
         EXPECT_EQ(slurp(path("VQ000000.DBT")), memo) << failing;
         int inFolder = 0;
-        for (auto& e : std::filesystem::directory_iterator(dir_))
-            inFolder += e.is_regular_file();
+        for (auto& e : std::filesystem::directory_iterator(dir_)) inFolder += e.is_regular_file();
         EXPECT_EQ(inFolder, 3) << "no work file or backup is left";
         // The table still reads its records and memo texts.
         ASSERT_EQ(xbGo(d, 2), XB_OK);
@@ -643,16 +641,14 @@ TEST_F(XbTableFile, DamagedTablesNeverCrash)
         return true;
     };
     int opened = 0;
-    for (size_t len = 0; len <= good.size(); ++len)
-        opened += tryOpen(good.substr(0, len), memo);
+    for (size_t len = 0; len <= good.size(); ++len) opened += tryOpen(good.substr(0, len), memo);
     EXPECT_EQ(opened, 2) << "only the whole file, with or without its end mark";
     for (size_t i = 0; i < headerLen; ++i) {
         std::string d = good;
         d[i] = static_cast<char>(~d[i]);
         tryOpen(d, memo);
     }
-    for (size_t len = 0; len <= memo.size(); len += 97)
-        tryOpen(good, memo.substr(0, len));
+    for (size_t len = 0; len <= memo.size(); len += 97) tryOpen(good, memo.substr(0, len));
 }
 
 }  // namespace

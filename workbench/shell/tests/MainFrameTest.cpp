@@ -65,8 +65,10 @@ struct MainFrameTest : ::testing::Test {
     }
     void addEditorTemplates()
     {
-        app->AddDocTemplate(makeDocTemplate<TestDoc, TestFrame, TestView>(131, "\nLadder\nLadder\n\n\nMz462Win.Document\nLadder Document"));
-        app->AddDocTemplate(makeDocTemplate<TestDoc, TestFrame, TestView>(132, "\nList\nList\n\n\nMz462Win.Document\nList Document"));
+        app->AddDocTemplate(makeDocTemplate<TestDoc, TestFrame, TestView>(
+            131, "\nLadder\nLadder\n\n\nMz462Win.Document\nLadder Document"));
+        app->AddDocTemplate(
+            makeDocTemplate<TestDoc, TestFrame, TestView>(132, "\nList\nList\n\n\nMz462Win.Document\nList Document"));
     }
     fs::path folder;
     std::unique_ptr<CMainApp> app;
@@ -81,14 +83,21 @@ TEST_F(MainFrameTest, StartsWithItsTitleMenusAndPanes)
                                                              "&Automate", "&Affichage", "Fe&nêtre", "&?"}));
     // Every command of menu 128 with its text, as the menu resource gives it.
     const std::vector<std::pair<UINT, std::string>> some = {
-        {32880, "&Nouveau\tCtrl+N"}, {32881, "&Ouvrir...\tCtrl+O"}, {32879, "En&registrer\tCtrl+S"},
-        {57607, "Im&primer\tCtrl+P"}, {57665, "&Quitter\tCtrl+Q"}, {32910, "&PC  => AP"},
-        {32914, "&Déconnecter (mode autonome)"}, {32917, "&Stop\tCtrl+F5"}, {59393, "&Barre d'état\tCtrl+M"},
-        {57651, "&Mosaïque"}, {32786, "Bloc &horodateur"}, {57664, "A propos de MZ4-62Win..."},
+        {32880, "&Nouveau\tCtrl+N"},
+        {32881, "&Ouvrir...\tCtrl+O"},
+        {32879, "En&registrer\tCtrl+S"},
+        {57607, "Im&primer\tCtrl+P"},
+        {57665, "&Quitter\tCtrl+Q"},
+        {32910, "&PC  => AP"},
+        {32914, "&Déconnecter (mode autonome)"},
+        {32917, "&Stop\tCtrl+F5"},
+        {59393, "&Barre d'état\tCtrl+M"},
+        {57651, "&Mosaïque"},
+        {32786, "Bloc &horodateur"},
+        {57664, "A propos de MZ4-62Win..."},
     };
     auto commands = frame->menuCommands();
-    for (const auto& c : some)
-        EXPECT_NE(std::find(commands.begin(), commands.end(), c), commands.end()) << c.second;
+    for (const auto& c : some) EXPECT_NE(std::find(commands.begin(), commands.end(), c), commands.end()) << c.second;
     EXPECT_EQ(commands.size(), 74u);
 
     CStatusBar& bar = frame->m_wndStatusBar;
@@ -202,7 +211,7 @@ TEST_F(MainFrameTest, DefaultEditorFollowsTheSettings)
         bool list, ladder;
     };
     const Case cases[] = {
-        {"", true, false},                                            // both keys absent
+        {"", true, false},  // both keys absent
         {"[AppDefaults]\nAutoOpenEditor=1\nEditWithList=0\n", false, true},
         {"[AppDefaults]\nAutoOpenEditor=0\n", false, false},
     };
@@ -235,7 +244,7 @@ TEST_F(MainFrameTest, AboutBoxIsModal)
 
 TEST_F(MainFrameTest, TextPaneShowsOneBlankUntilSet)
 {
-    auto* text = new CMz462Text;   // deletes itself with its window
+    auto* text = new CMz462Text;  // deletes itself with its window
     ASSERT_TRUE(text->Create("whatever", "ignored", WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 16), frame, 77));
     EXPECT_EQ(text->GetWindowText(), " ");
     text->SetWindowText("RUN");
@@ -260,7 +269,7 @@ TEST_F(MainFrameTest, ChangeNotificationsGoToTheRegisteredListAndLadderFrames)
         got.push_back({w, l});
         return LRESULT(0);
     });
-    frame->notifyEditors(1);   // not registered yet: nothing
+    frame->notifyEditors(1);  // not registered yet: nothing
     EXPECT_TRUE(got.empty());
     frame->listFrame = list;
     frame->notifyEditors(1);
