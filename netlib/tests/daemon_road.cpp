@@ -17,6 +17,7 @@
 #include "tests/support/DaemonRunner.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/PtyPeerRunner.h"
+#include "tests/support/SlaveRoad.h"
 #include "tests/support/SimPeer.h"
 
 using namespace mztest;
@@ -34,33 +35,18 @@ std::optional<Bytes> echoFromStation5(uint8_t, const Bytes& d)
 
 class DaemonRoad : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        daemon_.setString("PortDevice", pty_.slavePath());
-        daemon_.setDword("LinkType", 0);
-        daemon_.setDword("AutoSpeed", 0);
-        daemon_.setDword("Speed", 9600);
-        daemon_.setDword("MaxTimeout", 1000);
-        plc_.setResponder(echoFromStation5);
-    }
+    void SetUp() override { plc_.setResponder(echoFromStation5); }
     void TearDown() override
     {
         if (ctl_.handle > 0) net_close(ctl_.handle, &ctl_);
-        daemon_.stop();
-        if (runner_) runner_->stop();
+        road_.stop();
     }
     void startDaemon()
     {
         std::string why;
-        ASSERT_TRUE(daemon_.start(&why)) << why;
-        std::string path = daemon_.devicePath();
-        setenv("DFRRLK_DIR", path.substr(0, path.rfind('/')).c_str(), 1);
+        ASSERT_TRUE(road_.startDaemon(&why)) << why;
     }
-    void startPeer()
-    {
-        runner_ = std::make_unique<PtyPeerRunner>(pty_, plc_);
-        runner_->start();
-    }
+    void startPeer() { road_.startPeer(); }
     void open()
     {
         char name[] = "frrlk01";
@@ -87,10 +73,8 @@ protected:
         return false;
     }
 
-    PtyPair pty_;
-    DaemonRunner daemon_;
     SimLinkMaster plc_{{1, 2, 3}};  // polls every slave address of the PC
-    std::unique_ptr<PtyPeerRunner> runner_;
+    SlaveRoad road_{plc_};
     NET_CTL_BLOCK ctl_{};
     int16_t socket_ = -1;
 };
@@ -180,7 +164,7 @@ TEST_F(DaemonRoad, TwoClientProcessesAtOnce)
     const int16_t socket = socket_;
     ASSERT_TRUE(waitConnected());
     const std::string probe = std::string(MZ_BIN_DIR) + "/net_probe";
-    const std::string barrier = daemon_.folder() + "/go";
+    const std::string barrier = road_.daemon().folder() + "/go";
     FILE* a = popen((probe + " " + barrier + " a").c_str(), "r");
     FILE* b = popen((probe + " " + barrier + " b").c_str(), "r");
     ASSERT_TRUE(a && b);

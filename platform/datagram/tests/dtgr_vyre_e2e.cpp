@@ -14,6 +14,7 @@
 #include "tests/support/DaemonRunner.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/PtyPeerRunner.h"
+#include "tests/support/SlaveRoad.h"
 #include "tests/support/SimPeer.h"
 
 using namespace mztest;
@@ -49,32 +50,14 @@ std::optional<Bytes> station5(uint8_t, const Bytes& d)
 
 class DtgrVyreRoad : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        daemon_.setString("PortDevice", pty_.slavePath());
-        daemon_.setDword("LinkType", 0);
-        daemon_.setDword("AutoSpeed", 0);
-        daemon_.setDword("Speed", 9600);
-        daemon_.setDword("MaxTimeout", 1000);
-        plc_.setResponder(station5);
-    }
-    void TearDown() override
-    {
-        daemon_.stop();
-        if (runner_) runner_->stop();
-    }
+    void SetUp() override { plc_.setResponder(station5); }
+    void TearDown() override { road_.stop(); }
     void startDaemon()
     {
         std::string why;
-        ASSERT_TRUE(daemon_.start(&why)) << why;
-        const std::string path = daemon_.devicePath();
-        setenv("DFRRLK_DIR", path.substr(0, path.rfind('/')).c_str(), 1);
+        ASSERT_TRUE(road_.startDaemon(&why)) << why;
     }
-    void startPeer()
-    {
-        runner_ = std::make_unique<PtyPeerRunner>(pty_, plc_);
-        runner_->start();
-    }
+    void startPeer() { road_.startPeer(); }
     // As the driver test's worker waits: again while the driver says the link is starting.
     static bool waitConnected(CDtgrVyre& v)
     {
@@ -105,10 +88,8 @@ protected:
         return s;
     }
 
-    PtyPair pty_;
-    DaemonRunner daemon_;
     SimLinkMaster plc_{{1, 2, 3}};
-    std::unique_ptr<PtyPeerRunner> runner_;
+    SlaveRoad road_{plc_};
 };
 
 TEST_F(DtgrVyreRoad, ConnectsThenExchangesSynchronouslyAndPending)

@@ -1,0 +1,42 @@
+// The PC's slave link with a controller polling it: dfrrlkd on a pty (its own device folder
+// and registry) and a simulated link master on the other side, in real time. What every test
+// that reaches a controller through the daemon sets up first.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tests/support/DaemonRunner.h"
+#include "tests/support/PtyPair.h"
+#include "tests/support/PtyPeerRunner.h"
+#include "tests/support/SimPeer.h"
+
+namespace mztest {
+
+class SlaveRoad {
+public:
+    // The daemon's parameters: the pty, the slave link at 9600 baud without speed detection,
+    // a one-second MaxTimeout. A test may change them before startDaemon().
+    explicit SlaveRoad(SimLinkMaster& plc);
+    ~SlaveRoad();
+    SlaveRoad(const SlaveRoad&) = delete;
+    SlaveRoad& operator=(const SlaveRoad&) = delete;
+
+    DaemonRunner& daemon() { return daemon_; }
+    PtyPair& pty() { return pty_; }
+
+    // Starts the daemon and points DFRRLK_DIR of this process at its devices, so that the
+    // network library of the test finds them.
+    bool startDaemon(std::string* why);
+    // The controller starts polling.
+    void startPeer();
+    void stop();
+
+private:
+    PtyPair pty_;
+    DaemonRunner daemon_;
+    SimLinkMaster& plc_;
+    std::unique_ptr<PtyPeerRunner> runner_;
+};
+
+}  // namespace mztest
