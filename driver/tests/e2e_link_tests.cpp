@@ -241,3 +241,25 @@ TEST(E2eSlaveLink, ReattachAfterTheLastDetachStartsTheLinkAgain)
         EXPECT_EQ(BlockView::status(d->block), 0) << "round " << round;
     }
 }
+
+TEST(E2eMasterLink, ReattachAfterTheLastDetachNegotiatesAgain)
+{
+    // The port is reopened at 300 baud, the speed it was left at or another, for each attach.
+    SimSlaveStation plc(0, 5, 0x3F);
+    Road road(1);
+    plc.setResponder([](const Bytes& d) -> std::optional<Bytes> {
+        Bytes reply = {0x00, 0x05, 0x00, 0xFE, 0x01};
+        reply.insert(reply.end(), d.begin() + 5, d.end());
+        return reply;
+    });
+    road.start(plc);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(road.client.attach(-1), 1) << "round " << round;
+        auto r = road.client.call(DeviceClient::kSendRcv, makeBlock(1, request(5, {uint8_t(round)}), 512, 5000), 10000);
+        ASSERT_TRUE(r) << "round " << round;
+        EXPECT_EQ(BlockView::status(r->block), 0) << "round " << round << ": error " << BlockView::error(r->block);
+        auto d = road.client.call(DeviceClient::kDetach, makeBlock(1));
+        ASSERT_TRUE(d);
+        EXPECT_EQ(BlockView::status(d->block), 0) << "round " << round;
+    }
+}
