@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/files/AsideFile.h"
 #include "plc/vqPlcImage.h"
 
 namespace fs = std::filesystem;
@@ -124,6 +126,19 @@ TEST_F(ImageFileTest, UnwritableFolderKeepsTheOldFile)
     ::chmod(dir.c_str(), 0555);
     EXPECT_EQ(plcimage::writeImageFile(path("old.app"), image.data(), image.size()), plcimage::kFileCannotCreate);
     EXPECT_EQ(stored("old.app"), "old");
+}
+
+TEST_F(ImageFileTest, FailedReplacementKeepsTheOldFile)
+{
+    store("old.app", "old");
+    files::setRenameForTests([](const char*, const char*) {
+        errno = EIO;
+        return -1;
+    });
+    EXPECT_EQ(plcimage::writeImageFile(path("old.app"), image.data(), image.size()), plcimage::kFileShortWrite);
+    files::setRenameForTests(nullptr);
+    EXPECT_EQ(stored("old.app"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST(ImageFileLead, LeadingBytes)
