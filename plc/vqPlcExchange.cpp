@@ -269,7 +269,8 @@ void LinkFlush()
 
 int LinkSendAsync(const uint8_t* request, int length)
 {
-    if (!g_link) return LinkFailure;
+    // A second request on the block in flight would lose the first one's reply.
+    if (!g_link || g_async != AsyncIdle) return LinkFailure;
     const int n = build(request, length, g_asyncTo);
     if (n < 0) return LinkBuildFailed;
     if (sendReceive(n) == kFailed) return failure();
@@ -317,16 +318,17 @@ uint8_t CheckReply(const uint8_t* request, int length, const uint8_t* reply, int
     const uint8_t asked = request[0];
     const bool sub = asked == kSubRequest && length >= 3;
     if (code == kAcknowledge) return RequestOk;
+    // Before the echo: a code whose echo would read 0xFD is still refused.
+    if (code == kRefusal) {
+        // A refusal is never a success, even when its reason byte reads 0.
+        if (sub && replyLength >= 3 && reply[2] == request[2] && reply[3] != 0) return reply[3];
+        return RequestRefused;
+    }
     if (code == uint8_t(asked + kReplyOffset)) {
         // A sub-request's reply starts with its sub-code and a status byte: one without them,
         // or with another sub-code, belongs to some other request.
         if (asked == kSubRequest && (!sub || replyLength < 3 || reply[2] != request[2])) return RequestUnexpected;
         return RequestOk;
-    }
-    if (code == kRefusal) {
-        // A refusal is never a success, even when its reason byte reads 0.
-        if (sub && replyLength >= 3 && reply[2] == request[2] && reply[3] != 0) return reply[3];
-        return RequestRefused;
     }
     return asked == kObjectWrite ? RequestWriteUnexpected : RequestUnexpected;
 }

@@ -150,6 +150,7 @@ TEST_F(ExchangeRoad, RepliesAreCheckedAndOnlyFailuresOfTheLinkOrTheEchoAreTriedA
         {"refusal of another sub-code", sub, reply({0xFD, 23, 8}), plcx::RequestRefused, 1, {}},
         {"refusal of two bytes", sub, reply({0xFD, 22}), plcx::RequestRefused, 1, {}},
         {"refusal of a plain request", read, reply({0xFD, 0x00, 8}), plcx::RequestRefused, 1, {}},
+        {"refusal of a code whose echo would be 0xFD", Bytes{0xCD, 0x00}, reply({0xFD}), plcx::RequestRefused, 1, {}},
         {"unexpected code to an object write", write, reply({0x31}), plcx::RequestWriteUnexpected, 1, {}},
         {"stale reply", read, reply({0x32, 0x40}), plcx::RequestUnexpected, 3, {}},
         {"sub-request reply of another sub-code", sub, reply({0xC0, 23, 0x00}), plcx::RequestUnexpected, 3, {}},
@@ -243,6 +244,7 @@ TEST_F(ExchangeRoad, APendingListReadIsCompletedAndKeptForItsCollector)
     const Bytes first = {0x01, 0x07, 0x11, 0x00};
     const Bytes second = {0x01, 0x07, 0x22, 0x00};
     ASSERT_EQ(plcx::LinkSendAsync(first.data(), int(first.size())), plcx::LinkOk);
+    EXPECT_EQ(plcx::LinkSendAsync(second.data(), int(second.size())), plcx::LinkFailure) << "one at a time";
     uint8_t reply[plcx::kRequestMax] = {};
     int replyLength = 0;
     ASSERT_EQ(plcx::TransactPlc(second.data(), int(second.size()), reply, &replyLength), 0);
