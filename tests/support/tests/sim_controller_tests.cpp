@@ -477,4 +477,21 @@ TEST_F(SimControllerRoad, ChangeBehindTheClientsBackIsSeen)
     EXPECT_EQ(reply({0x4F, 0x07, 0x00})[3], 0x01);
 }
 
+// Without the road: the link address leads the reply as it led the request, and answer()
+// leaves the misbehaviour to the frames.
+TEST(SimController, RespondKeepsTheLinkAddressAndAnswerIgnoresMisbehaviour)
+{
+    SimController plc;
+    const Bytes link = {0x22, 0x01, 0x05, 0x05, 0x12, 0x34};
+    EXPECT_EQ(plc.respond(2, concat(link, {0x24, 0x00})), concat(link, {0x54}));
+    EXPECT_EQ(plc.respond(2, link), std::nullopt) << "a frame with no request";
+    plc.misbehave({SimController::Misbehaviour::Kind::Silent, 0, 0, 0, std::nullopt, 2});
+    EXPECT_EQ(plc.answer({0x25, 0x00}), (Bytes{0x55}));
+    EXPECT_EQ(plc.respond(2, concat(link, {0x24, 0x00})), std::nullopt);
+    EXPECT_EQ(plc.respond(2, concat(link, {0x24, 0x00})), std::nullopt);
+    EXPECT_EQ(plc.respond(2, concat(link, {0x24, 0x00})), concat(link, {0x54}));
+    EXPECT_EQ(plc.seen(0x24), 4);
+    EXPECT_EQ(plc.seen(0x25), 0) << "answer() is not a request seen";
+}
+
 }  // namespace
