@@ -137,11 +137,16 @@ TEST_F(TextModeTest, FailedOrAbandonedWriteKeepsOldFile)
     EXPECT_EQ(stored("f"), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
-    // A folder that cannot be written in: one that is a file, and (not for root) one without
-    // write permission.
+    // A folder that is a file cannot be written in.
     vqTextModeWriter writer;
     EXPECT_EQ(writer.open(path("f") + "/g").step, files::Step::Open);
+}
+
+TEST_F(TextModeTest, FolderWithoutWritePermission)
+{
+    store("f", "old");
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anything";
+    vqTextModeWriter writer;
     ::chmod(dir.c_str(), 0555);
     EXPECT_EQ(writer.open(path("f")).step, files::Step::Open);
     EXPECT_EQ(stored("f"), "old");
