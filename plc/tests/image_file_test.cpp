@@ -116,12 +116,18 @@ TEST_F(ImageFileTest, RefusedFilesLeaveTheImage)
     EXPECT_TRUE(kept == image);
 }
 
-TEST_F(ImageFileTest, UnwritableFolderKeepsTheOldFile)
+TEST_F(ImageFileTest, FolderThatCannotBeWrittenIn)
 {
     store("old.app", "old");
     EXPECT_EQ(plcimage::writeImageFile(path("old.app") + "/x.app", image.data(), image.size()),
               plcimage::kFileCannotCreate);
     EXPECT_EQ(plcimage::writeImageFile(path("no/such/x.app"), image.data(), image.size()), plcimage::kFileCannotCreate);
+    EXPECT_EQ(stored("old.app"), "old");
+}
+
+TEST_F(ImageFileTest, FolderWithoutWritePermission)
+{
+    store("old.app", "old");
     if (::geteuid() == 0) GTEST_SKIP() << "root writes anything";
     ::chmod(dir.c_str(), 0555);
     EXPECT_EQ(plcimage::writeImageFile(path("old.app"), image.data(), image.size()), plcimage::kFileCannotCreate);
