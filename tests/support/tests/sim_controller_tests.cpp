@@ -11,9 +11,7 @@
 #include <thread>
 
 #include "platform/datagram/CDtgrVyre.h"
-#include "tests/support/DaemonRunner.h"
-#include "tests/support/PtyPair.h"
-#include "tests/support/PtyPeerRunner.h"
+#include "tests/support/SlaveRoad.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SimPeer.h"
 
@@ -53,23 +51,14 @@ class SimControllerRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        pty_ = new PtyPair;
-        daemon_ = new DaemonRunner;
-        daemon_->setString("PortDevice", pty_->slavePath());
-        daemon_->setDword("LinkType", 0);
-        daemon_->setDword("AutoSpeed", 0);
-        daemon_->setDword("Speed", 9600);
-        daemon_->setDword("MaxTimeout", 1000);
+        master_ = new SimLinkMaster({1, 2, 3});
+        road_ = new SlaveRoad(*master_);
         std::string why;
-        if (!daemon_->start(&why)) {
+        if (!road_->startDaemon(&why)) {
             failure_ = "daemon: " + why;
             return;
         }
-        const std::string path = daemon_->devicePath();
-        ::setenv("DFRRLK_DIR", path.substr(0, path.rfind('/')).c_str(), 1);
-        master_ = new SimLinkMaster({1, 2, 3});
-        runner_ = new PtyPeerRunner(*pty_, *master_);
-        runner_->start();
+        road_->startPeer();
         client_ = new CDtgrVyre(nullptr);
         if (client_->OpenDriver("frrlk01") == -1 || client_->AttachSocket(-1, 0) <= 0 ||
             client_->WaitConnection(5000) != 0 || client_->SetLocalAddr(1) != 0 ||
@@ -79,12 +68,8 @@ protected:
     static void TearDownTestSuite()
     {
         delete client_;
-        if (daemon_) daemon_->stop();
-        if (runner_) runner_->stop();
-        delete runner_;
+        delete road_;
         delete master_;
-        delete daemon_;
-        delete pty_;
     }
     void SetUp() override
     {
@@ -116,10 +101,8 @@ protected:
         return o.reply;
     }
 
-    static inline PtyPair* pty_ = nullptr;
-    static inline DaemonRunner* daemon_ = nullptr;
     static inline SimLinkMaster* master_ = nullptr;
-    static inline PtyPeerRunner* runner_ = nullptr;
+    static inline SlaveRoad* road_ = nullptr;
     static inline CDtgrVyre* client_ = nullptr;
     static inline std::string failure_;
     std::unique_ptr<SimController> plc_;
