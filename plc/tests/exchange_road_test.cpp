@@ -201,33 +201,53 @@ TEST_F(ExchangeRoad, RepliesAreCheckedAndOnlyFailuresOfTheLinkOrTheEchoAreTriedA
 TEST_F(ExchangeRoad, SilenceIsTriedThreeTimesWithAFlushAfterEach)
 {
     ASSERT_NO_FATAL_FAILURE(open());
-    script([](const Bytes&) { return Answer{true, {}, kStation}; });
     const Bytes read = {0x01, 0x07, 0x06, 0x00};
-    uint8_t reply[plcx::kRequestMax];
-    std::memset(reply, 0xEE, sizeof reply);
-    takeCalls();
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), plcx::RequestTimeout);
-    const auto elapsed = std::chrono::steady_clock::now() - t0;
-    EXPECT_GE(elapsed, std::chrono::milliseconds(3 * 300));
-    EXPECT_LT(elapsed, std::chrono::seconds(5));
-    EXPECT_EQ(takeRequests().size(), 3u);
-    for (uint8_t b : reply) ASSERT_EQ(b, 0) << "nothing of a failed exchange reads as a reply";
+    // The library's time-out ends each try, or the exchange's own wait limit comes first.
+    struct Case {
+        const char* what;
+        plcx::LinkTimes times;
+        int perTryMs;
+    };
+    const Case cases[] = {
+        {"the library's time-out", {1000, 300}, 300},
+        {"the wait limit", {250, 3000}, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        plcx::SetLinkTimes(c.times);
+        script([](const Bytes&) { return Answer{true, {}, kStation}; });
+        uint8_t reply[plcx::kRequestMax];
+        std::memset(reply, 0xEE, sizeof reply);
+        takeRequests();
+        takeCalls();
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), plcx::RequestTimeout);
+        const auto elapsed = std::chrono::steady_clock::now() - t0;
+        EXPECT_GE(elapsed, std::chrono::milliseconds(3 * c.perTryMs));
+        EXPECT_LT(elapsed, std::chrono::seconds(5));
+        EXPECT_EQ(takeRequests().size(), 3u);
+        for (uint8_t b : reply) ASSERT_EQ(b, 0) << "nothing of a failed exchange reads as a reply";
 
-    std::vector<std::string> order;
-    for (const std::string& call : takeCalls())
-        if (call == "sendrcv" || call == "flush") order.push_back(call);
-    ASSERT_FALSE(order.empty());
-    EXPECT_EQ(order.front(), "sendrcv");
-    EXPECT_EQ(order.back(), "flush");
-    int sends = 0;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        if (order[i] != "sendrcv") continue;
-        ++sends;
-        ASSERT_LT(i + 1, order.size());
-        EXPECT_EQ(order[i + 1], "flush");
+        std::vector<std::string> order;
+        for (const std::string& call : takeCalls())
+            if (call == "sendrcv" || call == "flush") order.push_back(call);
+        ASSERT_FALSE(order.empty());
+        EXPECT_EQ(order.front(), "sendrcv");
+        EXPECT_EQ(order.back(), "flush");
+        int sends = 0;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (order[i] != "sendrcv") continue;
+            ++sends;
+            ASSERT_LT(i + 1, order.size());
+            EXPECT_EQ(order[i + 1], "flush");
+        }
+        EXPECT_EQ(sends, 3);
+
+        // The link is still good for the next request once the controller answers again.
+        script([](const Bytes&) { return ::reply({0x31, 0x40}); });
+        EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), 0);
+        EXPECT_EQ(Bytes(reply, reply + 3), (Bytes{0x31, 0x00, 0x40}));
     }
-    EXPECT_EQ(sends, 3);
 }
 
 TEST_F(ExchangeRoad, APendingListReadIsCompletedAndKeptForItsCollector)
