@@ -287,6 +287,38 @@ TEST_F(ExchangeRoad, APendingListReadIsCompletedAndKeptForItsCollector)
     EXPECT_EQ(plcx::LinkReceiveAsync(&done, data, sizeof data, &length), plcx::LinkTimeout);
 }
 
+TEST_F(ExchangeRoad, APendingListReadThatIsNeverAnsweredGivesWayToTheNextRequest)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    plcx::SetLinkTimes({250, 3000});
+    // The station ignores the list read (address 0x11) and answers the rest.
+    script([](const Bytes& q) {
+        if (q.size() > 2 && q[2] == 0x11) return Answer{true, {}, kStation};
+        return reply({0x31, 0x40});
+    });
+    const Bytes list = {0x01, 0x07, 0x11, 0x00};
+    const Bytes read = {0x01, 0x07, 0x06, 0x00};
+    ASSERT_EQ(plcx::LinkSendAsync(list.data(), int(list.size())), plcx::LinkOk);
+    uint8_t reply[plcx::kRequestMax] = {};
+    // The first try gives up waiting for the list read; the flush drops it and the next try goes.
+    EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), 0);
+    EXPECT_EQ(Bytes(reply, reply + 3), (Bytes{0x31, 0x00, 0x40}));
+    EXPECT_EQ(takeRequests(), (std::vector<Bytes>{list, read})) << "the try that gave up sent nothing";
+    int done = -1, length = 0;
+    uint8_t data[plcx::kRequestMax] = {};
+    EXPECT_EQ(plcx::LinkReceiveAsync(&done, data, sizeof data, &length), plcx::LinkTimeout) << "abandoned";
+    EXPECT_EQ(done, 0);
+
+    // Closing while one is in flight waits for the library to be done with the buffers.
+    plcx::SetLinkTimes({1000, 300});
+    ASSERT_EQ(plcx::LinkSendAsync(list.data(), int(list.size())), plcx::LinkOk);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(plcx::LinkClose(), plcx::LinkOk);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    EXPECT_FALSE(plcx::IsLinkOpen());
+    EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), plcx::RequestLinkFailed) << "no link";
+}
+
 TEST_F(ExchangeRoad, TheWaitRepaintsAndDropsInputOnlyWithAnEepromBar)
 {
     ASSERT_NO_FATAL_FAILURE(open());
