@@ -15,6 +15,7 @@
 #include "tests/support/DaemonRunner.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/PtyPeerRunner.h"
+#include "tests/support/SlaveRoad.h"
 #include "tests/support/SimPeer.h"
 
 using namespace mztest;
@@ -39,12 +40,7 @@ class ExchangeRoad : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        daemon_.setString("PortDevice", pty_.slavePath());
-        daemon_.setDword("LinkType", 0);
-        daemon_.setDword("AutoSpeed", 0);
-        daemon_.setDword("Speed", 9600);
-        daemon_.setDword("MaxTimeout", 1000);
-        daemon_.setDword("LinkTimeOut", 1);
+        road_.daemon().setDword("LinkTimeOut", 1);
         plc_.setResponder([this](uint8_t, const Bytes& d) -> std::optional<Bytes> {
             if (d.size() < kLinkAddress) return std::nullopt;
             const Bytes body(d.begin() + kLinkAddress, d.end());
@@ -75,21 +71,17 @@ protected:
         plcx::SetLinkTimes({});
         plcx::SetTargetPlc(false);
         plcx::WriteAddress("0.254.0");
-        daemon_.stop();
-        if (runner_) runner_->stop();
+        road_.stop();
     }
     void startDaemon()
     {
         std::string why;
-        ASSERT_TRUE(daemon_.start(&why)) << why;
-        const std::string path = daemon_.devicePath();
-        setenv("DFRRLK_DIR", path.substr(0, path.rfind('/')).c_str(), 1);
+        ASSERT_TRUE(road_.startDaemon(&why)) << why;
     }
     void open()
     {
         ASSERT_NO_FATAL_FAILURE(startDaemon());
-        runner_ = std::make_unique<PtyPeerRunner>(pty_, plc_);
-        runner_->start();
+        road_.startPeer();
         ASSERT_EQ(plcx::LinkOpen("FRRLK01"), plcx::LinkOk);
     }
     void script(Script s)
@@ -114,10 +106,8 @@ protected:
         return out;
     }
 
-    PtyPair pty_;
-    DaemonRunner daemon_;
     SimLinkMaster plc_{{1, 2, 3}};
-    std::unique_ptr<PtyPeerRunner> runner_;
+    SlaveRoad road_{plc_};
     std::mutex m_;
     Script script_;
     std::vector<std::string> calls_;
