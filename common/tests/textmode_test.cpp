@@ -10,33 +10,14 @@
 
 #include "common/vqTextModeFile.h"
 
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TextModeTest : ::testing::Test {
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "textmode-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
-
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    std::string stored(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void store(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
+struct TextModeTest : ::testing::Test, mztest::TempFolder {
+    TextModeTest() : TempFolder("textmode") {}
     std::string readBack(const std::string& name, size_t size) const
     {
         vqTextModeReader reader;
@@ -46,8 +27,6 @@ struct TextModeTest : ::testing::Test {
         EXPECT_EQ(reader.error(), 0);
         return data;
     }
-
-    fs::path dir;
 };
 
 TEST_F(TextModeTest, StoredFormAndReadBack)

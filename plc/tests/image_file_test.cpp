@@ -13,42 +13,25 @@
 #include "platform/files/AsideFile.h"
 #include "plc/vqPlcImage.h"
 
+#include "tests/support/TempFolder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 using plcimage::Image;
 
-struct ImageFileTest : ::testing::Test {
+struct ImageFileTest : ::testing::Test, mztest::TempFolder {
+    ImageFileTest() : TempFolder("imagefile") {}
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "imagefile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
         // Every byte value, and the sequences that the stored form must tell apart.
         for (size_t i = 0; i < image.size(); ++i) image[i] = uint8_t(i * 7 + 3);
         const uint8_t runs[] = {0x0D, 0x0A, 0x0D, 0x0D, 0x0A, 0x1A, 0x0D, 0x41, 0x0A, 0x0A, 0x1A, 0x1A};
         std::copy(std::begin(runs), std::end(runs), image.begin() + 100);
         image[image.size() - 1] = 0x0D;  // a lone 0x0D as the last byte
     }
-    void TearDown() override
-    {
-        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(dir);
-    }
 
-    std::string path(const std::string& name) const { return (dir / name).string(); }
-    std::string stored(const std::string& name) const
-    {
-        std::ifstream in(path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    void store(const std::string& name, const std::string& bytes) const
-    {
-        std::ofstream(path(name), std::ios::binary) << bytes;
-    }
-
-    fs::path dir;
     Image image{};
 };
 
