@@ -264,9 +264,19 @@ TEST_F(RequestsRoad, AsynchronousListReadWithForcingAndState)
     // Both forcing records of module 0 came from one table read.
     EXPECT_EQ(plc_->seen(0x49) - forcingBefore, 1);
     EXPECT_EQ(plc_->seen(0x4F) - stateBefore, 1);
+    const auto expected = plc_->state();
+    EXPECT_EQ(0, std::memcmp(bytes, expected.data(), kStateSize));
     vqPlcState state;
     state.SetValue(bytes);
     EXPECT_EQ(state.IsRun(), 1);
+
+    // Flushed while in flight: the next read starts clean and still gets its answer.
+    ReferenceRecord again[1] = {rec(54, 3)};
+    ASSERT_EQ(0, SendListAsync(again, 1));
+    FlushListAsync();
+    ASSERT_EQ(0, SendListAsync(again, 1));
+    ASSERT_EQ(0, collect(again, false, bytes));
+    EXPECT_EQ(again[0].value[0], 0xBEEFu);
 
     // Without the state: done after the values; a channel out of range fails the read.
     ReferenceRecord out[2] = {rec(79, 0, 4), rec(54, 3)};
