@@ -13,6 +13,7 @@
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcIdentity.h"
 #include "plc/vqPlcRequests.h"
+#include "plc/tests/ReferenceRecords.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SimPeer.h"
 #include "tests/support/SlaveRoad.h"
@@ -21,18 +22,6 @@ using namespace mztest;
 using namespace plcx;
 
 namespace {
-
-ReferenceRecord rec(int kind, int x = 0, int y = 0, int z = 0, uint32_t w0 = 0, uint32_t w1 = 0)
-{
-    ReferenceRecord r;
-    r.kind = kind;
-    r.x = x;
-    r.y = y;
-    r.z = z;
-    r.value[0] = w0;
-    r.value[1] = w1;
-    return r;
-}
 
 // One daemon and link for the suite; each test gets a fresh controller.
 class RequestsRoad : public ::testing::Test {

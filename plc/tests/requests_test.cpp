@@ -9,6 +9,7 @@
 
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcRequests.h"
+#include "plc/tests/ReferenceRecords.h"
 
 using namespace plcx;
 using Bytes = std::vector<uint8_t>;
@@ -56,18 +57,6 @@ protected:
     Script script_;
     vqPlcEmulation* previous_ = nullptr;
 };
-
-ReferenceRecord rec(int kind, int x = 0, int y = 0, int z = 0, uint32_t w0 = 0, uint32_t w1 = 0)
-{
-    ReferenceRecord r;
-    r.kind = kind;
-    r.x = x;
-    r.y = y;
-    r.z = z;
-    r.value[0] = w0;
-    r.value[1] = w1;
-    return r;
-}
 
 TEST_F(Requests, EachBuilderSendsItsBytes)
 {
