@@ -28,14 +28,12 @@ class RequestsRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        master_ = new SimLinkMaster({1, 2, 3});
-        road_ = new SlaveRoad(*master_);
+        road_ = new ControllerRoad;
         std::string why;
-        if (!road_->startDaemon(&why)) {
+        if (!road_->start(&why)) {
             failure_ = "daemon: " + why;
             return;
         }
-        road_->startPeer();
         SetLinkTimes({2000, 1500});
         SetTargetPlc(true);
         WriteAddress("0.5.0");
@@ -48,13 +46,11 @@ protected:
         SetTargetPlc(false);
         WriteAddress("0.254.0");
         delete road_;
-        delete master_;
     }
     void SetUp() override
     {
         ASSERT_TRUE(failure_.empty()) << failure_;
-        plc_ = std::make_unique<SimController>();
-        plc_->attach(*master_);
+        road_->renewController(plc_);
     }
     void TearDown() override
     {
@@ -75,14 +71,12 @@ protected:
         return 255;
     }
 
-    static SimLinkMaster* master_;
-    static SlaveRoad* road_;
+    static ControllerRoad* road_;
     static std::string failure_;
     std::unique_ptr<SimController> plc_;
 };
 
-SimLinkMaster* RequestsRoad::master_ = nullptr;
-SlaveRoad* RequestsRoad::road_ = nullptr;
+ControllerRoad* RequestsRoad::road_ = nullptr;
 std::string RequestsRoad::failure_;
 
 TEST_F(RequestsRoad, IdentityAndRunState)

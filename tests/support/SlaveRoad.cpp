@@ -35,4 +35,18 @@ void SlaveRoad::stop()
     if (runner_) runner_->stop();
 }
 
+bool ControllerRoad::start(std::string* why)
+{
+    if (!road_.startDaemon(why)) return false;
+    road_.startPeer();
+    return true;
+}
+
+void ControllerRoad::renewController(std::unique_ptr<SimController>& plc)
+{
+    plc.reset();
+    plc = std::make_unique<SimController>();
+    plc->attach(master_);
+}
+
 }  // namespace mztest

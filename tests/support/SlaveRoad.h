@@ -9,6 +9,7 @@
 #include "tests/support/DaemonRunner.h"
 #include "tests/support/PtyPair.h"
 #include "tests/support/PtyPeerRunner.h"
+#include "tests/support/SimController.h"
 #include "tests/support/SimPeer.h"
 
 namespace mztest {
@@ -37,6 +38,26 @@ private:
     DaemonRunner daemon_;
     SimLinkMaster& plc_;
     std::unique_ptr<PtyPeerRunner> runner_;
+};
+
+// A slave road with a link master of its own, answered by a simulated controller: a suite keeps
+// one daemon and link, and each test attaches a fresh controller.
+class ControllerRoad {
+public:
+    ControllerRoad() : road_(master_) {}
+
+    // Starts the daemon, then the polling; false, with why, when the daemon does not start.
+    bool start(std::string* why);
+    // Puts a new controller in plc's place. The old one leaves the link master first: a
+    // controller takes the master's responder away when it is destroyed.
+    void renewController(std::unique_ptr<SimController>& plc);
+
+    SimLinkMaster& master() { return master_; }
+    SlaveRoad& road() { return road_; }
+
+private:
+    SimLinkMaster master_{{1, 2, 3}};  // polls every slave address of the PC
+    SlaveRoad road_;
 };
 
 }  // namespace mztest

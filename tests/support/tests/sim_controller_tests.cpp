@@ -51,14 +51,12 @@ class SimControllerRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        master_ = new SimLinkMaster({1, 2, 3});
-        road_ = new SlaveRoad(*master_);
+        road_ = new ControllerRoad;
         std::string why;
-        if (!road_->startDaemon(&why)) {
+        if (!road_->start(&why)) {
             failure_ = "daemon: " + why;
             return;
         }
-        road_->startPeer();
         client_ = new CDtgrVyre(nullptr);
         if (client_->OpenDriver("frrlk01") == -1 || client_->AttachSocket(-1, 0) <= 0 ||
             client_->WaitConnection(5000) != 0 || client_->SetLocalAddr(1) != 0 ||
@@ -69,13 +67,11 @@ protected:
     {
         delete client_;
         delete road_;
-        delete master_;
     }
     void SetUp() override
     {
         ASSERT_TRUE(failure_.empty()) << failure_;
-        plc_ = std::make_unique<SimController>();
-        plc_->attach(*master_);
+        road_->renewController(plc_);
     }
     void TearDown() override { plc_.reset(); }
 
@@ -101,8 +97,7 @@ protected:
         return o.reply;
     }
 
-    static inline SimLinkMaster* master_ = nullptr;
-    static inline SlaveRoad* road_ = nullptr;
+    static inline ControllerRoad* road_ = nullptr;
     static inline CDtgrVyre* client_ = nullptr;
     static inline std::string failure_;
     std::unique_ptr<SimController> plc_;
@@ -253,8 +248,7 @@ TEST_F(SimControllerRoad, AnswersEachRequestKindWithItsLayout)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        plc_ = std::make_unique<SimController>();
-        plc_->attach(*master_);
+        road_->renewController(plc_);
         if (c.prepare) c.prepare(*plc_);
         EXPECT_EQ(reply(c.request), c.expected);
         EXPECT_EQ(plc_->lastRequest(), c.request);
