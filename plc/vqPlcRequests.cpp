@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/ByteOrder.h"
+
 namespace plcx {
 
 namespace {
@@ -21,11 +23,8 @@ void begin(uint8_t code)
     g_request[0] = code;
 }
 
-void putWord(uint8_t* at, unsigned value)
-{
-    at[0] = uint8_t(value);
-    at[1] = uint8_t(value >> 8);
-}
+// Request words go low byte first; a value wider than 16 bits keeps its low word.
+void putWord(uint8_t* at, unsigned value) { le::putU16(at, uint16_t(value)); }
 
 uint8_t send(int length)
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/fuzz/FuzzInput.h"
+#include "tests/support/FuzzInput.h"
 #include "common/vqDataFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/fuzz/FuzzInput.h"
+#include "tests/support/FuzzInput.h"
 #include "common/vqUserProfile.h"
 
 namespace {

@@ -242,7 +242,7 @@ int16_t CDtgrVyre::Query(int16_t wait)
     case Exchange::Failed: return -1;
     case Exchange::Pending: break;
     }
-    // The library writes its refusal of a bad wait into the block, over the pending status.
+    // Refused here: the library leaves a pending block as it is, so its refusal names no error.
     if (wait != 0 && wait != -1) return fail(NET_E_ARGUMENT);
     const int16_t r = net_query(&shared_->ctl, wait);
     if (r == -2) return -2;

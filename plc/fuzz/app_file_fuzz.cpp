@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "plc/vqPlcImage.h"
+#include "tests/support/FuzzInput.h"
 
 namespace {
 
@@ -18,22 +19,11 @@ void check(bool ok)
     if (!ok) __builtin_trap();
 }
 
-// The file of this process, written and removed by every run.
-std::string scratch()
-{
-    const char* tmp = std::getenv("TMPDIR");
-    return std::string(tmp && *tmp ? tmp : "/tmp") + "/app_file_fuzz-" + std::to_string(::getpid());
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string name = scratch();
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    check(f != nullptr);
-    check(std::fwrite(data, 1, size, f) == size);
-    check(std::fclose(f) == 0);
+    const std::string name = fuzzInputFile("app_file_fuzz", "input.app", data, size);
 
     std::string expected;
     for (size_t i = 0; i < size && expected.size() < plcimage::kImageSize; ++i) {
@@ -44,7 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plcimage::Image image{};
     image.fill(0x5A);
     int result = plcimage::readImageFile(name, image);
-    ::unlink(name.c_str());
     if (expected.size() < plcimage::kImageSize) {
         check(result == plcimage::kFileShort);
         for (uint8_t b : image) check(b == 0x5A);

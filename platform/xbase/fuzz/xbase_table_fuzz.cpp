@@ -9,50 +9,22 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/ByteOrder.h"
 #include "platform/xbase/xbase.h"
-
-namespace {
-
-// One folder for the process, removed when it exits.
-const std::string& folder()
-{
-    static std::string name;
-    if (name.empty()) {
-        std::string pattern = "/tmp/xbase_table_fuzz.XXXXXX";
-        if (!::mkdtemp(pattern.data())) std::abort();
-        name = pattern + "/";
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(name, ec);
-        });
-    }
-    return name;
-}
-
-void spit(const std::string& path, const uint8_t* data, size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) std::abort();
-    if (size && std::fwrite(data, 1, size, f) != size) std::abort();
-    std::fclose(f);
-}
-
-uint32_t length(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
-}  // namespace
+#include "tests/support/FuzzInput.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 8) return 0;
-    size_t dbfLen = length(data), dbtLen = length(data + 4);
+    size_t dbfLen = le::getU32(data), dbtLen = le::getU32(data + 4);
     size_t rest = size - 8;
     if (dbfLen > rest) dbfLen = rest;
     if (dbtLen > rest - dbfLen) dbtLen = rest - dbfLen;
     const uint8_t* p = data + 8;
-    const std::string base = folder() + "T";
-    spit(base + ".DBF", p, dbfLen);
-    spit(base + ".DBT", p + dbfLen, dbtLen);
-    spit(base + ".MDX", p + dbfLen + dbtLen, rest - dbfLen - dbtLen);
+    const std::string dbf = fuzzInputFile("xbase_table_fuzz", "T.DBF", p, dbfLen);
+    fuzzInputFile("xbase_table_fuzz", "T.DBT", p + dbfLen, dbtLen);
+    fuzzInputFile("xbase_table_fuzz", "T.MDX", p + dbfLen + dbtLen, rest - dbfLen - dbtLen);
+    const std::string base = dbf.substr(0, dbf.size() - 4);
 
     CODE4St ctx;
     xbInit(ctx, nullptr, 0);
