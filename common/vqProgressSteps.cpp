@@ -87,6 +87,14 @@ void HandleMessage()
 
 void SetProgressSleep(std::function<void(int)> sleep) { g_sleep = std::move(sleep); }
 
+void ProgressSleep(int milliseconds) { sleepFor(milliseconds); }
+
+bool HasProgressBar(ProgressBarType type)
+{
+    const int slot = slotOf(type);
+    return slot >= 0 && g_bars[slot];
+}
+
 vqProgressRecorder::vqProgressRecorder() : previous_(vqProgressPump::install(this)) {}
 
 vqProgressRecorder::~vqProgressRecorder()

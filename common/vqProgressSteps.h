@@ -32,3 +32,6 @@ void HandleMessage();
 // The waits of the steps go through this (tests make them instant); null restores the
 // real sleep.
 void SetProgressSleep(std::function<void(int milliseconds)> sleep);
+// A wait through that same hook, for the callers that wait between steps.
+void ProgressSleep(int milliseconds);
+bool HasProgressBar(ProgressBarType type);

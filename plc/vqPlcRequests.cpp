@@ -255,6 +255,13 @@ uint8_t TranslateTransfer(uint8_t r)
     }
 }
 
+uint8_t TranslateCommand(uint8_t r)
+{
+    // As the transfer table but for a result outside it.
+    const uint8_t t = TranslateTransfer(r);
+    return t == 39 ? 80 : t;
+}
+
 uint8_t TranslateReference(uint8_t r)
 {
     switch (r) {

@@ -49,6 +49,7 @@ struct ReferenceRecord {
 };
 
 // Request results into the module's result codes.
+uint8_t TranslateCommand(uint8_t requestResult);
 uint8_t TranslateTransfer(uint8_t requestResult);
 uint8_t TranslateReference(uint8_t requestResult);
 
