@@ -290,7 +290,38 @@ Bytes SimController::answerSub(const Bytes& r)
 {
     if (r.size() < 4) return refusal(r, kMalformed);
     const uint8_t sub = r[2];
+    // A protected application gives nothing of itself away and takes no change.
+    if (sub <= 23 && image_[kProtectedByte] == 1) return refusal(r, 11);
     switch (sub) {
+    case 20:
+        if (r.size() != 50) break;
+        identificationWrite(r);
+        return {0xC0, sub, 0};
+    case 21:
+        if (r.size() != 4) break;
+        image_[kProtectedByte] = 1;
+        sealIdentification();
+        return {0xC0, sub, 0};
+    case 25:
+        if (r.size() != 4) break;
+        if (run_) return refusal(r, 8);
+        deleteApplication();
+        return {0xC0, sub, 0};
+    case 28:
+        if (r.size() != 5 || r[4] > 1) break;
+        image_[kAutoloadByte] = r[4];
+        sealIdentification();
+        return {0xC0, sub, 0};
+    case 38:
+        if (r.size() != 5 || r[4] > 1) break;
+        if (r[4] == 1) {
+            eeprom_ = image_;
+        } else {
+            if (run_) return refusal(r, 8);
+            if (eeprom_.empty()) return refusal(r, 10);
+            image_ = eeprom_;
+        }
+        return {0xC0, sub, 0};
     case 22: return memoryRead(r);
     case 23: return memoryWrite(r);
     case 35:
@@ -308,6 +339,48 @@ Bytes SimController::answerSub(const Bytes& r)
     default: break;
     }
     return refusal(r, kMalformed);
+}
+
+void SimController::identificationWrite(const Bytes& r)
+{
+    const uint8_t* d = r.data() + 4;
+    for (std::size_t i = 0; i < 25; ++i) image_[i] = d[i];
+    std::swap(image_[2], image_[3]);  // the word travels low byte first
+    for (std::size_t i = 0; i < 15; ++i) image_[29 + i] = d[25 + i];
+    for (std::size_t i = 0; i < 3; ++i) {
+        image_[44 + 2 * i] = d[41 + 2 * i];
+        image_[45 + 2 * i] = d[40 + 2 * i];
+    }
+    sealIdentification();
+}
+
+void SimController::deleteApplication()
+{
+    image_[25] = 0;
+    image_[26] = 1;
+    image_[62] = 0;
+    image_[kProtectedByte] = 0;
+    image_[kAutoloadByte] = 0;
+    image_[60] = 0xDC;
+    image_[61] = 0x7E;
+    sealIdentification();
+}
+
+void SimController::sealIdentification()
+{
+    uint8_t sum = 0;
+    for (std::size_t i = 0; i < 63; ++i) sum = uint8_t(sum + image_[i]);
+    image_[63] = sum;
+    const std::size_t at = kLowWindowEnd - 1 - kLowWindow;
+    const uint16_t checksum = imageChecksum(image_);
+    image_[at] = uint8_t(checksum >> 8);
+    image_[at + 1] = uint8_t(checksum);
+}
+
+Bytes SimController::eeprom() const
+{
+    std::lock_guard<std::mutex> g(m_);
+    return eeprom_;
 }
 
 Bytes SimController::memoryRead(const Bytes& r)

@@ -4,6 +4,12 @@
 // its reply. It keeps what it is sent (its 8192-byte image over the two address windows,
 // objects, clocks, forcing tables, run state) and gives it back; it runs no program.
 //
+// Whole-application commands: protect sets byte 27 of the identification block, after which
+// every sub-code up to 23 is refused with reason 11 until a delete; autoload sets byte 28; a
+// delete marks the application as gone and unprotected; the identification write places its 46
+// bytes; a backup copies the image to an EEPROM copy or back (back refused while running). Each
+// renews the block's sum and the checksum word.
+//
 // Replies: the request code + 0x30 with the reply bytes, or 0xFD (refusal) with the request's
 // byte 2 echoed and a reason. A request it does not know, or whose length or fields do not
 // fit, is refused with reason kMalformed.
@@ -31,6 +37,7 @@ public:
     static constexpr uint8_t kRefusal = 0xFD;
     static constexpr uint8_t kMalformed = 0xFF;  // refusal reason of a request that does not fit
     static constexpr std::size_t kMaxMemoryBlock = 121;
+    static constexpr std::size_t kProtectedByte = 27, kAutoloadByte = 28;
 
     // Something the controller does instead of its normal answer, to the next `count`
     // requests (of `code` only, when given).
@@ -90,6 +97,8 @@ public:
     void setGrafcetBits(const std::array<uint8_t, 16>& bits);
     void setSystemBit(uint8_t number, bool value);
     bool transferOpen() const;
+    // The copy that a backup from RAM made (empty before the first).
+    Bytes eeprom() const;
 
     // Requests seen (misbehaved ones too), by code, and of 0x90 by sub-code.
     int seen(uint8_t code) const;
@@ -104,6 +113,10 @@ private:
     Bytes objectRead(const Bytes& request);
     Bytes objectWrite(const Bytes& request);
     Bytes memoryRead(const Bytes& request);
+    void identificationWrite(const Bytes& request);
+    void deleteApplication();
+    // Renews the identification block's sum and the application checksum word.
+    void sealIdentification();
     Bytes memoryWrite(const Bytes& request);
     uint8_t readByte(uint16_t address) const;
     void writeByte(uint16_t address, uint8_t value);
@@ -116,6 +129,7 @@ private:
     std::map<uint16_t, uint8_t> otherMemory_;  // outside the windows
     bool run_ = false;
     bool transfer_ = false;
+    Bytes eeprom_;
     std::optional<std::array<uint8_t, 13>> stateOverride_;
     Bytes ident_;
     std::map<uint8_t, std::array<uint8_t, 8>> clocks_;

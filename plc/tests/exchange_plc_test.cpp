@@ -1,0 +1,221 @@
+// The PLC object end to end: its transfers, comparisons, checks and commands through the
+// network library, dfrrlkd on a pty and the simulated controller.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "common/vqProgressRecorder.h"
+#include "plc/vqPlc.h"
+#include "plc/vqPlcExchange.h"
+#include "plc/vqPlcImage.h"
+#include "tests/support/SimController.h"
+#include "tests/support/SlaveRoad.h"
+
+using namespace mztest;
+
+namespace {
+
+class PlcRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        road_ = new ControllerRoad;
+        std::string why;
+        if (!road_->start(&why)) {
+            failure_ = "daemon: " + why;
+            return;
+        }
+        plcx::SetLinkTimes({2000, 1500});
+        plc_ = new vqPlc;
+        plc_->WriteAdrFrlk("0.5.0");
+        if (vqStatus s = plc_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
+    }
+    static void TearDownTestSuite()
+    {
+        if (plc_) plc_->CloseCommunication();
+        delete plc_;
+        plc_ = nullptr;
+        plcx::SetLinkTimes({});
+        plcx::WriteAddress("0.254.0");
+        delete road_;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(failure_.empty()) << failure_;
+        road_->renewController(sim_);
+        saved_ = plcimage::localImage();
+        plc_->SetLocalApp();
+    }
+    void TearDown() override
+    {
+        plc_->SetLocalApp();
+        plcimage::localImage() = saved_;
+        sim_.reset();
+    }
+
+    // An application image: random program bytes, a valid block and checksum.
+    static plcimage::Image sample(unsigned seed)
+    {
+        plcimage::Image image{};
+        std::mt19937 random(seed);
+        for (auto& b : image) b = uint8_t(random());
+        const uint8_t lead[5] = {1, 1, 0x00, 0x10, 1};
+        std::memcpy(image.data(), lead, sizeof lead);
+        for (size_t i = 25; i <= 43; ++i) image[i] = 0;  // unprotected, usable, version 0
+        image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
+        plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+        return image;
+    }
+    static Bytes bytesOf(const plcimage::Image& image) { return Bytes(image.begin(), image.end()); }
+    // A change on the controller that keeps its application consistent.
+    void changeOnController(uint16_t address)
+    {
+        Bytes image = sim_->image();
+        image[size_t(plcimage::offsetOf(address))] ^= 0x5A;
+        plcimage::Image sealed;
+        std::copy(image.begin(), image.end(), sealed.begin());
+        plcimage::putBE16(sealed.data() + plcimage::kChecksumOffset, plcimage::appChecksum(sealed));
+        sim_->setImage(bytesOf(sealed));
+    }
+
+    static ControllerRoad* road_;
+    static std::string failure_;
+    static vqPlc* plc_;
+    std::unique_ptr<SimController> sim_;
+    plcimage::Image saved_{};
+};
+
+ControllerRoad* PlcRoad::road_ = nullptr;
+std::string PlcRoad::failure_;
+vqPlc* PlcRoad::plc_ = nullptr;
+
+TEST_F(PlcRoad, DownloadCompareAndUploadTheLocalImage)
+{
+    const plcimage::Image image = sample(21);
+    plcimage::localImage() = image;
+    ASSERT_TRUE(plc_->WriteLocalAppToPlc());
+    EXPECT_EQ(sim_->image(), bytesOf(image));
+    EXPECT_EQ(sim_->seen(0x33), 1) << "INIT after the download";
+    EXPECT_FALSE(plcx::IsTargetPlc()) << "back to the local image";
+    EXPECT_EQ(vqPlc::RememberedChecksum(), 0u);
+
+    unsigned char same = 0;
+    ASSERT_TRUE(plc_->CompLocalAppToPlc(same));
+    EXPECT_EQ(same, 1);
+    changeOnController(0xFC10);
+    ASSERT_TRUE(plc_->CompLocalAppToPlc(same));
+    EXPECT_EQ(same, 0);
+
+    ASSERT_TRUE(plc_->WritePlcToLocalApp());
+    EXPECT_EQ(bytesOf(plcimage::localImage()), sim_->image());
+    ASSERT_TRUE(plc_->CompLocalAppToPlc(same));
+    EXPECT_EQ(same, 1);
+}
+
+TEST_F(PlcRoad, ChangeOnTheControllerIsFoundAtTheNextCheck)
+{
+    sim_->setImage(bytesOf(sample(4)));
+    plc_->SetPlcApp();
+    EXPECT_NE(vqPlc::RememberedChecksum(), 0u);
+    EXPECT_TRUE(plc_->CheckAppCks());
+    changeOnController(0xC900);
+    EXPECT_EQ(plc_->CheckAppCks().code(), 3020);
+    ASSERT_TRUE(plc_->MemoAppCks());
+    EXPECT_TRUE(plc_->CheckAppCks());
+}
+
+TEST_F(PlcRoad, StopFromTheLocalTargetGoesToTheController)
+{
+    sim_->setImage(bytesOf(sample(5)));
+    sim_->setRunning(true);
+    ASSERT_TRUE(plc_->CdStop());
+    EXPECT_FALSE(sim_->running());
+    EXPECT_EQ(sim_->seen(0x25), 1);
+    EXPECT_FALSE(plcx::IsTargetPlc());
+    EXPECT_EQ(vqPlc::RememberedChecksum(), 0u);
+
+    unsigned char running = 9;
+    ASSERT_TRUE(plc_->CdRun());
+    ASSERT_TRUE(plc_->IsPlcRunning(running));
+    EXPECT_EQ(running, 1);
+}
+
+TEST_F(PlcRoad, RefusalsLeaveTheImageAsItWas)
+{
+    const plcimage::Image local = sample(6);
+    plcimage::localImage() = local;
+
+    // A download while the controller runs sends no segment.
+    sim_->setImage(bytesOf(sample(7)));
+    sim_->setRunning(true);
+    EXPECT_EQ(plc_->WriteLocalAppToPlc().code(), 3010);
+    EXPECT_EQ(sim_->seenSub(39), 0);
+    EXPECT_EQ(sim_->seen(0x33), 0) << "no INIT after a failed download";
+    sim_->setRunning(false);
+
+    // An application the client cannot use.
+    plcimage::Image unusable = sample(8);
+    unusable[29] = 0xFF;
+    unusable[plcimage::ident::kSum] = plcimage::blockSum(unusable.data());
+    plcimage::putBE16(unusable.data() + plcimage::kChecksumOffset, plcimage::appChecksum(unusable));
+    sim_->setImage(bytesOf(unusable));
+    const int reads = sim_->seenSub(22);
+    EXPECT_EQ(plc_->WritePlcToLocalApp().code(), 3021);
+    // The checksum on the way to the controller, then the identification block and its checksum.
+    EXPECT_EQ(sim_->seenSub(22) - reads, 3) << "no upload";
+    EXPECT_EQ(plcimage::localImage(), local);
+
+    // A protected application is not read.
+    sim_->setImage(bytesOf(sample(9)));
+    ASSERT_TRUE(plc_->CdProtectApp());
+    EXPECT_EQ(sim_->image()[27], 1);
+    EXPECT_EQ(plc_->WritePlcToLocalApp().code(), 3003);
+    unsigned char same = 7;
+    EXPECT_EQ(plc_->CompLocalAppToPlc(same).code(), 3003);
+    EXPECT_EQ(plcimage::localImage(), local);
+    // Deleting lifts the protection.
+    ASSERT_TRUE(plc_->PlcDeleteApp());
+    EXPECT_EQ(sim_->image()[27], 0);
+}
+
+TEST_F(PlcRoad, AutoloadBackupAndName)
+{
+    plcimage::Image image = sample(10);
+    std::memcpy(image.data() + plcimage::ident::kName, "PUMPS_01", 8);
+    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
+    plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+    sim_->setImage(bytesOf(image));
+
+    char name[9] = {};
+    ASSERT_TRUE(plc_->PlcAppName(name));
+    EXPECT_STREQ(name, "PUMPS_01");
+
+    ASSERT_TRUE(plc_->CdSetAutoload());
+    EXPECT_EQ(sim_->image()[28], 1);
+    ASSERT_TRUE(plc_->CdResetAutoload());
+    EXPECT_EQ(sim_->image()[28], 0);
+
+    ASSERT_TRUE(plc_->CdBackupRamtoEEP());
+    EXPECT_EQ(sim_->eeprom(), sim_->image());
+
+    // Busy copying: the request times out, the state read after the wait decides.
+    vqProgressRecorder recorder;
+    recorder.recordSleeps();
+    plcx::SetLinkTimes({400, 300});
+    plc_->SetPlcApp();  // the silence is for the backup request alone
+    SimController::Misbehaviour silent;
+    silent.kind = SimController::Misbehaviour::Kind::Silent;
+    silent.code = 0x90;
+    silent.count = 3;
+    sim_->misbehave(silent);
+    const vqStatus s = plc_->CdBackupRamtoEEP();
+    plcx::SetLinkTimes({2000, 1500});
+    EXPECT_TRUE(s) << s.code();
+    EXPECT_EQ(recorder.sleeps.size(), 100u);
+    EXPECT_GE(sim_->seen(0x4F), 1);
+}
+
+}  // namespace
