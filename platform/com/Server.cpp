@@ -44,13 +44,62 @@ void* loadLibrary(const std::string& path)
 
 std::string classKeyPath(const CLSID& clsid) { return "CLSID\\" + StringFromGUID(clsid); }
 
+struct ProcessClass {
+    CLSID clsid;
+    IUnknown* object;
+};
+std::mutex g_classesLock;
+std::map<uint32_t, ProcessClass> g_classes;
+uint32_t g_nextCookie = 1;
+
+// The process's class object for clsid with a reference added, or null.
+IUnknown* processClass(const CLSID& clsid)
+{
+    std::lock_guard<std::mutex> hold(g_classesLock);
+    for (auto& [cookie, entry] : g_classes)
+        if (entry.clsid == clsid) {
+            entry.object->AddRef();
+            return entry.object;
+        }
+    return nullptr;
+}
+
 }  // namespace
+
+HRESULT CoRegisterClassObject(const CLSID& clsid, IUnknown* classObject, uint32_t* cookie)
+{
+    if (!classObject || !cookie) return E_INVALIDARG;
+    classObject->AddRef();
+    std::lock_guard<std::mutex> hold(g_classesLock);
+    *cookie = g_nextCookie++;
+    g_classes.emplace(*cookie, ProcessClass{clsid, classObject});
+    return S_OK;
+}
+
+HRESULT CoRevokeClassObject(uint32_t cookie)
+{
+    IUnknown* object = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_classesLock);
+        auto found = g_classes.find(cookie);
+        if (found == g_classes.end()) return E_INVALIDARG;
+        object = found->second.object;
+        g_classes.erase(found);
+    }
+    object->Release();
+    return S_OK;
+}
 
 HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& riid, void** out)
 {
     if (!out) return E_POINTER;
     *out = nullptr;
     if (!(context & CLSCTX_INPROC_SERVER)) return E_INVALIDARG;
+    if (IUnknown* own = processClass(clsid)) {
+        const HRESULT hr = own->QueryInterface(riid, out);
+        own->Release();
+        return hr;
+    }
     std::shared_ptr<reg::Registry> registry = reg::Registry::standard();
     if (!registry || registry->status() != ERROR_SUCCESS) return REGDB_E_READREGDB;
     if (!registryFileTrusted(registry->path())) return E_ACCESSDENIED;

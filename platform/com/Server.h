@@ -27,6 +27,12 @@ HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& riid, 
 // CoGetClassObject, then the factory's CreateInstance.
 HRESULT CoCreateInstance(const CLSID& clsid, IUnknown* outer, uint32_t context, const IID& riid, void** out);
 
+// Class objects of this process: CoGetClassObject asks a class registered here before the
+// registry. The table holds a reference until the class is revoked; *cookie names the entry.
+HRESULT CoRegisterClassObject(const CLSID& clsid, IUnknown* classObject, uint32_t* cookie);
+// E_INVALIDARG for a cookie that names no entry.
+HRESULT CoRevokeClassObject(uint32_t cookie);
+
 // The absolute path of the shared library (or program) holding address; empty when unknown.
 std::string modulePath(const void* address);
 

@@ -233,3 +233,70 @@ TEST_F(ComServer, ObjectsAndLocksKeepTheModuleLoaded)
 }
 
 }  // namespace
+
+namespace {
+
+// A class of the test process itself.
+class LocalCounter final : public comtest::ICounter {
+public:
+    explicit LocalCounter(Module& m) : refs_(m) {}
+    HRESULT QueryInterface(const IID& riid, void** out) override
+    {
+        if (riid == IUnknown::iid || riid == comtest::ICounter::iid) {
+            *out = static_cast<comtest::ICounter*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return refs_.add(); }
+    ULONG Release() override
+    {
+        const ULONG left = refs_.release();
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT Add(int step, int* total) override
+    {
+        *total = step * 100;
+        return S_OK;
+    }
+
+private:
+    RefCount refs_;
+};
+
+TEST_F(ComServer, AClassObjectOfTheProcessComesBeforeTheRegistry)
+{
+    setServerPath(kServer);
+    Module module;
+    IClassFactory* factory = nullptr;
+    ASSERT_EQ(getClassObject<LocalCounter>(module, comtest::kCounterClsid, comtest::kCounterClsid, IClassFactory::iid,
+                                           reinterpret_cast<void**>(&factory)),
+              S_OK);
+    uint32_t cookie = 0;
+    ASSERT_EQ(CoRegisterClassObject(comtest::kCounterClsid, factory, &cookie), S_OK);
+    factory->Release();
+
+    comtest::ICounter* counter = nullptr;
+    ASSERT_EQ(CoCreateInstance(comtest::kCounterClsid, nullptr, CLSCTX_INPROC_SERVER, comtest::ICounter::iid,
+                               reinterpret_cast<void**>(&counter)),
+              S_OK);
+    int total = 0;
+    counter->Add(2, &total);
+    EXPECT_EQ(total, 200) << "the process's own class answered";
+    counter->Release();
+
+    EXPECT_EQ(CoRevokeClassObject(cookie), S_OK);
+    EXPECT_EQ(module.count(), 0) << "the table let its reference go";
+    EXPECT_EQ(CoRevokeClassObject(cookie), E_INVALIDARG);
+    ASSERT_EQ(CoCreateInstance(comtest::kCounterClsid, nullptr, CLSCTX_INPROC_SERVER, comtest::ICounter::iid,
+                               reinterpret_cast<void**>(&counter)),
+              S_OK);
+    counter->Add(2, &total);
+    EXPECT_EQ(total, 2) << "the registered library again";
+    counter->Release();
+}
+
+}  // namespace
