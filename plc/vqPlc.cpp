@@ -4,6 +4,8 @@
 #include <memory>
 #include <new>
 
+#include "common/vqDataFile.h"
+#include "model/program/vqPLCObjectList.h"
 #include "model/program/vqReference.h"
 #include "model/program/vqValue.h"
 #include "platform/datagram/dtgr5.h"
@@ -48,10 +50,27 @@ int readImage(const char* file, plcimage::Image& image)
 // The capability flags that the version code of the application's identification gives.
 void takeVersion(uint8_t code) { codec::setCapabilities(code != 0, code != 0 && code != 1); }
 
+// The object list reads and writes references, and its project-file section, through these.
+void installHooks()
+{
+    static const bool installed = [] {
+        vqPlcHooks hooks;
+        hooks.createDefaultApp = [](vqPlc& plc) { return plc.CreateDefaultApp(); };
+        hooks.readReference = [](vqPlc& plc, vqReference& ref) { return plc.ReadReference(ref); };
+        hooks.writeReference = [](vqPlc& plc, vqReference& ref) { return plc.WriteReference(ref); };
+        hooks.readIn = [](vqPlc& plc, vqDataFile& file) { return plc.readIn(file); };
+        hooks.writeOut = [](vqPlc& plc, vqDataFile& file) { return plc.writeOut(file); };
+        vqPLCObjectList::setPlcHooks(hooks);
+        return true;
+    }();
+    (void)installed;
+}
+
 }  // namespace
 
 vqPlc::vqPlc()
 {
+    installHooks();
     codec::loadTemplates();
     codec::setCapabilities(true, true);
     CreateDefaultApp();
@@ -505,6 +524,64 @@ vqStatus vqPlc::DeleteApp() { return FormatError(plcx::TranslateCommand(plcx::De
 vqStatus vqPlc::PlcDeleteApp()
 {
     return FormatError(onController([] { return int(plcx::TranslateCommand(plcx::DeleteApplication())); }));
+}
+
+// ---- Data pages and the PLC record ----
+
+vqStatus vqPlc::SaveKmbDataTable(const OBJECT* objects, unsigned count, const char* file)
+{
+    if (!file || (count && !objects)) return FormatError(plcimage::kFileCannotCreate);
+    return FormatError(plcpage::savePage(objects, count, file));
+}
+
+vqStatus vqPlc::RestoreKmbDataTable(OBJECT* objects, unsigned* count, const char* file)
+{
+    unsigned n = 0;
+    const int r = file && objects ? plcpage::restorePage(objects, &n, file) : plcimage::kFileNotFound;
+    if (count) *count = n;
+    return FormatError(r);
+}
+
+namespace {
+
+// Offsets of the module values in the PLC record.
+constexpr int kRecordRequestLength = 8192, kRecordRequestResult = 8193, kRecordSecond = 8194, kRecordExtended = 8195;
+
+}  // namespace
+
+vqStatus vqPlc::writeOut(vqDataFile& file)
+{
+    // The record holds the controller's application when that is the target: a failed upload
+    // would store an image that is not it.
+    if (plcx::IsTargetPlc()) {
+        vqStatus s = WritePlcToLocalApp();
+        if (!s) return s;
+    }
+    auto record = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kRecordSize]());
+    if (!record) return FormatError(kNoMemory);
+    std::memcpy(record.get(), plcimage::localImage().data(), plcimage::kImageSize);
+    record[kRecordRequestLength] = plcx::RequestLength();
+    record[kRecordRequestResult] = plcx::RequestLastResult();
+    record[kRecordSecond] = codec::secondFlag() ? 1 : 0;
+    record[kRecordExtended] = codec::extendedFlag() ? 1 : 0;
+    return file.write(record.get(), kRecordSize);
+}
+
+vqStatus vqPlc::readIn(vqDataFile& file)
+{
+    auto record = std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kRecordSize]());
+    if (!record) return FormatError(kNoMemory);
+    int length = 0;
+    vqStatus s = file.read(record.get(), length, kRecordSize);
+    if (!s) return s;
+    if (length != kRecordSize) return FormatError(plcimage::kFileShort);
+    plcimage::Image image;
+    std::memcpy(image.data(), record.get(), image.size());
+    if (!plcimage::hasImageLead(image)) return FormatError(kNotAnImage);
+    plcimage::localImage() = image;
+    // The values after the image are not used: they follow from the image.
+    takeVersion(plcimage::identOfImage(image).version());
+    return vqStatus();
 }
 
 // ---- Result codes ----

@@ -11,6 +11,9 @@
 #include "common/vqStatus.h"
 #include "plc/vqPlcIdentity.h"
 
+#include "plc/vqPlcDataPage.h"
+
+class vqDataFile;
 class vqReference;
 
 class vqPlc {
@@ -93,6 +96,17 @@ public:
     vqStatus WriteFileToLocalApp(const char* file);
     vqStatus DeleteApp();
     vqStatus PlcDeleteApp();
+
+    // Data pages and the project file's PLC record.
+    vqStatus SaveKmbDataTable(const OBJECT* objects, unsigned count, const char* file);
+    // objects has room for 64.
+    vqStatus RestoreKmbDataTable(OBJECT* objects, unsigned* count, const char* file);
+    // The local image (the controller's, uploaded first, while the target is the controller)
+    // and the module values after it, as one record.
+    vqStatus writeOut(vqDataFile& file);
+    // One whole record: a short one, or one whose image is not an application, changes nothing.
+    vqStatus readIn(vqDataFile& file);
+    static constexpr int kRecordSize = 8396;
 
     // The status of a result code (0: success); line names the program line of codes 10-20,
     // 27 and 28.
