@@ -21,13 +21,16 @@ std::map<int, const DlgTemplate*>& templates()
 class DialogWidget : public QDialog {
 public:
     using QDialog::QDialog;
+    // A child dialog (a property page) leaves Enter and Esc to the window it sits in.
     void reject() override
     {
-        if (CWnd* w = CWnd::FromWidget(this)) w->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        if (CWnd* w = CWnd::FromWidget(isWindow() ? this : window()))
+            w->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
     void accept() override
     {
-        if (CWnd* w = CWnd::FromWidget(this)) w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        if (CWnd* w = CWnd::FromWidget(isWindow() ? this : window()))
+            w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     }
 };
 
@@ -99,12 +102,16 @@ bool CDialog::build(CWnd* parent)
     children_.clear();
     if (!tmpl_) tmpl_ = ui::findDialogTemplate(static_cast<int>(templateId_));
     if (!tmpl_) return false;
-    QWidget* parentWidget = parent && parent->widget() ? parent->widget()->window() : nullptr;
+    // A WS_CHILD template (a property page) makes a child of the parent window itself.
+    const bool child = (tmpl_->style & WS_CHILD) && parent && parent->widget();
+    QWidget* parentWidget = child                        ? parent->widget()
+                            : parent && parent->widget() ? parent->widget()->window()
+                                                         : nullptr;
     dialog_ = new DialogWidget(parentWidget);
     dialog_->setWindowTitle(QString::fromStdString(tmpl_->caption));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (tmpl_->style & WS_SYSMENU) flags |= Qt::WindowCloseButtonHint;
-    dialog_->setWindowFlags(flags);
+    dialog_->setWindowFlags(child ? Qt::Widget : flags);
     QFont f = ui::mapFont(tmpl_->font, (tmpl_->pointSize * 96 + 36) / 72, 400, false);
     dialog_->setFont(f);
     QFontMetrics fm(f);
