@@ -252,6 +252,7 @@ uint8_t areaObject(plcx::ReferenceRecord& r, bool write)
         if (!write) {
             if (fastCounterField(kind, &at, &word)) r.value[0] = word ? le::getU16(f + at) : f[at];
             else if (kind == 28) r.value[0] = f[fc::kMode];
+            // 120 and 121 are bits: they read as the 1 that set their byte, not as the byte.
             else if (kind == 120) r.value[0] = f[9] == 8;
             else r.value[0] = f[12] == 6;
             return 0;

@@ -170,10 +170,14 @@ class Places : public plcx::vqPlcEmulation, public Route {
 public:
     Places(Answerer& controller, Answerer& local) : controller_(controller), local_(local) {}
     bool plc = false;
+    // Every request in the order sent: 'P' for the controller, 'L' for the local image, then
+    // the sub-code (or the code when it is not 0x90).
+    std::vector<std::pair<char, uint8_t>> order;
     bool TargetPlc() const override { return plc; }
     void SetTargetPlc(bool p) override { plc = p; }
     uint8_t Answer(uint8_t* request, int length, int* replyLength) override
     {
+        order.push_back({plc ? 'P' : 'L', request[0] == 0x90 ? request[2] : request[0]});
         return (plc ? controller_ : local_).answer(request, length, replyLength);
     }
 
@@ -1160,13 +1164,14 @@ TEST_F(Config, OnlineSchedulerRequestsGoToBothInTurn)
     online();
     ASSERT_EQ(Attach(), 0);
     ASSERT_EQ(write(128, 3, 1), 0);
-    clearSeen();
+    places_.order.clear();
     ASSERT_EQ(Detach(), 0);
-    std::vector<uint8_t> onController, onLocal;
-    for (const auto& s : controller_.writes()) onController.push_back(s.code == 0x33 ? 0x33 : s.sub);
-    for (const auto& s : local_.writes()) onLocal.push_back(s.sub);
-    EXPECT_EQ(onController, (std::vector<uint8_t>{18, 17, 0x33}));
-    EXPECT_EQ(onLocal, (std::vector<uint8_t>{18, 17}));
+    // Each request to the controller first and then to the local image; INIT to the controller
+    // alone; then the snapshot is read again from the local image.
+    const std::vector<std::pair<char, uint8_t>> expected = {{'P', 18}, {'L', 18}, {'P', 17}, {'L', 17}, {'P', 0x33}};
+    ASSERT_GE(places_.order.size(), expected.size());
+    EXPECT_EQ(std::vector(places_.order.begin(), places_.order.begin() + long(expected.size())), expected);
+    for (size_t i = expected.size(); i < places_.order.size(); ++i) EXPECT_EQ(places_.order[i].first, 'L') << i;
     EXPECT_FALSE(recordOf(controllerImage_, 3).empty());
     EXPECT_FALSE(recordOf(plcimage::localImage(), 3).empty());
 }
