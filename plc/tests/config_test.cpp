@@ -10,8 +10,10 @@
 
 #include "plc/vqPlcCodec.h"
 #include "plc/vqPlcConfig.h"
+#include "plc/vqPlcEmulate.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
+#include "plc/vqPlcTransfer.h"
 #include "plc/tests/ReferenceRecords.h"
 
 using namespace plcconfig;
@@ -1271,6 +1273,148 @@ TEST_F(Config, ApplicationVersionRefusals)
     EXPECT_EQ(SetAppVersion(1), 30);
     EXPECT_FALSE(Snapshot().open);
     codec::setCapabilities(true, true);
+}
+
+// The same requests answered by the offline emulation, on the local image and on a second
+// image that stands for the controller; INIT and the memory probe, which the emulation does not
+// answer, are answered here.
+class Emulated : public plcx::vqPlcEmulation, public Route {
+public:
+    bool plc = false;
+    Image controller{};
+    int inits = 0;
+    bool TargetPlc() const override { return plc; }
+    void SetTargetPlc(bool p) override { plc = p; }
+    uint8_t Answer(uint8_t* request, int length, int* replyLength) override
+    {
+        if (request[0] == 0x33) {
+            ++inits;
+            request[0] = 0x63;
+            *replyLength = 2;
+            return 0;
+        }
+        if (request[0] == 0x90 && request[2] == 22 && request[4] == 0xFB && request[5] == 0x7F) {
+            request[0] = 0xC0;
+            request[3] = 0;
+            request[7] = 20;
+            *replyLength = 8;
+            return 0;
+        }
+        uint8_t asked[plcx::kRequestMax];
+        std::memcpy(asked, request, size_t(length));
+        int n = 0;
+        if (plcemu::EmulateRequest(plc ? controller : plcimage::localImage(), request, length, &n) != 0)
+            return plcx::RequestUnexpected;
+        *replyLength = n;
+        return plcx::CheckReply(asked, length, request, n);
+    }
+};
+
+bool validImage(const Image& image)
+{
+    return plcimage::localAppState(image) != plcimage::kNoApplication &&
+           plcimage::storedChecksum(image) == plcimage::appChecksum(image);
+}
+
+class ConfigOnEmulation : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        plcx::SetTargetPlc(false);
+        previousEmulation_ = plcx::SetPlcEmulation(&emulated_);
+        previousRoute_ = SetRoute(&emulated_);
+        Flush();
+        // The default application, as the PLC object builds it.
+        plcimage::localImage().fill(0);
+        ASSERT_LE(plcx::DeleteApplication(), 1);
+        uint8_t ident[plcx::kIdentWriteSize];
+        plcx::DefaultIdentification(ident);
+        ASSERT_LE(plcx::WriteIdentification(ident), 1);
+        ASSERT_EQ(WriteDefaultConfiguration(), 0);
+        ASSERT_LE(plcx::ClearProgram(), 1);
+        uint8_t check[4];
+        ASSERT_EQ(plcx::CheckProgram(check), 0);
+        ASSERT_EQ(SetAppVersion(1), 0);
+        codec::setCapabilities(true, true);
+    }
+    void TearDown() override
+    {
+        emulated_.plc = false;
+        Flush();
+        SetRoute(previousRoute_);
+        plcx::SetPlcEmulation(previousEmulation_);
+    }
+    uint8_t write(int kind, int x, uint32_t value, uint32_t second = 0)
+    {
+        return WriteObject(rec(kind, x, 0, 0, value, second));
+    }
+
+    Emulated emulated_;
+    plcx::vqPlcEmulation* previousEmulation_ = nullptr;
+    Route* previousRoute_ = nullptr;
+};
+
+TEST_F(ConfigOnEmulation, DefaultApplicationIsAValidImage)
+{
+    Image& image = plcimage::localImage();
+    EXPECT_TRUE(validImage(image));
+    EXPECT_EQ(areaOf(image), expectedDefaultArea());
+    EXPECT_EQ(image[plcimage::ident::kVersion], 1);
+    // The version went through the identification settings: their words came back in place.
+    EXPECT_TRUE(plcimage::hasImageLead(image));
+    EXPECT_EQ(plcimage::getBE16(image.data() + 48), 0xFB80);
+    for (int i = 0; i < 2 * kTableWords; ++i) ASSERT_EQ(at(image, kTableAddress)[i], 0) << i;
+    ASSERT_EQ(Attach(), 0);
+    for (int n = 0; n < kSchedulerBlocks; ++n) EXPECT_FALSE(Snapshot().blocks[n].exists) << n;
+}
+
+TEST_F(ConfigOnEmulation, TransactionsKeepTheImageValid)
+{
+    Image& image = plcimage::localImage();
+    ASSERT_EQ(Attach(), 0);
+    ASSERT_EQ(write(50, 4, 1500), 0);
+    ASSERT_EQ(write(1, 0, 0x44434241, 0x48474645), 0);
+    ASSERT_EQ(write(89, 10, 0x1234), 0);
+    ASSERT_EQ(write(128, 2, 1), 0);
+    ASSERT_EQ(write(128, 7, 1), 0);
+    ASSERT_EQ(write(130, 7, 24, 12), 0);
+    ASSERT_EQ(Detach(), 0);
+    EXPECT_TRUE(validImage(image));
+    EXPECT_EQ(plcimage::getBE16(at(image, kAreaAddress + 88)), 1500);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.data() + 13), 8), "ABCDEFGH");
+    EXPECT_EQ(plcimage::getBE16(at(image, kTableAddress + 20)), 0x1234);
+    EXPECT_EQ(plcimage::getBE16(image.data() + 60), kRecordsTop - 2 * kSchedulerSize);
+    ASSERT_EQ(recordOf(image, 7).size(), size_t(kSchedulerSize));
+    EXPECT_EQ(recordOf(image, 7)[6], 0x24);
+    EXPECT_EQ(recordOf(image, 7)[7], 0x12);
+    EXPECT_TRUE(Snapshot().blocks[2].exists && Snapshot().blocks[2].existed);
+
+    ASSERT_EQ(Attach(), 0);
+    ASSERT_EQ(write(128, 2, 0), 0);
+    ASSERT_EQ(write(134, 7, 0x15), 0);
+    ASSERT_EQ(Detach(), 0);
+    EXPECT_TRUE(validImage(image));
+    EXPECT_TRUE(recordOf(image, 2).empty());
+    EXPECT_EQ(recordOf(image, 7)[1], 0x15);
+    EXPECT_EQ(plcimage::getBE16(image.data() + 60), kRecordsTop - kSchedulerSize);
+}
+
+TEST_F(ConfigOnEmulation, OnlineChangesReachBothImages)
+{
+    emulated_.controller = plcimage::localImage();
+    emulated_.plc = true;
+    ASSERT_EQ(Attach(), 0);
+    ASSERT_EQ(write(57, 3, 77), 0);
+    ASSERT_EQ(write(128, 5, 1), 0);
+    ASSERT_EQ(write(0, 0, 0x31313131, 0x32323232), 0);
+    ASSERT_EQ(Detach(), 0);
+    EXPECT_EQ(emulated_.inits, 1);
+    EXPECT_TRUE(emulated_.plc);
+    EXPECT_TRUE(validImage(emulated_.controller));
+    EXPECT_TRUE(validImage(plcimage::localImage()));
+    EXPECT_EQ(emulated_.controller, plcimage::localImage());
+    EXPECT_EQ(plcimage::getBE16(at(emulated_.controller, kAreaAddress + 150)), 77);
+    EXPECT_FALSE(recordOf(emulated_.controller, 5).empty());
 }
 
 }  // namespace
