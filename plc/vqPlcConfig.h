@@ -28,7 +28,8 @@ constexpr int kTableWords = 64;
 constexpr uint16_t kAreaAddress = 0xC5C4;  // the configuration area
 constexpr int kAreaSize = 506;
 
-// Decoded record sizes and table lengths. Words inside the records are little-endian.
+// Decoded record sizes and table lengths. Words inside the records are little-endian, those of
+// the area big-endian; the fast-counter record's bytes 32-33 hold the area's word at 61.
 constexpr int kAppliSize = 32;
 constexpr int kFastCounterSize = 35;
 constexpr int kPulseSize = 20;
