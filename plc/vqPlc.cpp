@@ -10,8 +10,11 @@
 #include "model/program/vqValue.h"
 #include "platform/datagram/dtgr5.h"
 #include "plc/vqPlcCodec.h"
+#include "plc/vqPlcConfig.h"
+#include "plc/vqPlcEmulate.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
+#include "plc/vqPlcLines.h"
 #include "plc/vqPlcRequests.h"
 #include "plc/vqPlcTransfer.h"
 
@@ -61,6 +64,9 @@ void installHooks()
         hooks.readIn = [](vqPlc& plc, vqDataFile& file) { return plc.readIn(file); };
         hooks.writeOut = [](vqPlc& plc, vqDataFile& file) { return plc.writeOut(file); };
         vqPLCObjectList::setPlcHooks(hooks);
+        // Offline requests go to the emulation of the local image, unless one is in place.
+        if (plcx::vqPlcEmulation* previous = plcx::SetPlcEmulation(&plcemu::localEmulation()))
+            plcx::SetPlcEmulation(previous);
         return true;
     }();
     (void)installed;
@@ -191,11 +197,38 @@ vqStatus vqPlc::CreateDefaultApp()
     uint8_t ident[plcx::kIdentWriteSize];
     plcx::DefaultIdentification(ident);
     if (const uint8_t r = plcx::TranslateTransfer(plcx::WriteIdentification(ident))) return FormatError(r);
+    if (const uint8_t r = plcconfig::WriteDefaultConfiguration()) return FormatError(r);
     if (const uint8_t r = plcx::TranslateCommand(plcx::ClearProgram())) return FormatError(r);
     uint8_t check[4];
     const uint8_t status = plcx::CheckProgram(check);
     if (status == 1) return FormatError(1);
-    return FormatError(plcx::TranslateCommand(status));
+    if (const uint8_t r = plcx::TranslateCommand(status)) return FormatError(r);
+    return FormatError(plcconfig::SetAppVersion(1));
+}
+
+vqStatus vqPlc::MemoAppVersFromBinary()
+{
+    plcimage::IdentRecord record;
+    if (const uint8_t r = plcx::ReadIdentApp(record)) return FormatError(r);
+    takeVersion(record.version());
+    return FormatError(plcconfig::Reload());
+}
+
+vqStatus vqPlc::SetAppVers(unsigned version) { return FormatError(plcconfig::SetAppVersion(version)); }
+
+vqStatus vqPlc::AttachConfiguration() { return FormatError(plcconfig::Attach()); }
+
+vqStatus vqPlc::DetachConfiguration()
+{
+    if (vqStatus s = CheckAppCks(); !s) return s;
+    if (const uint8_t r = plcconfig::Detach()) return FormatError(r);
+    return MemoAppCks();
+}
+
+vqStatus vqPlc::FlushConfiguration()
+{
+    plcconfig::Flush();
+    return vqStatus();
 }
 
 // ---- References ----
@@ -210,11 +243,25 @@ vqStatus vqPlc::ReadReferenceList(vqReference** refs, unsigned count)
 {
     if (count > kListMax) return FormatError(plcx::RefBadCount);
     if (count == 0) return vqStatus();
+    // Objects of the configuration come from its snapshot; the others in one list request.
     plcx::ReferenceRecord records[plcx::kListMax];
-    for (unsigned i = 0; i < count; ++i) records[i] = recordOf(*refs[i]);
-    if (const uint8_t r = plcx::ReadReferences(records, int(count))) return FormatError(r);
+    unsigned sent[plcx::kListMax];
+    unsigned n = 0;
     for (unsigned i = 0; i < count; ++i) {
-        vqStatus s = refs[i]->write(records[i].value[0], records[i].value[1]);
+        plcx::ReferenceRecord r = recordOf(*refs[i]);
+        if (plcconfig::IsConfigKind(r.kind)) {
+            if (const uint8_t c = plcconfig::ReadObject(r)) return FormatError(c);
+            vqStatus s = refs[i]->write(r.value[0], r.value[1]);
+            if (!s) return s;
+            continue;
+        }
+        sent[n] = i;
+        records[n++] = r;
+    }
+    if (n == 0) return vqStatus();
+    if (const uint8_t r = plcx::ReadReferences(records, int(n))) return FormatError(r);
+    for (unsigned k = 0; k < n; ++k) {
+        vqStatus s = refs[sent[k]]->write(records[k].value[0], records[k].value[1]);
         if (!s) return s;
     }
     return vqStatus();
@@ -230,6 +277,7 @@ vqStatus vqPlc::WriteReference(vqReference& ref)
     value.get(w0, w1);
     record.value[0] = w0;
     record.value[1] = w1;
+    if (plcconfig::IsConfigKind(record.kind)) return FormatError(plcconfig::WriteObject(record));
     return FormatError(plcx::WriteReferenceRecord(record));
 }
 
@@ -471,7 +519,6 @@ vqStatus vqPlc::WriteFileToPlc(const char* file)
 
 vqStatus vqPlc::WritePlcToLocalApp()
 {
-    uint8_t version = 0;
     const int r = onController([&] {
         plcimage::IdentRecord record;
         if (const uint8_t i = plcx::ReadIdentApp(record)) return int(i);
@@ -480,16 +527,13 @@ vqStatus vqPlc::WritePlcToLocalApp()
         if (!image) return kNoMemory;
         int u = plcx::TranslateTransfer(plcx::UploadImage(image->data(), false));
         // Only a whole upload replaces the image.
-        if (u == 0) {
-            plcimage::localImage() = *image;
-            version = record.version();
-        }
+        if (u == 0) plcimage::localImage() = *image;
         unsigned checksum = 0;
         if (plcx::VqReadAppCks(&checksum) == 0) g_checksum = checksum;
         return u;
     });
-    if (r == 0) takeVersion(version);
-    return FormatError(r);
+    if (r) return FormatError(r);
+    return MemoAppVersFromBinary();
 }
 
 vqStatus vqPlc::WritePlcToFile(const char* file)
@@ -515,8 +559,7 @@ vqStatus vqPlc::WriteFileToLocalApp(const char* file)
     if (!image) return FormatError(kNoMemory);
     if (const int r = readImage(file, *image)) return FormatError(r);
     plcimage::localImage() = *image;
-    takeVersion(plcimage::identOfImage(*image).version());
-    return vqStatus();
+    return MemoAppVersFromBinary();
 }
 
 vqStatus vqPlc::DeleteApp() { return FormatError(plcx::TranslateCommand(plcx::DeleteApplication())); }
@@ -524,6 +567,57 @@ vqStatus vqPlc::DeleteApp() { return FormatError(plcx::TranslateCommand(plcx::De
 vqStatus vqPlc::PlcDeleteApp()
 {
     return FormatError(onController([] { return int(plcx::TranslateCommand(plcx::DeleteApplication())); }));
+}
+
+// ---- Program lines ----
+
+template <class F> vqStatus vqPlc::changeLines(unsigned line, F&& routine)
+{
+    if (vqStatus s = CheckAppCks(); !s) return s;
+    // A refused change is reported as such, whatever the memo afterwards says.
+    if (const int r = routine()) return FormatError(r, line);
+    return MemoAppCks();
+}
+
+uint8_t vqPlc::IsLineCorrect(const char* text) { return plclines::IsLineCorrect(text); }
+
+vqStatus vqPlc::NumberOfLine(unsigned& count) { return FormatError(plclines::NumberOfLine(count)); }
+
+vqStatus vqPlc::InsertLine(const char* text, unsigned line)
+{
+    return changeLines(line, [&] { return plclines::InsertLine(text, line); });
+}
+
+vqStatus vqPlc::ModifyLine(const char* text, unsigned line)
+{
+    return changeLines(line, [&] { return plclines::ModifyLine(text, line); });
+}
+
+vqStatus vqPlc::DeleteLine(char* text, unsigned line, std::size_t size)
+{
+    return changeLines(line, [&] { return plclines::DeleteLine(text, line, size); });
+}
+
+vqStatus vqPlc::ReadLine(char* text, unsigned line, std::size_t size)
+{
+    return FormatError(plclines::ReadLine(text, line, size), line);
+}
+
+vqStatus vqPlc::ClearAllLine()
+{
+    return changeLines(0, [] { return plclines::ClearAllLine(); });
+}
+
+void vqPlc::StartOptimizeDownload() { plclines::StartOptimizeDownload(); }
+
+vqStatus vqPlc::EndOptimizeDownload() { return FormatError(plclines::EndOptimizeDownload()); }
+
+void vqPlc::StartOptimizeUpload() { plclines::StartOptimizeUpload(); }
+
+vqStatus vqPlc::EndOptimizeUpload()
+{
+    plclines::EndOptimizeUpload();
+    return vqStatus();
 }
 
 // ---- Data pages and the PLC record ----
@@ -580,8 +674,7 @@ vqStatus vqPlc::readIn(vqDataFile& file)
     if (!plcimage::hasImageLead(image)) return FormatError(kNotAnImage);
     plcimage::localImage() = image;
     // The values after the image are not used: they follow from the image.
-    takeVersion(plcimage::identOfImage(image).version());
-    return vqStatus();
+    return MemoAppVersFromBinary();
 }
 
 // ---- Result codes ----

@@ -47,8 +47,19 @@ public:
     // Application checksum and version.
     vqStatus MemoAppCks();
     vqStatus CheckAppCks();
+    // The capability flags from the target's identification block, and the configuration
+    // snapshot again.
+    vqStatus MemoAppVersFromBinary();
+    // 0, 1 or 2 (anything else is 2), through a configuration transaction; refused online.
+    vqStatus SetAppVers(unsigned version);
     unsigned ReadAppVers() const;
     vqStatus CreateDefaultApp();
+
+    // Configuration transaction: changes to configuration objects are collected and reach the
+    // target when it is detached.
+    vqStatus AttachConfiguration();
+    vqStatus DetachConfiguration();
+    vqStatus FlushConfiguration();
 
     // References.
     vqStatus ReadReference(vqReference& ref);
@@ -97,6 +108,20 @@ public:
     vqStatus DeleteApp();
     vqStatus PlcDeleteApp();
 
+    // Program lines. Changes are refused (3020) when the controller's application changed
+    // behind the client; texts read back fit `size` bytes.
+    uint8_t IsLineCorrect(const char* text);
+    vqStatus NumberOfLine(unsigned& count);
+    vqStatus InsertLine(const char* text, unsigned line);
+    vqStatus ModifyLine(const char* text, unsigned line);
+    vqStatus DeleteLine(char* text, unsigned line, std::size_t size = 256);
+    vqStatus ReadLine(char* text, unsigned line, std::size_t size = 256);
+    vqStatus ClearAllLine();
+    void StartOptimizeDownload();
+    vqStatus EndOptimizeDownload();
+    void StartOptimizeUpload();
+    vqStatus EndOptimizeUpload();
+
     // Data pages and the project file's PLC record.
     vqStatus SaveKmbDataTable(const OBJECT* objects, unsigned count, const char* file);
     // objects has room for 64.
@@ -118,6 +143,8 @@ private:
     // Runs an operation on the controller whatever the target: 101 when this object has not
     // opened the link; otherwise, with the target local, switched to the controller for the call.
     template <class F> int onController(F&& routine);
+    // A line change between the checksum check and the checksum memo.
+    template <class F> vqStatus changeLines(unsigned line, F&& routine);
 
     uint8_t linkOpen_ = 0;
 };

@@ -155,6 +155,11 @@ TEST_F(DataPage, PlcRecordRoundTrip)
     const uint8_t lead[5] = {1, 1, 0x00, 0x10, 1};
     std::memcpy(image.data(), lead, sizeof lead);
     image[plcimage::ident::kVersion] = 1;
+    image[plcimage::ident::kProtected] = 0;
+    image[plcimage::ident::kCheckState] = 0;  // an application that was not checked
+    image[plcimage::ident::kAppState] = 1;
+    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
+    plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
     plcimage::localImage() = image;
     {
         vqDataFile f;

@@ -92,6 +92,70 @@ ControllerRoad* PlcRoad::road_ = nullptr;
 std::string PlcRoad::failure_;
 vqPlc* PlcRoad::plc_ = nullptr;
 
+std::string squeezed(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ') out += c;
+    return out;
+}
+
+std::string programLine(unsigned k)
+{
+    switch (k % 4) {
+    case 0: return "LD %I0." + std::to_string(k % 14);
+    case 1: return "AND %M" + std::to_string(k % 100);
+    case 2: return "[ %MW" + std::to_string(k % 100) + " := %MW" + std::to_string(k % 50) + " + 1 ]";
+    default: return "ST %Q0." + std::to_string(k % 10);
+    }
+}
+
+TEST_F(PlcRoad, ProgramBuiltOfflineComesBackFromTheController)
+{
+    vqPlc author;  // the default application in the local image
+    author.StartOptimizeDownload();
+    for (unsigned k = 0; k < 300; ++k) ASSERT_TRUE(author.InsertLine(programLine(k).c_str(), k)) << k;
+    ASSERT_TRUE(author.EndOptimizeDownload());
+    ASSERT_TRUE(plc_->WriteLocalAppToPlc());
+
+    vqPlc reader;  // a fresh default image, then the controller's
+    unsigned n = 0;
+    ASSERT_TRUE(reader.NumberOfLine(n));
+    EXPECT_EQ(n, 0u);
+    ASSERT_TRUE(reader.WritePlcToLocalApp());
+    ASSERT_TRUE(reader.NumberOfLine(n));
+    ASSERT_EQ(n, 300u);
+    reader.StartOptimizeUpload();
+    for (unsigned k = 0; k < 300; ++k) {
+        char text[256];
+        ASSERT_TRUE(reader.ReadLine(text, k)) << k;
+        EXPECT_EQ(squeezed(text), squeezed(programLine(k))) << k;
+    }
+    ASSERT_TRUE(reader.EndOptimizeUpload());
+    unsigned char same = 0;
+    ASSERT_TRUE(reader.CompLocalAppToPlc(same));
+    EXPECT_EQ(same, 1);
+
+    // Online: each edit reaches the controller and the local image alike.
+    reader.SetPlcApp();
+    ASSERT_TRUE(reader.InsertLine("LD %I0.9", 300));
+    ASSERT_TRUE(reader.ModifyLine("ST %Q0.7", 3));
+    char removed[256];
+    ASSERT_TRUE(reader.DeleteLine(removed, 0));
+    EXPECT_EQ(squeezed(removed), squeezed(programLine(0)));
+    EXPECT_EQ(sim_->seenSub(3), 1);
+    EXPECT_EQ(sim_->seenSub(2), 1);
+    EXPECT_EQ(sim_->seenSub(4), 1);
+    EXPECT_EQ(bytesOf(plcimage::localImage()), sim_->image()) << "image and controller stay alike";
+
+    // Changed behind the client's back: the next edit is refused and changes nothing.
+    changeOnController(0xC900);
+    const Bytes before = sim_->image();
+    EXPECT_EQ(reader.InsertLine("LD %I0.1", 0).code(), 3020);
+    EXPECT_EQ(sim_->image(), before);
+    reader.SetLocalApp();
+}
+
 TEST_F(PlcRoad, DownloadCompareAndUploadTheLocalImage)
 {
     const plcimage::Image image = sample(21);

@@ -40,6 +40,11 @@ protected:
         image[200] = 0x0A;
         image[201] = 0x1A;
         image[202] = 0x0D;
+        image[plcimage::ident::kProtected] = 0;
+        image[plcimage::ident::kCheckState] = 0;  // an application that was not checked
+        image[plcimage::ident::kAppState] = 1;
+        image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
+        plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
         return image;
     }
 

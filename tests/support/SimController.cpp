@@ -1,5 +1,8 @@
 #include "tests/support/SimController.h"
 
+#include "plc/vqPlcEmulate.h"
+#include "plc/vqPlcImage.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -322,6 +325,20 @@ Bytes SimController::answerSub(const Bytes& r)
             image_ = eeprom_;
         }
         return {0xC0, sub, 0};
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 24:
+    case 26:
+        if (run_ && sub != 1 && sub != 8 && sub != 16) return refusal(r, 8);
+        return programRequest(r);
     case 22: return memoryRead(r);
     case 23: return memoryWrite(r);
     case 35:
@@ -339,6 +356,24 @@ Bytes SimController::answerSub(const Bytes& r)
     default: break;
     }
     return refusal(r, kMalformed);
+}
+
+Bytes SimController::programRequest(const Bytes& r)
+{
+    // The program's lines, tables and scheduler blocks are kept as the offline emulation keeps
+    // them: one memory manager for both sides of a download.
+    if (r.size() > plcx::kRequestMax) return refusal(r, kMalformed);
+    plcimage::Image image;
+    std::copy(image_.begin(), image_.end(), image.begin());
+    uint8_t buffer[plcx::kRequestMax] = {};
+    std::copy(r.begin(), r.end(), buffer);
+    int n = 0;
+    if (plcemu::EmulateRequest(image, buffer, int(r.size()), &n) != 0 || n < 4) return refusal(r, kMalformed);
+    std::copy(image.begin(), image.end(), image_.begin());
+    // The emulation lays its reply out as the client does (a zero after the code).
+    Bytes reply = {buffer[0]};
+    reply.insert(reply.end(), buffer + 2, buffer + n);
+    return reply;
 }
 
 void SimController::identificationWrite(const Bytes& r)

@@ -4,6 +4,10 @@
 // its reply. It keeps what it is sent (its 8192-byte image over the two address windows,
 // objects, clocks, forcing tables, run state) and gives it back; it runs no program.
 //
+// Program lines, their blocks, the scheduler blocks, clear program and program check are kept
+// in the image by the client's own offline emulation, as the controller's memory manager would;
+// they are refused while the controller runs, reads excepted.
+//
 // Whole-application commands: protect sets byte 27 of the identification block, after which
 // every sub-code up to 23 is refused with reason 11 until a delete; autoload sets byte 28; a
 // delete marks the application as gone and unprotected; the identification write places its 46
@@ -113,6 +117,7 @@ private:
     Bytes objectRead(const Bytes& request);
     Bytes objectWrite(const Bytes& request);
     Bytes memoryRead(const Bytes& request);
+    Bytes programRequest(const Bytes& request);
     void identificationWrite(const Bytes& request);
     void deleteApplication();
     // Renews the identification block's sum and the application checksum word.
