@@ -30,6 +30,8 @@ uint8_t send(int length)
 {
     g_length = uint8_t(length);
     g_replyLength = 0;
+    // Nothing of an earlier reply may be read as part of this one.
+    std::memset(g_reply, 0, sizeof g_reply);
     g_result = SendRequest(g_request, length, g_reply, &g_replyLength);
     if (g_result != RequestOk) g_replyLength = 0;
     return g_result;
@@ -415,6 +417,7 @@ uint8_t SendSubRequest(uint8_t subCode, const uint8_t* data, int length)
     g_request[2] = subCode;
     if (length) std::memcpy(g_request + 4, data, std::size_t(length));
     if (const uint8_t r = send(4 + length)) return r;
+    if (!has(3)) return RequestUnexpected;
     return g_reply[3];
 }
 
@@ -432,6 +435,7 @@ uint8_t CheckProgram(uint8_t data[4])
     begin(kSubRequest);
     g_request[2] = 26;
     if (const uint8_t r = send(8)) return r;
+    if (!has(3)) return RequestUnexpected;
     const uint8_t status = g_reply[3];
     if (status > 1) return status;
     if (!has(7)) return RequestUnexpected;
@@ -450,6 +454,7 @@ uint8_t ReadMemory(uint16_t address, int length, uint8_t* destination)
     uint8_t asked[3];
     std::memcpy(asked, g_request + 4, 3);
     if (const uint8_t r = send(7)) return r;
+    if (!has(3)) return RequestUnexpected;
     const uint8_t status = g_reply[3];
     if (status > 1) return status;
     // The echoed address and length tell that these bytes are the ones asked for.
@@ -467,6 +472,7 @@ uint8_t WriteMemory(uint16_t address, int length, const uint8_t* source, uint8_t
     g_request[6] = uint8_t(length);
     std::memcpy(g_request + 7, source, std::size_t(length));
     if (const uint8_t r = send(7 + length)) return r;
+    if (!has(3)) return RequestUnexpected;
     return g_reply[3];
 }
 

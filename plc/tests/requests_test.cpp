@@ -138,6 +138,7 @@ TEST_F(Requests, SubRequestsCarryTheirData)
     uint8_t line[18];
     for (int i = 0; i < 18; ++i) line[i] = uint8_t(0x40 + i);
     for (uint8_t sub : {uint8_t(2), uint8_t(3)}) {
+        reply({0xC0, sub, 0});
         EXPECT_EQ(0, SendSubRequest(sub, line, 18));
         ASSERT_EQ(last().size(), 22u);
         EXPECT_EQ(last()[2], sub);
@@ -167,7 +168,10 @@ TEST_F(Requests, SubRequestsCarryTheirData)
     EXPECT_EQ(line[0], 0x11);
     // A run of lines fills the whole record.
     uint8_t run[124] = {};
+    reply({0xC0, 7, 0});
     EXPECT_EQ(0, SendSubRequest(7, run, 124));
+    // A reply without its status byte is no success, whatever an earlier reply held there.
+    EXPECT_EQ(RequestUnexpected, SendSubRequest(7, run, 124));
     EXPECT_EQ(last().size(), 128u);
     EXPECT_EQ(RefBadCount, SendSubRequest(7, run, 125));
 }
