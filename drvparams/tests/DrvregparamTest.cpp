@@ -155,6 +155,18 @@ TEST_F(Server, ValuesWrittenAndReadBack)
              EXPECT_EQ(v.type, reg::REG_SZ);
              EXPECT_EQ(std::string(v.data.begin(), v.data.end()), std::string("STATION001", 11));
          }},
+        {"names and texts reach the store as they are", nullptr,
+         [](IDrvregparam& s) {
+             int32_t rc;
+             s.WriteStringRegistryBase("x'); DELETE FROM reg_keys; --", "'; DROP TABLE reg_values; --", &rc);
+             return rc;
+         },
+         0,
+         [](const reg::Key& k) {
+             std::string v;
+             EXPECT_EQ(k.queryString("X'); delete from reg_keys; --", v), reg::ERROR_SUCCESS);
+             EXPECT_EQ(v, "'; DROP TABLE reg_values; --");
+         }},
         {"127 characters of text", nullptr,
          [](IDrvregparam& s) {
              int32_t rc;

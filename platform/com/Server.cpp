@@ -21,12 +21,20 @@ using reg::HKEY_CLASSES_ROOT;
 
 // The class keys name the code this process will run: a registry file that another user
 // could have written is not trusted.
+bool ownedAndClosed(const struct stat& st, bool folder)
+{
+    if (st.st_uid != ::getuid() && st.st_uid != 0) return false;
+    // In a folder others may write (and that is not sticky) the file could be replaced.
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder && (st.st_mode & S_ISVTX));
+}
+
 bool registryFileTrusted(const std::string& path)
 {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (st.st_uid != ::getuid() && st.st_uid != 0) return false;
-    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ownedAndClosed(st, false)) return false;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && ownedAndClosed(st, true);
 }
 
 // Libraries loaded once stay loaded: objects and factories they made may outlive any count.

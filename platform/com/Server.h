@@ -19,8 +19,9 @@ using DllUnregisterServerFn = HRESULT (*)();
 
 // Finds clsid's server (HKCR "CLSID\{clsid}\InprocServer32", an absolute library path), loads
 // it and asks its DllGetClassObject. REGDB_E_CLASSNOTREG when the class is not registered;
-// E_ACCESSDENIED when the registry file may be written by anybody but its owner (or is not
-// this user's or root's), since its class keys decide what code this process runs;
+// E_ACCESSDENIED when the registry file, or its folder (unless sticky), may be written by
+// anybody but its owner, or is not this user's or root's, since its class keys decide what
+// code this process runs;
 // CO_E_DLLNOTFOUND for a relative path, a missing library or one that does not load;
 // CO_E_ERRORINDLL when it lacks the entry point. Loaded libraries stay loaded.
 HRESULT CoGetClassObject(const CLSID& clsid, uint32_t context, const IID& riid, void** out);

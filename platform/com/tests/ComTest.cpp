@@ -180,6 +180,16 @@ TEST_F(ComServer, ARegistryFileOthersMayWriteIsNotTrusted)
         EXPECT_EQ(object, nullptr);
     }
     ASSERT_EQ(::chmod(registryPath_.c_str(), 0600), 0);
+    // A folder where others could put another file in its place.
+    for (mode_t mode : {0770, 0707}) {
+        ASSERT_EQ(::chmod(temp_.dir.c_str(), mode), 0);
+        IUnknown* object = nullptr;
+        EXPECT_EQ(CoCreateInstance(comtest::kCounterClsid, nullptr, CLSCTX_INPROC_SERVER, IUnknown::iid,
+                                   reinterpret_cast<void**>(&object)),
+                  E_ACCESSDENIED)
+            << std::oct << mode;
+    }
+    ASSERT_EQ(::chmod(temp_.dir.c_str(), 01777), 0);
     comtest::ICounter* counter = nullptr;
     ASSERT_EQ(CoCreateInstance(comtest::kCounterClsid, nullptr, CLSCTX_INPROC_SERVER, comtest::ICounter::iid,
                                reinterpret_cast<void**>(&counter)),
