@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "drvparams/Drvregparam.h"
 #include "platform/com/Server.h"
@@ -326,6 +327,26 @@ TEST_F(Server, DeleteDriverKeyRemovesBothKeysWithWhatIsBelowThem)
         EXPECT_TRUE(keyExists(classKey + "\\0000"));
         EXPECT_TRUE(keyExists("Enum\\PCMCIA\\FRRLK"));
     }
+}
+
+TEST_F(Server, DeleteDriverKeyReportsAKeyTheStoreKeeps)
+{
+    makeKey("SYSTEM\\CurrentControlSet\\Services\\Class\\FrrlkDevice\\0000");
+    makeKey("Enum\\PCMCIA\\FRRLK");
+    // The store refuses to remove the class key, as a store that cannot be written would.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(temp_.path("registry.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER keep BEFORE DELETE ON reg_keys WHEN CAST(old.fold AS TEXT) = "
+                           "'frrlkdevice' BEGIN SELECT RAISE(ABORT, 'kept'); END;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    int32_t rc = -100;
+    ASSERT_EQ(object_->DeleteDriverKey("FrrlkDevice", "FRRLK", &rc), S_OK);
+    EXPECT_EQ(rc, reg::ERROR_REGISTRY_IO_FAILED);
+    EXPECT_TRUE(keyExists("SYSTEM\\CurrentControlSet\\Services\\Class\\FrrlkDevice\\0000"));
+    EXPECT_FALSE(keyExists("Enum\\PCMCIA\\FRRLK")) << "the other key goes all the same";
 }
 
 TEST_F(Server, UserLanguageFromTheLocale)
