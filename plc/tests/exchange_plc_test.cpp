@@ -2,12 +2,18 @@
 // network library, dfrrlkd on a pty and the simulated controller.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <random>
 #include <string>
 
 #include "common/vqProgressRecorder.h"
+#include "model/program/vqPLCObject.h"
+#include "model/program/vqPLCObjectList.h"
+#include "model/program/vqReference.h"
 #include "plc/vqPlc.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
@@ -154,6 +160,61 @@ TEST_F(PlcRoad, ProgramBuiltOfflineComesBackFromTheController)
     EXPECT_EQ(reader.InsertLine("LD %I0.1", 0).code(), 3020);
     EXPECT_EQ(sim_->image(), before);
     reader.SetLocalApp();
+}
+
+// A reference to an object of the catalogue at the given addresses.
+vqReference reference(const char* text, long addresses, long x, long y, long objectType, int attributeType)
+{
+    const vqAttribute* attribute = nullptr;
+    for (const vqAttribute& a : vqPLCObjectList::attributeTable)
+        if (a.getAttribType() == attributeType) attribute = &a;
+    EXPECT_NE(attribute, nullptr) << attributeType;
+    const vqPLCObject object(text, "", "", addresses, 1, x, y, objectType, 1, -1, 0);
+    return vqReference(&object, attribute);
+}
+
+TEST_F(PlcRoad, ReferencesReadWriteAndForceThroughThePlcObject)
+{
+    plc_->SetPlcApp();
+    vqReference word = reference("%MW10", 1, 10, -1, 20, 83);
+    ASSERT_TRUE(word.write(1234u, 0u));
+    ASSERT_TRUE(plc_->WriteReference(word));
+    EXPECT_EQ(sim_->seen(0x14), 1);
+
+    vqReference again = reference("%MW10", 1, 10, -1, 20, 83);
+    ASSERT_TRUE(plc_->ReadReference(again));
+    EXPECT_EQ(again.getValueAsUInt(), 1234u);
+
+    // Several at once, one of them changed on the controller's side meanwhile.
+    sim_->setBit(5, 3, true);  // %M3
+    vqReference bit = reference("%M3", 1, 3, -1, 16, 78);
+    vqReference* list[] = {&again, &bit};
+    ASSERT_TRUE(plc_->ReadReferenceList(list, 2));
+    EXPECT_EQ(bit.getValueAsUInt(), 1u);
+
+    // Forcing input 0.3 to 1 with order 1.
+    vqReference input = reference("%I0.3", 2, 0, 3, 17, 79);
+    ASSERT_TRUE(input.write(1u, 1u));
+    ASSERT_TRUE(plc_->WriteReference(input));
+    const auto writes = sim_->forcingWrites(0);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0], (std::array<uint8_t, 3>{1, 3, 0x10}));
+    ASSERT_TRUE(plc_->CdUnforcAllIO(0));
+    EXPECT_EQ(sim_->forcingWrites(0).back(), (std::array<uint8_t, 3>{255, 0, 0}));
+
+    // The live-value path: sent, then collected.
+    ASSERT_TRUE(plc_->SendAsyncReadReferenceList(list, 2));
+    unsigned char done = 0;
+    vqPlcState state;
+    for (int i = 0; i < 500 && !done; ++i) {
+        vqStatus s = plc_->ReceiveAsyncReadReferenceList(done, list, 2, 1, &state);
+        ASSERT_TRUE(s) << s.code();
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(done, 1);
+    EXPECT_EQ(again.getValueAsUInt(), 1234u);
+    EXPECT_EQ(bit.getValueAsUInt(), 1u);
+    plc_->SetLocalApp();
 }
 
 TEST_F(PlcRoad, DownloadCompareAndUploadTheLocalImage)

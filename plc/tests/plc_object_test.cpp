@@ -201,3 +201,28 @@ TEST_F(PlcObject, CopiesDoNotOwnTheLink)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlcVersion, AnyOtherVersionIsTheNewest)
+{
+    plcx::SetTargetPlc(false);
+    vqPlc plc;
+    const struct {
+        unsigned asked, kept;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {7, 2}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(plc.SetAppVers(c.asked)) << c.asked;
+        EXPECT_EQ(plc.ReadAppVers(), c.kept) << c.asked;
+        // The version lives in the image: it comes back from the identification block.
+        ASSERT_TRUE(plc.MemoAppVersFromBinary());
+        EXPECT_EQ(plc.ReadAppVers(), c.kept) << c.asked;
+    }
+    // Not while a configuration transaction is open.
+    ASSERT_TRUE(plc.AttachConfiguration());
+    EXPECT_EQ(plc.SetAppVers(1).code(), 3023);
+    EXPECT_TRUE(plc.FlushConfiguration());
+    EXPECT_TRUE(plc.SetAppVers(1));
+}
+
+}  // namespace
