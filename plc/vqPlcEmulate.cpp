@@ -51,6 +51,27 @@ public:
         if (!checksum) sum_ = uint16_t(sum_ - b + value);
         b = value;
     }
+    // A run of bytes inside one window (the program areas), at the cost of one lookup.
+    void setRange(uint32_t address, const uint8_t* bytes, size_t count)
+    {
+        const long at = count && address <= 0xFFFF ? plcimage::offsetOf(uint16_t(address), count) : -1;
+        if (at < 0) {
+            for (size_t k = 0; k < count; ++k) set(address + uint32_t(k), bytes[k]);
+            return;
+        }
+        uint8_t* b = image_.data() + at;
+        for (size_t k = 0; k < count; ++k) {
+            if (b[k] == bytes[k]) continue;
+            const size_t offset = size_t(at) + k;
+            if (offset == plcimage::kChecksumOffset || offset == plcimage::kChecksumOffset + 1) {
+                set(address + uint32_t(k), bytes[k]);
+                continue;
+            }
+            changed_ = true;
+            sum_ = uint16_t(sum_ - b[k] + bytes[k]);
+            b[k] = bytes[k];
+        }
+    }
     void setWord(uint32_t address, uint16_t value)
     {
         set(address, uint8_t(value >> 8));
@@ -271,7 +292,9 @@ void removeElement(Session& s, const Line& line)
 void writeProgram(Session& s, const std::vector<Line>& lines, const Layout& l)
 {
     const size_t n = lines.size();
-    for (size_t i = 0; i < size_t(kMaxLines); ++i) s.set(kDirectory + uint32_t(i), i < n ? lines[i].info : 0);
+    uint8_t directory[kMaxLines] = {};
+    for (size_t i = 0; i < n; ++i) directory[i] = lines[i].info;
+    s.setRange(kDirectory, directory, kMaxLines);
 
     const uint32_t lowLimit = recordsLow(s);
     std::vector<uint8_t> upper(kUpperEnd - kProgramFirst, 0);
@@ -285,8 +308,8 @@ void writeProgram(Session& s, const std::vector<Line>& lines, const Layout& l)
     for (size_t i = 0; i < n; ++i) place(l.address[i], lines[i].code, size_t(2 * lines[i].words()));
     if (l.wrapped) place(l.upperEnd, kContinuationMarker, 4);
     place(l.end, kEndMarker, 4);
-    for (size_t k = 0; k < upper.size(); ++k) s.set(kProgramFirst + uint32_t(k), upper[k]);
-    for (size_t k = 0; k < lower.size(); ++k) s.set(kContinuation + uint32_t(k), lower[k]);
+    s.setRange(kProgramFirst, upper.data(), upper.size());
+    s.setRange(kContinuation, lower.data(), lower.size());
 
     const bool empty = n == 0;
     s.setIdentWord(ident::kLastUpperLine, empty ? plcimage::kNoLine : uint16_t(l.lastUpper));

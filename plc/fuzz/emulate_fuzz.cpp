@@ -59,7 +59,8 @@ bool consistent(const plcimage::Image& image)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     plcimage::Image image = defaultImage();
-    check(consistent(image));
+    bool nowConsistent = consistent(image);
+    check(nowConsistent);
     size_t at = 0;
     while (at < size) {
         const size_t wanted = size_t(data[at++] % plcx::kRequestMax) + 1;
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += length;
 
         const plcimage::Image before = image;
-        const bool wasConsistent = consistent(before);
+        const bool wasConsistent = nowConsistent;
         const uint16_t recordsLow = plcimage::getBE16(before.data() + plcimage::ident::kRecordsLow);
         uint8_t asked[plcx::kRequestMax];
         std::memcpy(asked, request, sizeof request);
@@ -92,7 +93,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             check(image == before);
         }
         const bool keepsSums = sub != 25 && !(sub == 24 && recordsLow != plcemu::kNoRecords);
-        if (wasConsistent && keepsSums) check(consistent(image));
+        nowConsistent = consistent(image);
+        if (wasConsistent && keepsSums) check(nowConsistent);
     }
     return 0;
 }
