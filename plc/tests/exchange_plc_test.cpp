@@ -11,6 +11,8 @@
 #include <string>
 
 #include "common/vqProgressRecorder.h"
+#include "common/vqDataFile.h"
+#include "common/vqVersion.h"
 #include "model/program/vqPLCObject.h"
 #include "model/program/vqPLCObjectList.h"
 #include "model/program/vqReference.h"
@@ -19,6 +21,7 @@
 #include "plc/vqPlcImage.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SlaveRoad.h"
+#include "tests/support/TempFolder.h"
 
 using namespace mztest;
 
@@ -301,6 +304,23 @@ TEST_F(PlcRoad, RefusalsLeaveTheImageAsItWas)
     unsigned char same = 7;
     EXPECT_EQ(plc_->CompLocalAppToPlc(same).code(), 3003);
     EXPECT_EQ(plcimage::localImage(), local);
+    // Saving the project while the controller is the target: the record is the controller's
+    // application, so a failed upload saves nothing.
+    {
+        mztest::TempFolder folder("plcrecord");
+        vqDataFile file;
+        ASSERT_TRUE(file.openForWrite(folder.path("p.mz4").c_str(), vqVersion(1, 0), nullptr));
+        plc_->SetPlcApp();
+        EXPECT_EQ(plc_->writeOut(file).code(), 3003);
+        plc_->SetLocalApp();
+        ASSERT_TRUE(file.close());
+        vqDataFile back;
+        ASSERT_TRUE(back.openForRead(folder.path("p.mz4").c_str()));
+        uint8_t record[8];
+        int length = -1;
+        ASSERT_TRUE(back.read(record, length, sizeof record));
+        EXPECT_EQ(length, 0) << "no record written";
+    }
     // Deleting lifts the protection.
     ASSERT_TRUE(plc_->PlcDeleteApp());
     EXPECT_EQ(sim_->image()[27], 0);
