@@ -63,6 +63,9 @@ void installHooks()
         hooks.writeReference = [](vqPlc& plc, vqReference& ref) { return plc.WriteReference(ref); };
         hooks.readIn = [](vqPlc& plc, vqDataFile& file) { return plc.readIn(file); };
         hooks.writeOut = [](vqPlc& plc, vqDataFile& file) { return plc.writeOut(file); };
+        hooks.attachConfiguration = [](vqPlc& plc) { return plc.AttachConfiguration(); };
+        hooks.detachConfiguration = [](vqPlc& plc) { return plc.DetachConfiguration(); };
+        hooks.flushConfiguration = [](vqPlc& plc) { return plc.FlushConfiguration(); };
         vqPLCObjectList::setPlcHooks(hooks);
         // Offline requests go to the emulation of the local image, unless one is in place.
         if (plcx::vqPlcEmulation* previous = plcx::SetPlcEmulation(&plcemu::localEmulation()))

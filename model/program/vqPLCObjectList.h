@@ -33,6 +33,9 @@ struct vqPlcHooks {
     vqStatus (*writeReference)(vqPlc& plc, vqReference& ref) = nullptr;
     vqStatus (*readIn)(vqPlc& plc, vqDataFile& file) = nullptr;
     vqStatus (*writeOut)(vqPlc& plc, vqDataFile& file) = nullptr;
+    vqStatus (*attachConfiguration)(vqPlc& plc) = nullptr;
+    vqStatus (*detachConfiguration)(vqPlc& plc) = nullptr;
+    vqStatus (*flushConfiguration)(vqPlc& plc) = nullptr;
 };
 
 class vqPLCObjectList {
@@ -98,10 +101,29 @@ public:
     // Sets the application-file flag (a completed configuration transaction).
     void setChangedForVQAPP() { changedForApp_ = 1; }
 
+    // Configuration transactions of the attached PLC object (without one they do nothing and
+    // succeed); a completed one marks the application file as changed.
+    vqStatus startConfigTransaction();
+    vqStatus completeConfigTransaction();
+    vqStatus cancelConfigTransaction();
+    // Whether the discrete inputs and outputs that a change of these references uses are
+    // claimed already by another configured function: one message for the first conflict.
+    vqStatus validateConfig(vqReference* references, int count);
+    // Whether a function that needs discrete I/O (7 fast counter, 8 pulse generator, 25 PWM) can
+    // be configured at all.
+    unsigned char isAvailable(int type);
+
     // The pattern of a reference text: digit runs become i, j, k; "." becomes "_".
     static void removeNumerics(const vqString& in, vqString& out);
 
 private:
+    // The configuration checks (the inputs and outputs of the change against one function).
+    vqStatus checkRS(unsigned int& inputs, unsigned int& outputs);
+    vqStatus checkLatch(unsigned int& inputs, unsigned int& outputs);
+    vqStatus checkSecurity(unsigned int& inputs, unsigned int& outputs);
+    vqStatus checkPLS(unsigned int& inputs, unsigned int& outputs);
+    vqStatus checkFC(unsigned int& inputs, unsigned int& outputs);
+    vqStatus readObj(const char* text, unsigned int& value);
     void makeTempDB();
     void removeTempDB();
     void fillInReservedWordList(const char* path);
