@@ -14,6 +14,7 @@
 #include "plc/vqPlcIdentity.h"
 #include "plc/vqPlcRequests.h"
 #include "plc/tests/ReferenceRecords.h"
+#include "plc/tests/RoadSuite.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SimPeer.h"
 #include "tests/support/SlaveRoad.h"
@@ -23,41 +24,8 @@ using namespace plcx;
 
 namespace {
 
-// One daemon and link for the suite; each test gets a fresh controller.
-class RequestsRoad : public ::testing::Test {
+class RequestsRoad : public RoadSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        SetLinkTimes({2000, 1500});
-        SetTargetPlc(true);
-        WriteAddress("0.5.0");
-        if (const int r = LinkOpen("FRRLK01")) failure_ = "link: " + std::to_string(r);
-    }
-    static void TearDownTestSuite()
-    {
-        LinkClose();
-        SetLinkTimes({});
-        SetTargetPlc(false);
-        WriteAddress("0.254.0");
-        delete road_;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(plc_);
-    }
-    void TearDown() override
-    {
-        FlushListAsync();
-        plc_.reset();
-    }
-
     // Calls ReceiveListAsync until done (or a failure, or 5 s).
     static uint8_t collect(ReferenceRecord* records, bool withState, uint8_t* state)
     {
@@ -70,14 +38,7 @@ protected:
         }
         return 255;
     }
-
-    static ControllerRoad* road_;
-    static std::string failure_;
-    std::unique_ptr<SimController> plc_;
 };
-
-ControllerRoad* RequestsRoad::road_ = nullptr;
-std::string RequestsRoad::failure_;
 
 TEST_F(RequestsRoad, IdentityAndRunState)
 {

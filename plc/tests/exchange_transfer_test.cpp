@@ -11,6 +11,7 @@
 #include "plc/vqPlcImage.h"
 #include "plc/vqPlcRequests.h"
 #include "plc/vqPlcTransfer.h"
+#include "plc/tests/RoadSuite.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SlaveRoad.h"
 
@@ -19,36 +20,8 @@ using namespace plcx;
 
 namespace {
 
-class TransferRoad : public ::testing::Test {
+class TransferRoad : public RoadSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        SetLinkTimes({2000, 1500});
-        SetTargetPlc(true);
-        WriteAddress("0.5.0");
-        if (const int r = LinkOpen("FRRLK01")) failure_ = "link: " + std::to_string(r);
-    }
-    static void TearDownTestSuite()
-    {
-        LinkClose();
-        SetLinkTimes({});
-        SetTargetPlc(false);
-        WriteAddress("0.254.0");
-        delete road_;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(plc_);
-    }
-    void TearDown() override { plc_.reset(); }
-
     // Random bytes with the ones a text-mode file treats apart, and a valid identification
     // block and checksum, so that the image also reads as an application.
     static plcimage::Image sampleImage(unsigned seed)
@@ -65,14 +38,7 @@ protected:
     }
 
     static Bytes bytesOf(const plcimage::Image& image) { return Bytes(image.begin(), image.end()); }
-
-    static ControllerRoad* road_;
-    static std::string failure_;
-    std::unique_ptr<SimController> plc_;
 };
-
-ControllerRoad* TransferRoad::road_ = nullptr;
-std::string TransferRoad::failure_;
 
 TEST_F(TransferRoad, DownloadThenUploadGivesBackTheImage)
 {
