@@ -1,0 +1,161 @@
+#include "model/ladder/vqRungBuilder.h"
+
+#include <algorithm>
+
+#include "model/ladder/vqRungArray.h"
+#include "model/program/vqILCodes.h"
+#include "model/program/vqLineArray.h"
+
+namespace {
+
+constexpr unsigned long kNotControllerLine = 0x00100000ul;
+
+}  // namespace
+
+vqRungBuilder::vqRungBuilder(vqLineArray* lines)
+    : lineArray(lines), rungArray(lines ? lines->getRA() : nullptr), objectList(lines ? lines->GetObjList() : nullptr)
+{
+    userRungs.assign(size_t(capacity), 0);
+}
+
+vqRungBuilder::~vqRungBuilder() = default;
+
+void vqRungBuilder::updateRA() { rungArray = lineArray ? lineArray->getRA() : nullptr; }
+
+int vqRungBuilder::version() const { return lineArray ? lineArray->Version() : 0; }
+
+int vqRungBuilder::actionObject(int code)
+{
+    switch (code) {
+    case 10:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 35:
+    case 40:
+    case 41:
+    case 42:
+    case 170:
+    case 180: return 1;
+    default: return 0;
+    }
+}
+
+int vqRungBuilder::mapToReal(int u) const
+{
+    if (u >= count) return (rungArray ? rungArray->NumRungs() : 0) + 1;
+    if (u > 0) return userRungs[size_t(u - 1)] + 1;
+    return userRungs[0] == 0 ? 0 : 1;
+}
+
+int vqRungBuilder::mapToUser(int r) const
+{
+    const int rc = std::clamp(r, 0, rungArray ? rungArray->NumRungs() : 0);
+    if (userRungs[0] >= rc) return 0;
+    for (int u = 1; u < count; ++u)
+        if (userRungs[size_t(u)] >= rc) return u;
+    return count;
+}
+
+int vqRungBuilder::userRung(int line) const
+{
+    if (!rungArray || !lineArray) return 0;
+    return mapToUser(rungArray->mapLineToRung(std::clamp(line, 0, lineArray->NumLines())));
+}
+
+int vqRungBuilder::bLine(int u) const { return rungArray ? rungArray->beginLine(mapToReal(u)) : 0; }
+
+int vqRungBuilder::hLine(int u) const { return rungArray ? rungArray->beginHeader(mapToReal(u)) : 0; }
+
+int vqRungBuilder::eLine(int u) const
+{
+    if (u < count - 1) return hLine(u + 1) - 1;
+    return lineArray ? lineArray->NumLines() : 0;
+}
+
+int vqRungBuilder::unchecked(int u) const
+{
+    if (!rungArray) return 0;
+    for (int r = mapToReal(u); r < realEnd(u); ++r)
+        if (const vqRung* g = r <= rungArray->NumRungs() ? (*rungArray)[r] : nullptr; g && g->unchecked()) return 1;
+    return 0;
+}
+
+int vqRungBuilder::showAsList(int u) const
+{
+    if (!rungArray) return 0;
+    for (int r = mapToReal(u); r < realEnd(u); ++r)
+        if (const vqRung* g = r <= rungArray->NumRungs() ? (*rungArray)[r] : nullptr; g && g->showAsList()) return 1;
+    return 0;
+}
+
+void vqRungBuilder::toggleListLadder(int u)
+{
+    if (!rungArray || u >= count) return;
+    for (int r = mapToReal(u); r < realEnd(u); ++r)
+        if (r >= 1) rungArray->toggleList(r);
+}
+
+void vqRungBuilder::showAllLadder()
+{
+    if (rungArray) rungArray->showAllAsLadder();
+}
+
+vqStatus vqRungBuilder::deleteUserRung(int u, int undoable)
+{
+    const int a = hLine(u), b = eLine(u);
+    return undoable ? lineArray->deleteLines(a, b) : lineArray->removeLines(a, b);
+}
+
+void vqRungBuilder::put(int entry)
+{
+    if (count >= capacity) {
+        capacity += 100;
+        userRungs.resize(size_t(capacity), 0);
+    }
+    userRungs[size_t(count++)] = entry;
+}
+
+void vqRungBuilder::refreshRungs(int line)
+{
+    count = 0;
+    userRungs[0] = 0;
+    if (!rungArray || !lineArray) return;
+    const int rungs = rungArray->NumRungs();
+
+    // The lead-in lines are a user rung once they hold something other than blank lines.
+    const int leadInEnd = rungArray->endLine(0);
+    if (rungArray->beginHeader(1) != 1 && leadInEnd >= 1) {
+        for (int l = 1; l <= leadInEnd; ++l) {
+            const unsigned long info = static_cast<unsigned long>(uint32_t(lineArray->Info(l)));
+            if (!(info & kNotControllerLine) || uint32_t(lineArray->Instruc(l)) == vqCode::kCommentLine) {
+                put(0);
+                break;
+            }
+        }
+    }
+
+    const int numLines = lineArray->NumLines();
+    for (int r = 1; r <= rungs; ++r) {
+        const vqRung* g = (*rungArray)[r];
+        if (g && g->rungType() == rungBlock) {
+            // A function block's rungs go up to the one that holds its END_BLK.
+            for (int l = g->beginLine; l <= numLines + 1; ++l) {
+                if (static_cast<unsigned long>(uint32_t(lineArray->Info(l))) & vqRungArray::kEndBlock) {
+                    r = std::max(r, rungArray->mapLineToRung(l));
+                    break;
+                }
+            }
+        }
+        put(r);
+    }
+    last = count > 0 ? count - 1 : 0;
+    if (count > capacity - 5) {
+        capacity += 100;
+        userRungs.resize(size_t(capacity), 0);
+    }
+
+    const int u = userRung(line);
+    for (int r = mapToReal(u); r < realEnd(u); ++r) rungArray->rungReversible(r, -1);
+}

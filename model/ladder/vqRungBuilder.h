@@ -1,0 +1,80 @@
+#pragma once
+// vqRungBuilder: how the rest of the system sees the program as ladder rungs. It numbers the
+// user rungs (an internal rung, or a function block's rungs up to its END_BLK, or the lead-in
+// lines when they hold more than blank lines), maps them to internal rungs and program lines,
+// and reads and changes how a user rung is shown. The line array owns one.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/vqStatus.h"
+
+class vqLineArray;
+class vqRungArray;
+class vqPLCObjectList;
+class vqLadderGrid;
+
+class vqRungBuilder {
+public:
+    explicit vqRungBuilder(vqLineArray* lines);
+    ~vqRungBuilder();
+    vqRungBuilder(const vqRungBuilder&) = delete;
+    vqRungBuilder& operator=(const vqRungBuilder&) = delete;
+
+    int numRungs() const { return count; }
+    int FirstRung() const { return first; }
+    int LastRung() const { return last; }
+    // After the line array made a new rung index.
+    void updateRA();
+    int version() const;
+    static int actionObject(int code);
+
+    // Numbering: u a user rung, r an internal rung, lines from 1.
+    int mapToReal(int u) const;
+    int mapToUser(int r) const;
+    int userRung(int line) const;
+    int bLine(int u) const;
+    int hLine(int u) const;
+    int eLine(int u) const;
+
+    // Display and check state over the internal rungs of a user rung.
+    int unchecked(int u) const;  // some internal rung is neither reversible nor irreversible
+    int showAsList(int u) const;
+    void toggleListLadder(int u);
+    void showAllLadder();
+
+    // Takes the lines of user rung u out of the program (kept for undo when undoable != 0).
+    vqStatus deleteUserRung(int u, int undoable);
+    // Rebuilds the user-rung table; the user rung of line is to be checked again.
+    void refreshRungs(int line);
+
+    // Words of the editors; the builder never reads them.
+    int32_t editRung = 0;
+    int32_t insertMode = 0;
+    int32_t ladderViewOpen = 0;
+    int32_t rungEditorOpen = 0;
+    int32_t animating = 0;
+
+    // State of the instruction-list walk of the conversion.
+    int32_t fcnFlag1 = 0;
+    int32_t fcnFlag2 = 0;
+    // The grid that printing fills.
+    vqLadderGrid* printGrid = nullptr;
+
+    int capacityOf() const { return capacity; }
+
+private:
+    // First and one past the last internal rung of user rung u.
+    int realEnd(int u) const { return mapToReal(u + 1); }
+    void put(int entry);
+
+    vqLineArray* lineArray;
+    vqRungArray* rungArray;
+    vqPLCObjectList* objectList;
+    // Entry u: the last internal rung of user rung u, 0 for the lead-in lines.
+    std::vector<int32_t> userRungs;
+    int capacity = 100;
+    int count = 0;
+    int first = 0;
+    int last = 0;
+};
