@@ -372,9 +372,12 @@ uint8_t SendRequest(uint8_t* request, int length, uint8_t* reply, int* replyLeng
     int n = 0;
     const uint8_t result = g_emulation->Answer(request, length, &n);
     if (result != RequestOk) return result;
-    if (n < 1 || n > kRequestMax) return RequestLinkFailed;
+    if (n < 2 || n > kRequestMax) return RequestLinkFailed;
     std::memcpy(reply, request, std::size_t(n));
-    if (replyLength) *replyLength = n;
+    std::memset(reply + n, 0, std::size_t(kRequestMax - n));
+    // The answerer counts its reply from byte 0; the link's count leaves out the zero after the
+    // code, so that a length check means the same on both paths.
+    if (replyLength) *replyLength = n - 1;
     return result;
 }
 

@@ -95,7 +95,8 @@ void LinkFlushAsync();
 uint8_t ExchangeRequest(const uint8_t* request, int length, uint8_t* reply, int* replyLength = nullptr);
 // Up to three attempts, flushing the link after each failed one; a refusal is not retried.
 uint8_t TransactPlc(const uint8_t* request, int length, uint8_t* reply, int* replyLength = nullptr);
-// By the target flag: TransactPlc, or the emulation (which overwrites request).
+// By the target flag: TransactPlc, or the emulation (which overwrites request). Either way
+// *replyLength is the index of the reply's last byte.
 uint8_t SendRequest(uint8_t* request, int length, uint8_t* reply, int* replyLength = nullptr);
 
 // The checks a received reply datagram goes through before anything of it is used; no link

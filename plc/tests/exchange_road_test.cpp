@@ -383,7 +383,7 @@ TEST(ExchangeLocal, TheLocalTargetNeverTouchesTheLink)
     EXPECT_EQ(plcx::SendRequest(request, 4, reply, &length), 0);
     EXPECT_EQ(emulation.asked, (Bytes{0x01, 0x07, 0x06, 0x00}));
     EXPECT_EQ(Bytes(reply, reply + 3), emulation.answer);
-    EXPECT_EQ(length, 3);
+    EXPECT_EQ(length, 2) << "the index of the last byte, as the link counts it";
 
     struct Case {
         const char* what;
@@ -394,6 +394,7 @@ TEST(ExchangeLocal, TheLocalTargetNeverTouchesTheLink)
     const Case cases[] = {
         {"refused by the emulation", 3, 8, 8},
         {"no reply bytes", 0, 0, plcx::RequestLinkFailed},
+        {"a code without the byte after it", 1, 0, plcx::RequestLinkFailed},
         {"more than the reply buffer", plcx::kRequestMax + 1, 0, plcx::RequestLinkFailed},
     };
     for (const Case& c : cases) {
