@@ -20,6 +20,7 @@
 class vqApplication;
 class vqDataFile;
 class vqPlc;
+class vqPrintManager;
 class vqTableHandle;
 class vqTableList;
 class vqUserProfile;
@@ -27,6 +28,12 @@ class vqUserProfile;
 // What the object list needs of the PLC object. The communication client installs these
 // once (setPlcHooks); until then the list works without a controller: values cannot be read
 // or written (2006) and the project file's PLC record is neither read nor written.
+// What the print job asks of the symbol list: order 0 by address, any other by symbol.
+struct vqSymPrintData {
+    int unused = 0;
+    int order = 0;
+};
+
 struct vqPlcHooks {
     vqStatus (*createDefaultApp)(vqPlc& plc) = nullptr;
     vqStatus (*readReference)(vqPlc& plc, vqReference& ref) = nullptr;
@@ -112,6 +119,9 @@ public:
     // Whether a function that needs discrete I/O (7 fast counter, 8 pulse generator, 25 PWM) can
     // be configured at all.
     unsigned char isAvailable(int type);
+
+    // The symbol table as a boxed list of addresses, symbols and comments into an open job.
+    vqStatus print(vqPrintManager& printer, vqSymPrintData& selection);
 
     // The pattern of a reference text: digit runs become i, j, k; "." becomes "_".
     static void removeNumerics(const vqString& in, vqString& out);
