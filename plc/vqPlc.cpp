@@ -25,6 +25,7 @@ unsigned g_checksum = 0;
 
 // The records of the asynchronous list read live until it is done.
 plcx::ReferenceRecord g_asyncRecords[plcx::kListMax];
+unsigned g_asyncCount = 0;
 
 constexpr int kNotOpen = 101;
 constexpr int kChanged = 205;
@@ -295,6 +296,7 @@ vqStatus vqPlc::SendAsyncReadReferenceList(vqReference** refs, unsigned count)
 {
     if (count > kListMax) return FormatError(plcx::RefBadCount);
     for (unsigned i = 0; i < count; ++i) g_asyncRecords[i] = recordOf(*refs[i]);
+    g_asyncCount = count;
     return FormatError(plcx::SendListAsync(g_asyncRecords, int(count)));
 }
 
@@ -309,7 +311,8 @@ vqStatus vqPlc::ReceiveAsyncReadReferenceList(unsigned char& done, vqReference**
         return FormatError(r);
     if (!finished) return vqStatus();
     done = 1;
-    for (unsigned i = 0; i < count; ++i) {
+    // Only the references that were sent have values.
+    for (unsigned i = 0; i < count && i < g_asyncCount; ++i) {
         vqStatus s = refs[i]->write(g_asyncRecords[i].value[0], g_asyncRecords[i].value[1]);
         if (!s) return s;
     }
