@@ -248,35 +248,37 @@ void StationListWindow::removeStation()
     refresh();
 }
 
-void StationListWindow::apply()
+bool StationListWindow::apply()
 {
     const auto r = stations_->current();
-    if (!r) return;
+    if (!r) return false;
     const ApplyResult a = applyStation(*r, *server_);
     switch (a.kind) {
-    case ApplyResult::CannotOpen: message(texts_->cannotOpenRegistry, MB_ICONERROR, texts_->listCaption); return;
-    case ApplyResult::NoPort: message(texts_->noPort, MB_ICONERROR, texts_->listCaption); return;
+    case ApplyResult::CannotOpen: message(texts_->cannotOpenRegistry, MB_ICONERROR, texts_->listCaption); return false;
+    case ApplyResult::NoPort: message(texts_->noPort, MB_ICONERROR, texts_->listCaption); return false;
     case ApplyResult::UnknownSpeed:
         message((std::string(texts_->unknownSpeed) + " \"" + a.speedText + "\"").c_str(), MB_ICONERROR,
                 texts_->listCaption);
-        return;
+        return false;
     case ApplyResult::WriteFailed: {
         std::string names;
         for (const std::string& n : a.failed) names += (names.empty() ? " " : ", ") + n;
         message((std::string(texts_->cannotWrite) + names).c_str(), MB_ICONERROR, texts_->listCaption);
-        return;
+        return false;
     }
     case ApplyResult::Written: break;
     }
     SetDlgItemText(txtCustomerID, r->StationID.value_or("").c_str());
-    if (noDriverRestart_) return;
+    if (noDriverRestart_) return true;
     if (restartDriver(*texts_, *server_, this)) stations_->restarted();
     refresh();
+    return true;
 }
 
 void StationListWindow::OnOK()
 {
-    if (stations_ && stations_->resetToDo()) apply();
+    // A station that could not be written keeps the window open, so that it can be corrected.
+    if (stations_ && stations_->resetToDo() && !apply()) return;
     EndDialog(IDOK);
 }
 

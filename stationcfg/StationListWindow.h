@@ -34,7 +34,8 @@ public:
     bool IsEdit = false;
 
 private:
-    void apply();
+    // True when the station's values were written (the restart's outcome aside).
+    bool apply();
     void addStation();
     void editStation();
     void removeStation();

@@ -268,6 +268,51 @@ TEST_F(StationWindows, ApplyRefusesWhatTheDriverCannotUseAndReportsFailedWrites)
               (std::vector<std::string>{t.noPort, std::string(t.cannotWrite) + " Speed", t.cannotOpenRegistry}));
 }
 
+TEST_F(StationWindows, TheKeyIsCheckedAtLoad)
+{
+    server_.openCode = 5;
+    run([&](StationListWindow& w) { EXPECT_EQ(w.GetDlgItemText(id::txtCustomerID), kDefaultStationId); });
+    EXPECT_EQ(asked(), std::vector<std::string>{"Cannot open Registry !!!"});
+}
+
+TEST_F(StationWindows, OkAppliesWhatIsLeftAndStaysOpenForAStationThatCannotBeApplied)
+{
+    struct Case {
+        int port;  // of the station added; 0 none
+        bool closed;
+        int resets;
+    } cases[] = {{0, false, 0}, {3, true, 1}};
+    for (const Case& c : cases) {
+        server_ = FakeServer();
+        boxes_.clear();
+        std::filesystem::remove(dir_.path("stations.db"));
+        bool ended = false;
+        run([&](StationListWindow& w) {
+            nextDialog([&](StationDialog& d) {
+                d.edit(id::txtStation)->userType("OKST");
+                d.combo(id::ComboPort)->userSelect(c.port);
+                d.button(IDOK)->click();
+            });
+            w.button(id::DataEntry)->click();
+            if (c.port) nextRestart();
+            w.button(id::OKCmd)->click();
+            ended = w.isEnded();
+        });
+        EXPECT_EQ(ended, c.closed) << c.port;
+        EXPECT_EQ(server_.resets, c.resets) << c.port;
+        EXPECT_EQ(server_.texts.count("StationID"), c.port ? 1u : 0u);
+    }
+
+    // Cancel applies nothing; the list keeps the station.
+    server_ = FakeServer();
+    run([&](StationListWindow& w) {
+        w.button(id::Next)->click();
+        w.button(id::CancelCmd)->click();
+        EXPECT_TRUE(w.isEnded());
+    });
+    EXPECT_TRUE(server_.written.empty());
+}
+
 TEST_F(StationWindows, WithoutRestartApplyWritesAndLeavesApplyEnabled)
 {
     run(
