@@ -12,8 +12,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Lynkset3");
     ui::SingleInstance instance("lynkset3");
     if (!instance.isFirst()) {
-        instance.activateFirst();
-        return 0;
+        // 0 once the first instance raised its window, 2 when it did not answer.
+        return instance.activateFirst() ? 0 : 2;
     }
     const bool noDriverRestart = argc > 1 && argv[1][0] == '1';
     station::StationListWindow window(nullptr, std::string(), noDriverRestart);

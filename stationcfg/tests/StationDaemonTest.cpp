@@ -2,10 +2,18 @@
 // through the class registry: a station added and applied becomes the driver's parameters, and
 // the daemon runs again with them.
 #include <dlfcn.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +26,7 @@
 #include "stationcfg/StationIds.h"
 #include "stationcfg/StationListWindow.h"
 #include "tests/support/SlaveRoad.h"
+#include "tests/support/TempFolder.h"
 
 using namespace station;
 namespace id = station::ids;
@@ -155,6 +164,58 @@ TEST_F(StationOnTheDaemon, FrenchTextsAndAResetRefusedWhileAClientIsAttached)
     EXPECT_EQ(ticks_, 1);
     EXPECT_EQ(asked(),
               std::vector<std::string>{ui::toCp936(ui::fromUtf8("Erreur: impossible de redémarrer le driver !!!"))});
+}
+
+// The program itself: a second start raises the first one's window and ends.
+pid_t startProgram(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+}
+
+int exitCodeOf(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(StationOnTheDaemon, ASecondStartRaisesTheFirstAndEnds)
+{
+    mztest::TempFolder runtime("lynkset3");
+    ::setenv("XDG_RUNTIME_DIR", runtime.dir.c_str(), 1);
+    const std::string program = std::string(MZ_BIN_DIR) + "/lynkset3";
+    const pid_t first = startProgram({program});
+    ASSERT_GT(first, 0);
+    // The first instance holds its lock once it is up; a second start only then, so that it
+    // can never be the first itself.
+    const std::string lock = runtime.path("mz462/lynkset3.lock");
+    bool held = false;
+    for (int i = 0; i < 200 && !held; ++i) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd >= 0) {
+            held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+        }
+        if (!held) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(held) << "the first instance did not start";
+    int second = -1;
+    for (int i = 0; i < 20 && second != 0; ++i) {
+        const pid_t p = startProgram({program, "1"});
+        ASSERT_GT(p, 0);
+        second = exitCodeOf(p);
+        if (second != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(second, 0) << "the first instance answered";
+    int status = 0;
+    EXPECT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first instance runs on";
+    ::kill(first, SIGTERM);
+    exitCodeOf(first);
+    ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace
