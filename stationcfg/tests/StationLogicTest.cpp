@@ -2,6 +2,7 @@
 // checks, what Apply writes, the restart's ticks and the list's moves, on a station file of
 // the test's own.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,15 @@ TEST_F(StationFile, IsTheUsersOwnAndStartsWithTheDefaultStation)
     ASSERT_EQ(::chmod(path_.c_str(), 0644), 0);
     EXPECT_FALSE(ensureStore(path_, &why));
     EXPECT_NE(why.find("other users"), std::string::npos) << why;
+
+    // A link in the file's place is not followed.
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    ASSERT_TRUE(ensureStore(path_, &why)) << why;
+    const std::string link = dir_.path("cfg/linked.db");
+    ASSERT_EQ(::symlink(path_.c_str(), link.c_str()), 0);
+    why.clear();
+    EXPECT_FALSE(ensureStore(link, &why));
+    EXPECT_FALSE(why.empty());
 }
 
 TEST_F(StationFile, AddingChecksTheIdentifier)
