@@ -14,6 +14,10 @@
 #include "netlib/ProcTransport.h"
 #include "netlib/wnodrix2.h"
 #include "platform/kernel/DeviceProtocol.h"
+#include "platform/ui/ModuleVersion.h"
+
+MZ_MODULE_VERSION("MZVERSION 1\nFIXED 2.0.0.0 0\n040904E4 FileDescription=Network messaging library\n"
+                  "040904E4 FileVersion=2.00\n040904E4 ProductName=WNODRIX2\n");
 
 namespace netlib {
 
