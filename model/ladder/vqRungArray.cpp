@@ -58,10 +58,16 @@ int vqRungArray::findRung(int line, int from) const
 {
     if (count == 0) return 1;
     if (from > count) return from;
+    // First lines grow from rung to rung: the first rung from `from` that starts at or after
+    // the line is found by halving.
     const int l = std::max(line, 0);
-    for (int r = std::max(from, 0); r <= count; ++r)
-        if (l <= rungs[size_t(r)]->beginLine) return r;
-    return count + 1;
+    int lo = std::max(from, 0), hi = count + 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (rungs[size_t(mid)]->beginLine >= l) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
 }
 
 int vqRungArray::mapLineToRung(int line) const
@@ -69,9 +75,14 @@ int vqRungArray::mapLineToRung(int line) const
     if (count == 0) return 0;
     const int n = lineArray ? lineArray->NumLines() : 0;
     const int l = std::clamp(line, 0, std::max(n, 0));
-    for (int r = 0; r <= count; ++r)
-        if (l <= rungs[size_t(r)]->endLine) return r;
-    return count + 1;
+    // Rungs follow one another, so their last lines grow: the first that reaches the line.
+    int lo = 0, hi = count + 1;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        if (rungs[size_t(mid)]->endLine >= l) hi = mid;
+        else lo = mid + 1;
+    }
+    return lo;
 }
 
 int vqRungArray::beginLine(int r) const { return r >= 0 && r <= count ? rungs[size_t(r)]->beginLine : 0; }
@@ -94,6 +105,7 @@ void vqRungArray::increaseRASize()
 vqStatus vqRungArray::startNewRung(int line, RUNG_TYPE kind)
 {
     const int r = findRung(line, 1);
+    touch(r - 1);
     for (int k = count; k >= r; --k) rungs[size_t(k + 1)] = std::move(rungs[size_t(k)]);
     rungs[size_t(r)] = std::make_unique<vqRung>(line, line, kind);
     ++count;
@@ -133,6 +145,7 @@ void vqRungArray::replaceLine(int line, unsigned long oldInfo)
 void vqRungArray::removeRungs(int first, int last)
 {
     if (first < 1 || last < first || last > count) return;
+    touch(first - 1);
     const int n = last - first + 1;
     for (int k = first; k <= count; ++k) rungs[size_t(k)] = k + n <= count ? std::move(rungs[size_t(k + n)]) : nullptr;
     count -= n;
@@ -172,6 +185,7 @@ void vqRungArray::markUnchecked(int r)
 
 void vqRungArray::fixUp(int r, int delta)
 {
+    touch(std::min(r, count + 1) - 1);
     if (r > count) {
         // Behind the last rung: it (or the lead-in) now ends at the program's end.
         rungs[size_t(count)]->endLine = lineArray ? lineArray->NumLines() : 0;

@@ -4,6 +4,7 @@
 // reports every line it inserts, removes or replaces, and the index moves the boundaries by
 // one line instead of scanning the program again.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -82,6 +83,16 @@ public:
     void rungReversible(int r, int state);
     void increaseRASize();
 
+    // The lowest rung whose place, lines or neighbour changed since the last takeTouched():
+    // the rungs below it are as they were. A large value when nothing changed.
+    int takeTouched()
+    {
+        const int t = touched;
+        touched = kUntouched;
+        return t;
+    }
+    static constexpr int kUntouched = 1 << 30;
+
     // Info bits the index reads.
     static constexpr unsigned long kRungStart = 0xC0000000ul;
     static constexpr unsigned long kGrafcet = 0x00200000ul;
@@ -94,6 +105,7 @@ private:
     void markUnchecked(int r);
     void shiftAllUp(int r);
     void shiftAllDown(int r);
+    void touch(int r) { touched = std::min(touched, std::max(r, 0)); }
     bool valid(int r) const { return r >= 0 && r <= count && rungs[size_t(r)]; }
     unsigned long info(int line) const;
     bool isComment(int line) const { return (info(line) & kCommentLine) == kCommentLine; }
@@ -102,4 +114,5 @@ private:
     int capacity = 100;
     std::vector<std::unique_ptr<vqRung>> rungs;
     int count = 0;
+    int touched = 0;  // a new index: nothing below rung 0 is known
 };

@@ -20,7 +20,11 @@ vqRungBuilder::vqRungBuilder(vqLineArray* lines)
 
 vqRungBuilder::~vqRungBuilder() = default;
 
-void vqRungBuilder::updateRA() { rungArray = lineArray ? lineArray->getRA() : nullptr; }
+void vqRungBuilder::updateRA()
+{
+    rungArray = lineArray ? lineArray->getRA() : nullptr;
+    tableValid = false;
+}
 
 int vqRungBuilder::version() const { return lineArray ? lineArray->Version() : 0; }
 
@@ -119,34 +123,56 @@ void vqRungBuilder::put(int entry)
 
 void vqRungBuilder::refreshRungs(int line)
 {
-    count = 0;
-    userRungs[0] = 0;
-    if (!rungArray || !lineArray) return;
+    if (!rungArray || !lineArray) {
+        count = 0;
+        userRungs[0] = 0;
+        return;
+    }
     const int rungs = rungArray->NumRungs();
+    const int numLines = lineArray->NumLines();
 
-    // The lead-in lines are a user rung once they hold something other than blank lines.
-    const int leadInEnd = rungArray->endLine(0);
-    if (rungArray->beginHeader(1) != 1 && leadInEnd >= 1) {
-        for (int l = 1; l <= leadInEnd; ++l) {
-            const unsigned long info = static_cast<unsigned long>(uint32_t(lineArray->Info(l)));
-            if (!(info & kNotControllerLine) || uint32_t(lineArray->Instruc(l)) == vqCode::kCommentLine) {
-                put(0);
-                break;
+    // The user rungs that end below the lowest internal rung the changes touched are as they
+    // were, unless a block before them looked for its END_BLK over the whole program.
+    const int touched = rungArray->takeTouched();
+    int keep = 0;
+    if (tableValid && touched >= 2) {
+        const int limit = std::min(count, firstOpen);
+        while (keep < limit && userRungs[size_t(keep)] < touched) ++keep;
+    }
+    count = keep;
+    firstOpen = kNoOpenBlock;
+    int r = 1;
+    if (keep > 0) {
+        r = userRungs[size_t(keep - 1)] + 1;
+    } else {
+        userRungs[0] = 0;
+        // The lead-in lines are a user rung once they hold something other than blank lines.
+        const int leadInEnd = rungArray->endLine(0);
+        if (rungArray->beginHeader(1) != 1 && leadInEnd >= 1) {
+            for (int l = 1; l <= leadInEnd; ++l) {
+                const unsigned long info = static_cast<unsigned long>(uint32_t(lineArray->Info(l)));
+                if (!(info & kNotControllerLine) || uint32_t(lineArray->Instruc(l)) == vqCode::kCommentLine) {
+                    put(0);
+                    break;
+                }
             }
         }
     }
 
-    const int numLines = lineArray->NumLines();
-    for (int r = 1; r <= rungs; ++r) {
+    for (; r <= rungs; ++r) {
         const vqRung* g = (*rungArray)[r];
         if (g && g->rungType() == rungBlock) {
             // A function block's rungs go up to the one that holds its END_BLK.
+            bool closed = false;
             for (int l = g->beginLine; l <= numLines + 1; ++l) {
                 if (static_cast<unsigned long>(uint32_t(lineArray->Info(l))) & vqRungArray::kEndBlock) {
-                    r = std::max(r, rungArray->mapLineToRung(l));
+                    // The rung that holds it: the rungs follow one another from r.
+                    while (r < rungs && rungArray->endLine(r) < l) ++r;
+                    closed = true;
                     break;
                 }
             }
+            if (!closed && firstOpen == kNoOpenBlock) firstOpen = count;
         }
         put(r);
     }
@@ -155,7 +181,8 @@ void vqRungBuilder::refreshRungs(int line)
         capacity += 100;
         userRungs.resize(size_t(capacity), 0);
     }
+    tableValid = true;
 
     const int u = userRung(line);
-    for (int r = mapToReal(u); r < realEnd(u); ++r) rungArray->rungReversible(r, -1);
+    for (int k = mapToReal(u); k < realEnd(u); ++k) rungArray->rungReversible(k, -1);
 }

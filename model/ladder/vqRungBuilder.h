@@ -77,4 +77,9 @@ private:
     int count = 0;
     int first = 0;
     int last = 0;
+    // The table was built over the present rung index, and the first user rung that is a
+    // block without its END_BLK.
+    static constexpr int kNoOpenBlock = 1 << 30;
+    bool tableValid = false;
+    int firstOpen = kNoOpenBlock;
 };

@@ -422,28 +422,30 @@ TEST_F(RungIndex, RandomEditsKeepTheIndexInStep)
                           "BLK %TM0", "IN",        "OUT_BLK", "LD Q",       "END_BLK", "JMP %L1",  "RET",
                           "END",      "LDN %I0.2", "OR %M3",  "MPS",        "MPP",     "bad line", "BLK %C1"};
     const int poolSize = int(sizeof pool / sizeof pool[0]);
-    load({"", "LD %I0.0", "ST %Q0.0"});
-    std::mt19937 random(462);
-    for (int step = 0; step < 600; ++step) {
-        const int n = la->NumLines();
-        const int op = n == 0 ? 0 : n > 40 ? 1 + int(random() % 2) : int(random() % 3);
-        const char* text = pool[random() % unsigned(poolSize)];
-        std::string what = "step " + std::to_string(step);
-        if (op == 0) {
-            const int at = 1 + int(random() % unsigned(n + 1));
-            what += " insert '" + std::string(text) + "' at " + std::to_string(at);
-            insertAt(at, text);
-        } else if (op == 1) {
-            const int at = 1 + int(random() % unsigned(n));
-            what += " remove " + std::to_string(at);
-            ASSERT_TRUE(la->deleteLine(at)) << what;
-        } else {
-            const int at = 1 + int(random() % unsigned(n));
-            what += " replace " + std::to_string(at) + " by '" + std::string(text) + "'";
-            replaceAt(at, text);
+    for (unsigned seed : {462u, 7u, 2026u}) {
+        load({"", "LD %I0.0", "ST %Q0.0"});
+        std::mt19937 random(seed);
+        for (int step = 0; step < 600; ++step) {
+            const int n = la->NumLines();
+            const int op = n == 0 ? 0 : n > 40 ? 1 + int(random() % 2) : int(random() % 3);
+            const char* text = pool[random() % unsigned(poolSize)];
+            std::string what = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            if (op == 0) {
+                const int at = 1 + int(random() % unsigned(n + 1));
+                what += " insert '" + std::string(text) + "' at " + std::to_string(at);
+                insertAt(at, text);
+            } else if (op == 1) {
+                const int at = 1 + int(random() % unsigned(n));
+                what += " remove " + std::to_string(at);
+                ASSERT_TRUE(la->deleteLine(at)) << what;
+            } else {
+                const int at = 1 + int(random() % unsigned(n));
+                what += " replace " + std::to_string(at) + " by '" + std::string(text) + "'";
+                replaceAt(at, text);
+            }
+            expectConsistent(what);
+            if (HasFailure()) return;
         }
-        expectConsistent(what);
-        if (HasFailure()) return;
     }
 }
 
