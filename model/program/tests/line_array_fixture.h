@@ -55,18 +55,17 @@ protected:
         plc.reset();
     }
 
-    // The program becomes exactly these lines; each must go in (compile errors allowed).
+    // The program becomes exactly these lines; each must go in (compile errors allowed). The
+    // first takes the place of the blank line of a cleared program.
     void load(const std::vector<std::string>& lines)
     {
         la->clearApplication();
-        for (const std::string& l : lines) {
-            vqString t(l.c_str());
-            la->insert(t, la->NumLines() + 1);
+        for (size_t k = 0; k < lines.size(); ++k) {
+            vqString t(lines[k].c_str());
+            if (k == 0) la->replaceLine(t, 1, vqLineArray::alwaysFALSE);
+            else la->insert(t, la->NumLines() + 1);
         }
-        if (!lines.empty()) {
-            ASSERT_TRUE(la->deleteLine(1)) << "the blank line of a cleared program";
-        }
-        ASSERT_EQ(la->NumLines(), int(lines.size()));
+        ASSERT_EQ(la->NumLines(), lines.empty() ? 1 : int(lines.size()));
     }
     void load(std::initializer_list<const char*> lines) { load(std::vector<std::string>(lines.begin(), lines.end())); }
 
