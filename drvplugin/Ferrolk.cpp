@@ -3,6 +3,7 @@
 #include "common/vqMessageBox.h"
 #include "drvplugin/DeviceRegistration.h"
 #include "drvplugin/FerroLinkDriver.h"
+#include "drvplugin/MakerEntries.h"
 #include "platform/com/Server.h"
 
 namespace {
@@ -43,6 +44,9 @@ extern "C" com::HRESULT DllRegisterServer()
     if (path.empty()) return com::SELFREG_E_CLASS;
     const com::HRESULT hr = com::registerClass(registration(), path);
     if (com::FAILED(hr)) return hr;
+    // What the driver manager reads of the driver; an installer may write more (uninstaller).
+    const reg::LONG maker = drvplugin::writeMakerEntries(*registry, path);
+    if (maker != reg::ERROR_SUCCESS) return fromRegistry(maker);
     return fromRegistry(device.removal);
 }
 
@@ -61,5 +65,6 @@ extern "C" com::HRESULT DllUnregisterServer()
         box.text = "you have to remove FERROLINK Driver with Device Manager before reboot";
         vqMessageBox::run(box);
     }
+    drvplugin::removeMakerEntries(*registry);
     return com::unregisterClass(registration());
 }
