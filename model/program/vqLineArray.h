@@ -14,6 +14,7 @@
 
 class vqApplication;
 class vqClipBoard;
+class vqDataFile;
 class vqLine;
 class vqLineBuilder;
 class vqPLCObjectList;
@@ -89,6 +90,30 @@ public:
     void disableUndo();
     int undoAction() const { return undoRecord.action; }
 
+    // Block moves through the shared clipboard and the one-step undo (vqLineArrayUndo.cpp).
+    // Undo actions: 0 none, 1 cut, 2 paste, 3 typing, 4 delete, 5 blank line inserted.
+    vqStatus copy(int a, int b);
+    vqStatus cut(int a, int b);
+    vqStatus paste(int i, int fromClipboard);
+    vqStatus undo(int& line);
+    void setUndoTyping(int i);
+    void insertBlankLine(int i);
+
+    // The special block: a rung's new lines staged offline, then committed to the controller or
+    // withdrawn with the old lines put back.
+    void setSpecial(int first, int last, int removeOld);
+    vqStatus insertSpecial(vqString& text);
+    vqStatus insertSpecialLines();
+    void cancelInsertSpecial();
+    void removeSpecial();
+    int SpecialStart() const { return special.first; }
+    int SpecialEnd() const { return special.last; }
+
+    // The program section of the project file (vqLineArrayFile.cpp).
+    vqStatus readIn(vqDataFile& file);
+    vqStatus writeOut(vqDataFile& file);
+    vqStatus mergeComments(vqDataFile& file);
+
     void clearApplication();
     void setVersion(int v);
     vqStatus buildRungArray() { return vqStatus(); }
@@ -117,6 +142,9 @@ private:
     static constexpr int kSteps = 63;
 
     vqStatus checkInstForRun(unsigned long code, int i);
+    vqStatus insertImportedFullLineComments(vqDataFile& file, long position, int* count, int* at);
+    // Removes the special block's lines with connected cleared.
+    void dropSpecialLines();
     vqStatus updateLabelCount(unsigned long code, int n, int delta);
     // The count of a label, subroutine or step, null for any other code or number.
     int* labelSlot(unsigned long code, int n);
