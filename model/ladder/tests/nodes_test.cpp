@@ -769,6 +769,65 @@ TEST_F(Nodes, AFanOfCoilsWritesTheStackInstructionsAndJoinsItsBranches)
     EXPECT_TRUE(list.emits().atBottom());
 }
 
+TEST_F(Nodes, ASequenceGoesOnAfterAnOutput)
+{
+    // LD a, ST q, AND b, ST r.
+    InstructionNode* a = make(2, 0, 1, "a");
+    InstructionNode* q = make(12, 1, 0, "q");
+    InstructionNode* b = make(2, 1, 2, "b");
+    InstructionNode* r = make(12, 2, 0, "r");
+    CompositeNode* first = composite<ConditionOutputNode>(0, a, 1, q);
+    EXPECT_EQ(first->outJunction(), 1);
+    EXPECT_EQ(list.junction(1)->inputs.at(0), first->id);
+    CompositeNode* s = composite<SeriesNode>(0, first, 1, b);
+    EXPECT_EQ(s->outputCount(), 1);
+    composite<ConditionOutputNode>(0, s, 2, r);
+    EXPECT_EQ(list.countLinkedJunctions(), 0);
+
+    EXPECT_EQ(layOut(), 0);
+    expectRow(0, {2, 6, 6, 6, 6, 6, 6, 6, 6, 6, 12});
+    expectRow(1, {0, 2, 6, 6, 6, 6, 6, 6, 6, 6, 12});
+    EXPECT_EQ(downs(), (std::set<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(list.emitRailTexts(), 0);
+    EXPECT_EQ(linesOf(list), (std::vector<std::string>{"LD   a", "ST   q", "AND   b", "ST   r"}));
+}
+
+TEST_F(Nodes, FanBranchesWithConditionsStartBesideTheFansCondition)
+{
+    // LD a, MPS, AND b, ST q1, MPP, AND c, ST q2.
+    InstructionNode* a = make(2, 0, 1, "a");
+    InstructionNode* b = make(2, 1, 2, "b");
+    InstructionNode* q1 = make(12, 2, 0, "q1");
+    InstructionNode* c = make(2, 1, 3, "c");
+    InstructionNode* q2 = make(12, 3, 0, "q2");
+    composite<ConditionOutputNode>(0, b, 2, q1);
+    composite<ConditionOutputNode>(0, c, 3, q2);
+    const int start = list.newJunction();
+    OutputFanNode* fan = new OutputFanNode;
+    ASSERT_NE(list.append(fan), nullptr);
+    fan->build(start, a->id, 1, 0, list.junction(1)->outputs);
+    EXPECT_EQ(fan->outputCount(), 2);
+    IList stackNodes = list.junction(start)->outputs;
+    ASSERT_EQ(stackNodes.count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        InstructionNode* m = list.element(stackNodes.at(i));
+        JunctionNode* j = list.junction(m->outJunction());
+        composite<SeriesNode>(0, m, j->id, list.element(j->outputAt(0)));
+    }
+    EXPECT_EQ(list.status(), 0);
+    EXPECT_EQ(list.countLinkedJunctions(), 0);
+
+    EXPECT_EQ(layOut(), 0);
+    EXPECT_EQ(fan->size(), CellPair(2, 3));
+    expectRow(0, {2, 2, 6, 6, 6, 6, 6, 6, 6, 6, 12});
+    expectRow(1, {0, 2, 6, 6, 6, 6, 6, 6, 6, 6, 12});
+    EXPECT_EQ(downs(), (std::set<std::pair<int, int>>{{0, 0}}));
+    EXPECT_TRUE(list.places().atBottom());
+    EXPECT_EQ(list.emitRailTexts(), 0);
+    EXPECT_EQ(linesOf(list),
+              (std::vector<std::string>{"LD   a", "MPS", "AND   b", "ST   q1", "MPP", "AND   c", "ST   q2"}));
+}
+
 TEST_F(Nodes, AStackInstructionAfterPendingTextIsAShortAndWritesNothing)
 {
     MpsNode* m = new MpsNode;
