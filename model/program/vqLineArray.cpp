@@ -769,36 +769,48 @@ vqStatus vqLineArray::upload()
 
 void vqLineArray::LAlog(int line, vqStatus& status, unsigned char kind)
 {
-    if (loggedErrorCount >= kMaxLoggedErrors) {
+    if (logFull || loggedErrorCount >= kMaxLoggedErrors) {
         status.flush();
         return;
     }
+    const vqString notice = vqStatus(kLogFull).error(0);
+    // The log is one text of bounded length: it closes with the notice while the notice still
+    // fits, rather than lose entries silently.
+    auto close = [&] {
+        errorLog += notice;
+        errorLog += "\r\n";
+        logFull = 1;
+        // The caller learns that the log is full.
+        status.flush();
+        status.log(kLogFull);
+    };
     for (int m = 0; m < status.numErrors(); ++m) {
-        errorLog += kind == 1 ? logWords[0] : kind == 0 ? logWords[1] : logWords[2];
+        vqString entry(kind == 1 ? logWords[0] : kind == 0 ? logWords[1] : logWords[2]);
         if (line >= 1 && line <= numLines && !specialOpen()) {
-            errorLog += " ";
-            vqString where;
+            entry += " ";
             if (errorsAsLines) {
-                where = logWords[4];
-                where += " ";
-                where.addNum(mapLine(line));
+                entry += logWords[4];
+                entry += " ";
+                entry.addNum(mapLine(line));
             } else {
-                where = logWords[3];
-                where += " ";
-                where.addNum(rungBuilder->userRung(line));
+                entry += logWords[3];
+                entry += " ";
+                entry.addNum(rungBuilder->userRung(line));
             }
-            errorLog += where;
         }
-        errorLog += " :  ";
-        errorLog += status.error(m);
+        entry += " :  ";
+        const vqString text = status.error(m);
+        if (errorLog.length() + entry.length() + text.length() + 2 + notice.length() + 2 >= vqString::maxLength()) {
+            close();
+            return;
+        }
+        errorLog += entry;
+        errorLog += text;
         errorLog += "\r\n";
         ++logged;
         if (kind == 1) ++loggedErrorCount;
         if (loggedErrorCount >= kMaxLoggedErrors) {
-            status.flush();
-            vqStatus full(kLogFull);
-            errorLog += full.error(0);
-            errorLog += "\r\n";
+            close();
             return;
         }
     }
@@ -810,6 +822,7 @@ void vqLineArray::LAlogClear()
     errorLog = "";
     logged = 0;
     loggedErrorCount = 0;
+    logFull = 0;
 }
 
 void vqLineArray::setLog(const vqString& text)

@@ -187,6 +187,7 @@ private:
     vqString storeName;
     int logged = 0;
     int loggedErrorCount = 0;
+    unsigned char logFull = 0;  // closed with its notice
     unsigned version = 2;
     unsigned char recompiling = 0;
     vqString errorLog;

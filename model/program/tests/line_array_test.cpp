@@ -303,7 +303,8 @@ TEST_F(LineArray, TheErrorLogStopsAtFiftyErrors)
     two.log(5049);
     la->LAlog(1, two, 1);
     EXPECT_EQ(la->loggedErrors(), 50);
-    EXPECT_EQ(two.numErrors(), 0);
+    EXPECT_EQ(two.code(), 5089) << "the caller learns that the log is full";
+    EXPECT_EQ(two.numErrors(), 1);
     const std::string log = la->getLog()->charText();
     const std::string full = vqStatus(5089).error(0).charText();
     ASSERT_GE(log.size(), full.size() + 2);
@@ -319,6 +320,38 @@ TEST_F(LineArray, TheErrorLogStopsAtFiftyErrors)
     EXPECT_EQ(warning.numErrors(), 0);
     EXPECT_EQ(la->loggedCount(), logged);
     EXPECT_EQ(std::string(la->getLog()->charText()), log);
+}
+
+TEST_F(LineArray, TheErrorLogClosesBeforeItsTextOverflows)
+{
+    // Long warnings, which never count toward the fifty errors, fill the text first.
+    const std::string name(900, 'W');
+    for (int k = 0; k < 20; ++k) {
+        vqStatus s(5042, name.c_str());
+        la->LAlog(1, s, 0);
+        EXPECT_EQ(s.numErrors(), s.code() == 5089 ? 1 : 0) << k;
+    }
+    const std::string log = la->getLog()->charText();
+    const std::string full = vqStatus(5089).error(0).charText();
+    ASSERT_GE(log.size(), full.size() + 2);
+    EXPECT_TRUE(log.compare(log.size() - full.size() - 2, std::string::npos, full + "\r\n") == 0)
+        << "closed with its notice";
+    EXPECT_LT(int(log.size()), vqString::maxLength());
+    // Every entry before the notice is whole.
+    const std::string entry = vqStatus(5042, name.c_str()).error(0).charText();
+    size_t entries = 0;
+    for (size_t at = log.find(entry); at != std::string::npos; at = log.find(entry, at + 1)) ++entries;
+    EXPECT_EQ(int(entries), la->loggedCount());
+    EXPECT_GE(la->loggedCount(), 5);
+    EXPECT_EQ(la->loggedErrors(), 0);
+    vqStatus more(5002);
+    la->LAlog(1, more, 1);
+    EXPECT_EQ(more.numErrors(), 0);
+    EXPECT_EQ(la->getLog()->length(), int(log.size())) << "nothing after the notice";
+    la->LAlogClear();
+    vqStatus again(5002);
+    la->LAlog(1, again, 1);
+    EXPECT_EQ(la->loggedCount(), 1);
 }
 
 TEST_F(LineArray, VersionChangeRecompilesWhatNeedsIt)

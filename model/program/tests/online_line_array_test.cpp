@@ -257,12 +257,25 @@ TEST_F(OnlineLineArray, RefusalsWhileTheControllerRuns)
         {3, "END", 5116},       {3, "ENDCN", 5116},     {3, "BLK %TM0", 5118},   {3, "OUT_BLK", 5118},
         {3, "END_BLK", 5118},   {5, "LD %I0.6", 5190},  {5, "LDN %I0.6", 5190},
     };
-    for (const auto& c : inserts) EXPECT_EQ(insertAt(c.line, c.text).code(), c.id) << c.text;
+    // Each refusal goes to the error log under the controller number of its line.
+    std::string expectedLog;
+    const std::string errorWord = vqStatus(5086).error(0).charText();
+    const std::string lineWord = vqStatus(5339).error(0).charText();
+    auto logged = [&](int line, vqStatus s) {
+        const long id = s.code();
+        expectedLog += errorWord + " " + lineWord + " " + std::to_string(la->mapLine(line)) + " :  " +
+                       vqStatus(id).error(0).charText() + "\r\n";
+        la->LAlog(line, s, 1);
+        return id;
+    };
+    for (const auto& c : inserts) EXPECT_EQ(logged(c.line, insertAt(c.line, c.text)), c.id) << c.text;
     // Replacing or removing such a line, or replacing a line by one.
-    EXPECT_EQ(replaceAt(6, "ST %M3").code(), 5111) << "the old line is MPS";
-    EXPECT_EQ(replaceAt(7, "MRD").code(), 5111) << "the new line is MRD";
-    EXPECT_EQ(replaceAt(5, "LD %I0.7").code(), 5190) << "an LD after a label";
-    EXPECT_EQ(la->removeLines(5, 7).code(), 5085);
+    EXPECT_EQ(logged(6, replaceAt(6, "ST %M3")), 5111) << "the old line is MPS";
+    EXPECT_EQ(logged(7, replaceAt(7, "MRD")), 5111) << "the new line is MRD";
+    EXPECT_EQ(logged(5, replaceAt(5, "LD %I0.7")), 5190) << "an LD after a label";
+    EXPECT_EQ(logged(5, la->removeLines(5, 7)), 5085);
+    EXPECT_EQ(std::string(la->getLog()->charText()), expectedLog);
+    EXPECT_EQ(la->loggedErrors(), int(std::size(inserts)) + 4);
     EXPECT_EQ(calls(), none) << "nothing was sent";
     EXPECT_GT(sim_->seen(0x4F), states) << "the run state was asked";
     EXPECT_EQ(program(), was);
