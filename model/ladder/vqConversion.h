@@ -98,18 +98,18 @@ private:
     vqString none_;
 };
 
-// One element of a rung between two junctions, as the walk or the grid reading found it.
-struct Connection {
-    int from = -1;
-    int to = -1;
-    int code = 0;  // graphic code; -1 is skipped by node building
-    int line = 0;
-    vqString text;
-};
-
 class ConnectionList {
 public:
     static constexpr int kCapacity = 93;
+
+    // One element of a rung between two junctions, as the walk or the grid reading found it.
+    struct Connection {
+        int from = -1;
+        int to = -1;
+        int code = 0;  // graphic code; -1 is skipped by node building
+        int line = 0;
+        vqString text;
+    };
 
     ConnectionList() = default;
     ConnectionList(const ConnectionList&) = delete;

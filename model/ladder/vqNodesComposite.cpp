@@ -417,7 +417,8 @@ void OutputFanNode::build(int a, int childA, int b, int, IList& set)
     InstructionNode* f = first();
     JunctionNode* fan = list->junction(b);
     if (!f || !fan || a < 1) {
-        list->setStatus(vqReverser::kInvalidLogic);
+        // A start junction that could not be had has already said why.
+        if (list->status() == 0) list->setStatus(vqReverser::kInvalidLogic);
         return;
     }
     addFlags(f->flags);

@@ -890,6 +890,19 @@ TEST_F(Nodes, CompositeBuildRefusals)
     EXPECT_EQ(list.status(), vqReverser::kShort);
 }
 
+TEST_F(Nodes, AFanWithoutAJunctionForItsBranchesKeepsTheReason)
+{
+    InstructionNode* a = make(2, 0, 1, "a");
+    make(12, 1, 0, "q1");
+    make(12, 1, 0, "q2");
+    while (list.highestJunction() < NodeList::kLastJunction) list.newJunction();
+    OutputFanNode* fan = new OutputFanNode;
+    list.append(fan);
+    fan->build(list.newJunction(), a->id, 1, 0, list.junction(1)->outputs);
+    EXPECT_EQ(list.status(), vqReverser::kTooBig);
+    EXPECT_EQ(list.nextFree(), fan->id + 1);  // no stack nodes were made
+}
+
 TEST_F(Nodes, ACompositeCarriesTheFlagsAndOutputsOfItsChildren)
 {
     InstructionNode* q = make(171, 0, 1, "Q");
