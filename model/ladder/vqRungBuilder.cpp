@@ -1,7 +1,9 @@
 #include "model/ladder/vqRungBuilder.h"
 
 #include <algorithm>
+#include <string>
 
+#include "model/ladder/vqLadderGrid.h"
 #include "model/ladder/vqRungArray.h"
 #include "model/program/vqILCodes.h"
 #include "model/program/vqLineArray.h"
@@ -110,6 +112,35 @@ vqStatus vqRungBuilder::deleteUserRung(int u, int undoable)
 {
     const int a = hLine(u), b = eLine(u);
     return undoable ? lineArray->deleteLines(a, b) : lineArray->removeLines(a, b);
+}
+
+vqStatus vqRungBuilder::updateRungHeader(vqLadderGrid& grid)
+{
+    const int u = grid.userRung;
+    const int h = hLine(u), b = bLine(u);
+    lineArray->disableUndo();
+    lineArray->setSpecial(h, h <= b - 1 ? b - 1 : -1, 1);
+    insertHeader(grid);
+    return lineArray->insertSpecialLines();
+}
+
+void vqRungBuilder::insertHeader(vqLadderGrid& grid)
+{
+    auto queue = [&](const std::string& text) {
+        vqString t(text.c_str());
+        lineArray->insertSpecial(t);
+    };
+    for (const vqString& c : grid.comment)
+        if (c.length() > 0) queue("(* " + std::string(c) + " *)");
+    const std::string n = std::to_string(grid.headNumber);
+    switch (grid.headKind) {
+    case vqLabelHead: queue("%L" + n + ":"); break;
+    case vqSubroutineHead: queue("SR" + n + ":"); break;
+    case vqInitialStepHead: queue("=*=" + n); break;
+    case vqStepHead: queue("-*-" + n); break;
+    case vqPostHead: queue("=*= POST"); break;
+    default: break;
+    }
 }
 
 void vqRungBuilder::put(int entry)

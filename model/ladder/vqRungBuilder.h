@@ -45,6 +45,9 @@ public:
 
     // Takes the lines of user rung u out of the program (kept for undo when undoable != 0).
     vqStatus deleteUserRung(int u, int undoable);
+    // Writes the grid's header (title, comments, head) back as the header lines of its user
+    // rung, through the line array's special block and without an undo record.
+    vqStatus updateRungHeader(vqLadderGrid& grid);
     // Rebuilds the user-rung table; the user rung of line is to be checked again.
     void refreshRungs(int line);
 
@@ -64,6 +67,8 @@ public:
     int capacityOf() const { return capacity; }
 
 private:
+    // The grid's header lines into the open special block: comments, then the head line.
+    void insertHeader(vqLadderGrid& grid);
     // First and one past the last internal rung of user rung u.
     int realEnd(int u) const { return mapToReal(u + 1); }
     void put(int entry);

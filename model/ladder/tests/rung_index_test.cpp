@@ -415,6 +415,47 @@ TEST_F(RungIndex, DeletingAUserRung)
     expectConsistent("emptied");
 }
 
+TEST_F(RungIndex, TheHeaderOfAGridWrittenBack)
+{
+    load({"LD %I0.0", "ST %Q0.0", "(* old *)", "LD %I0.1", "ST %Q0.1"});
+    vqRungBuilder& rb = *la->getRB();
+    vqLadderGrid grid;
+    grid.userRung = 1;
+    grid.comment[0] = "new title";
+    grid.comment[2] = "third";
+    grid.headKind = vqLabelHead;
+    grid.headNumber = 4;
+    ASSERT_TRUE(rb.updateRungHeader(grid));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"LD %I0.0", "ST %Q0.0", "(* NEW TITLE *)", "(* THIRD *)",
+                                                 "%L4:", "LD %I0.1", "ST %Q0.1"}));
+    EXPECT_EQ(la->labelCount(4, vqLabelHead), 1);
+    EXPECT_EQ(rb.hLine(1), 3);
+    EXPECT_EQ(rb.bLine(1), 6);
+    EXPECT_EQ(la->getRA()->operator[](2)->hasHeader(), 1);
+    EXPECT_EQ(la->undoAction(), 0) << "no undo record";
+    expectConsistent("header replaced");
+
+    // A rung without header lines gets the new header before its first line.
+    vqLadderGrid first;
+    first.userRung = 0;
+    first.comment[1] = "only a comment";
+    ASSERT_TRUE(rb.updateRungHeader(first));
+    EXPECT_EQ(texts()[0], "(* ONLY A COMMENT *)");
+    EXPECT_EQ(texts()[1], "LD %I0.0");
+    EXPECT_EQ(rb.hLine(0), 1);
+    EXPECT_EQ(rb.bLine(0), 2);
+    expectConsistent("header added");
+
+    // An empty header takes the old header lines away.
+    vqLadderGrid none;
+    none.userRung = 1;
+    ASSERT_TRUE(rb.updateRungHeader(none));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"(* ONLY A COMMENT *)", "LD %I0.0", "ST %Q0.0", "LD %I0.1", "ST %Q0.1"}));
+    EXPECT_EQ(la->labelCount(4, vqLabelHead), 0);
+    expectConsistent("header removed");
+}
+
 // Edits drawn at random from a pool of lines, the index checked after each one.
 TEST_F(RungIndex, RandomEditsKeepTheIndexInStep)
 {
