@@ -143,7 +143,7 @@ BOOL TestPage::OnInitDialog()
 {
     CDialog::OnInitDialog();
     // The two pictures stand where the template places them.
-    for (auto [id, x, y] : {std::tuple{IDC_REQUEST_PICTURE, 14, 84}, std::tuple{IDC_LINK_PICTURE, 14, 112}}) {
+    for (auto [id, x, y] : {std::tuple{IDC_REQUEST_PICTURE, 14, 98}, std::tuple{IDC_LINK_PICTURE, 14, 124}}) {
         auto picture = std::make_unique<PictureCtrl>();
         picture->Create(nullptr, "", WS_CHILD | WS_VISIBLE, MapDialogRect(CRect(x, y, x + 20, y + 20)), this, UINT(id));
         (id == IDC_REQUEST_PICTURE ? requestPictureCtrl_ : linkPictureCtrl_) =
