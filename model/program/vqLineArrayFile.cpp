@@ -113,3 +113,114 @@ vqStatus vqLineArray::writeOut(vqDataFile& file)
     if (s) modifiedFlag = 0;
     return s;
 }
+
+// ---- Comments of another project file ----
+
+vqStatus vqLineArray::insertImportedFullLineComments(vqDataFile& file, long position, int* count, int* at)
+{
+    vqStatus s = file.seekSet(position);
+    std::vector<char> buffer;
+    vqString text;
+    int length = 0;
+    for (int k = 0; k < *count && s; ++k) {
+        if (!(s = readText(file, buffer, text, length))) break;
+        const int before = numLines;
+        insert(text, *at);
+        if (numLines > before) ++*at;
+    }
+    *count = 0;
+    return s;
+}
+
+vqStatus vqLineArray::mergeComments(vqDataFile& file)
+{
+    constexpr unsigned long kRungStart = 0xC0000000ul;
+    constexpr unsigned long kJumpOrEnd = 0xC0000000ul;  // both top bits: jump, return, end
+    constexpr unsigned long kPlainComment = 0x00100000ul;
+
+    vqLine scratch;
+    scratch.setObjList(objectList);
+    std::vector<char> buffer;
+    vqString text;
+    int length = 0;
+    vqStatus s;
+    // The object list's merge stops before the section's PLC record: that is not a line.
+    do {
+        s = readText(file, buffer, text, length);
+    } while (s && (length == 0 || length == vqPlc::kRecordSize));
+
+    int fileRung = 0;  // rungs of the other file started so far
+    int at = 1;        // the program line the next instruction record stands for
+    bool headPending = false;
+    long runPosition = 0;  // where the pending run of comment and blank records starts
+    int runCount = 0;
+    const bool hadRungs = rungBuilder->numRungs() > 0;
+    while (s && std::strcmp(text, kEndRecord) != 0) {
+        const long positionAfter = [&] {
+            long p = 0;
+            file.getPositionBefore(p, 0);
+            return p;
+        }();
+        lineBuilder->compileLine(&scratch, text);
+        const unsigned long info = static_cast<unsigned long>(uint32_t(scratch.getInfo()));
+        const unsigned long code = static_cast<unsigned long>(uint32_t(scratch.getInstruc())) & vqCode::kFamilyMask;
+        if (info & kPlainComment) {
+            // Kept for the next instruction record, which tells where the run belongs.
+            if (runCount == 0) runPosition = positionAfter - 2 - length;
+            ++runCount;
+            s = readText(file, buffer, text, length);
+            continue;
+        }
+        const bool head = code == 0x0C00 || code == 0x0D00 || code == 0x3800 || code == 0x3900;
+        const bool starts = ((info & kRungStart) || head) && !(info & kFunctionBlockElement);
+        if (starts) {
+            if (headPending) {
+                headPending = false;
+            } else {
+                ++fileRung;
+                if (hadRungs && fileRung <= rungBuilder->numRungs()) at = rungBuilder->hLine(fileRung - 1);
+                else at = numLines + 1;
+                headPending = (info & kJumpOrEnd) != kJumpOrEnd;
+            }
+        } else {
+            headPending = false;
+        }
+        if (runCount > 0) {
+            int count = runCount;
+            s = insertImportedFullLineComments(file, runPosition, &count, &at);
+            runCount = 0;
+            // Back past the instruction record, which stands read.
+            if (s) s = file.seekSet(positionAfter);
+            if (!s) break;
+        }
+        const bool inProgram = hadRungs && fileRung >= 1 && fileRung <= rungBuilder->numRungs() &&
+                               at <= rungBuilder->eLine(fileRung - 1) && at <= numLines;
+        if (info & vqInfo::kComment) {
+            vqString comment(scratch.comment());
+            if (inProgram) {
+                replaceComment(at, comment);
+                ++at;
+            } else {
+                insert(comment, at);
+                ++at;
+            }
+        } else if (inProgram) {
+            ++at;
+        } else if (!hadRungs || fileRung > rungBuilder->numRungs()) {
+            vqString empty("");
+            insert(empty, numLines + 1);
+            at = numLines + 1;
+        }
+        s = readText(file, buffer, text, length);
+    }
+    if (runCount > 0 && s) {
+        // The end record stands read: the run is read again, then the end record once more.
+        long endPosition = 0;
+        file.getPositionBefore(endPosition, 0);
+        int count = runCount;
+        if (at > numLines + 1) at = numLines + 1;
+        s = insertImportedFullLineComments(file, runPosition, &count, &at);
+        if (s) s = file.seekSet(endPosition);
+    }
+    return s;
+}

@@ -464,3 +464,62 @@ TEST_F(ApplicationFile, PasswordOfThePlcRecordIsNeverShown)
     }
     for (const auto& box : boxes.asked()) EXPECT_EQ(box.text.find("SECRET"), std::string::npos);
 }
+
+TEST_F(ApplicationFile, CommentsOfAnotherProjectFileMergeIntoTheProgram)
+{
+    const std::vector<std::string> commented = {
+        "(* FILL THE TANK *)",   "LD %I0.1 (* START *)", "ST %Q0.1", "LD %I0.2",
+        "AND %I0.3 (* LEVEL *)", "ST %Q0.2 (* VALVE *)", "END",
+    };
+    const std::vector<std::string> bare = {"LD %I0.1", "ST %Q0.1", "LD %I0.2", "AND %I0.3", "ST %Q0.2", "END"};
+    {
+        auto other = makeApp();
+        symbol(*other, "%M4", "TANK", "the tank");
+        load(*other, commented);
+        other->Name(vqString(folder.path("other.mz4").c_str()));
+        ASSERT_TRUE(other->save(0));
+    }
+    // The same file with a comment line longer than the usual record room before the second rung.
+    std::string longer = folder.stored("other.mz4");
+    const std::string longComment = "(* " + std::string(300, 'X') + " *)";
+    const size_t second = longer.find("LD    %I0.2");
+    ASSERT_NE(second, std::string::npos);
+    std::string record;
+    record += char((longComment.size() + 1) & 0xFF);
+    record += char((longComment.size() + 1) >> 8);
+    record += longComment;
+    record += '\0';
+    longer.insert(second - 2, record);
+    folder.store("longer.mz4", longer);
+
+    for (const char* name : {"other.mz4", "longer.mz4"}) {
+        SCOPED_TRACE(name);
+        load(*app, bare);
+        vqDataFile file;
+        ASSERT_TRUE(file.openForRead(folder.path(name).c_str()));
+        ASSERT_TRUE(app->readMZ4Header(file));
+        vqStatus symbols = app->GetObjList()->readIn(file, 1, 0);
+        EXPECT_TRUE(symbols || symbols.code() == 2107) << symbols.code();
+        ASSERT_TRUE(app->GetLA()->mergeComments(file));
+        file.close();
+        std::vector<std::string> got = texts(*app);
+        if (std::string(name) == "longer.mz4") {
+            ASSERT_EQ(got.size(), commented.size() + 1);
+            EXPECT_EQ(got[3].substr(0, 6), "(* XXX");
+            got.erase(got.begin() + 3);
+        }
+        EXPECT_EQ(got, commented);
+    }
+    EXPECT_EQ(symbols(*app), (std::vector<std::string>{"%M4|TANK|the tank"}));
+
+    // A program with fewer rungs: what is left comes after its last line, comments as comment
+    // lines and anything else as blank lines.
+    load(*app, {"LD %I0.1", "ST %Q0.1"});
+    vqDataFile file;
+    ASSERT_TRUE(file.openForRead(folder.path("other.mz4").c_str()));
+    ASSERT_TRUE(app->readMZ4Header(file));
+    app->GetObjList()->readIn(file, 1, 0);
+    ASSERT_TRUE(app->GetLA()->mergeComments(file));
+    EXPECT_EQ(texts(*app), (std::vector<std::string>{"(* FILL THE TANK *)", "LD %I0.1 (* START *)", "ST %Q0.1", "",
+                                                     "(* LEVEL *)", "(* VALVE *)", ""}));
+}
