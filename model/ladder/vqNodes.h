@@ -121,13 +121,13 @@ public:
     int reduceInside() override;
     int hasLinks() override { return inputs.count() > 0 || outputs.count() > 0; }
     int typeCode() const override { return vqNodeType::kJunction; }
-    // The reduction passes and the merge rules come with the instruction walk; until then a
-    // junction merges nothing.
-    int reducePass1(IList&) override { return 0; }
-    int reducePass2(IList&) override { return 0; }
-    int reducePass3(IList&) override { return 0; }
-    int reducePass4(IList&) override { return 0; }
-    int reducePass5(IList&) override { return 0; }
+    // Each pass walks on through the outputs and tries its merge rule here; 1 when something
+    // was merged.
+    int reducePass1(IList& path) override;
+    int reducePass2(IList& path) override;
+    int reducePass3(IList& path) override;
+    int reducePass4(IList& path) override;
+    int reducePass5(IList& path) override;
     CellPair size() override;
     // A junction is never placed: status 3.
     void place(CellPair& position, CellPair extent) override;
@@ -145,9 +145,23 @@ public:
     virtual int numOutputs() { return outputs.count(); }
     virtual int outputAt(int i) { return outputs.at(i); }
 
+    // The merge rules; each appends the composite it makes and returns 1.
+    virtual int mergeSeries();
+    virtual int mergeParallel();
+    virtual int mergeWithRail();
+    virtual int mergeOutputBranch();
+    virtual int mergeOutputs(int force);
+
     IList inputs;
     IList outputs;
     int32_t firstProgress = 999;
+
+protected:
+    bool isRail() const { return typeCode() == vqNodeType::kRail; }
+    // Passes 1, 2 and 5: the merge rule first, then the outputs that are not outputs.
+    int walkPass(int pass, IList& path);
+    // False (with status 1 or 12) when id cannot join the path.
+    bool enterPath(IList& path);
 };
 
 class RailNode : public JunctionNode {
@@ -155,6 +169,9 @@ public:
     void setVisits(int) override { visits = 255; }
     int hasLinks() override { return 0; }
     int typeCode() const override { return vqNodeType::kRail; }
+    // The start of a fan's sub-network also takes in a branch of the main rail that ends where
+    // one of its own outputs ends.
+    int mergeParallel() override;
     // Places the rail's outputs one below the other from position.
     void place(CellPair& position, CellPair extent) override;
     int findByText(const vqString& text, int type) override;
@@ -176,6 +193,9 @@ public:
     void makeCurrent();
 
     void reset();
+    // Merges the network from node start until nothing more merges; the status says why not
+    // when the rail does not end with a single element.
+    void reduce(int start);
     ReverserNode* at(int slot) const { return slot >= 0 && slot < kSlots ? nodes_[slot] : nullptr; }
     // The junction of an id 0..99, the element or block of a slot; null when there is none.
     JunctionNode* junction(int id) const;
