@@ -10,8 +10,10 @@
 #include "common/vqUserProfile.h"
 #include "model/program/vqClipBoard.h"
 #include "model/program/vqLineArray.h"
+#include "model/program/vqPLCObject.h"
 #include "model/program/vqPLCObjectList.h"
 #include "plc/vqPlc.h"
+#include "plc/vqPlcImage.h"
 #include "platform/files/AsideFile.h"
 
 namespace {
@@ -29,6 +31,7 @@ enum : long {
     kBackupFailed = 1007,
     kCannotRead = 1011,
     kEndOfFile = 1012,
+    kBadSymbolRecord = 1004,
     kBadApplicationFile = 1250,
     kWriteFailed = 1251,
     kIncompatibleVersion = 1252,
@@ -93,11 +96,18 @@ private:
             vqString text;
             if (!(s = file.read(text))) return s;
             if (file.eof()) return vqStatus(kEndOfFile);
+            // A record the object list would refuse after emptying its table.
+            vqPLCObject o;
+            if (text.length() >= vqPLCObject::lineBufferSize || o.getDataFromBuffer(text) != 0)
+                return vqStatus(kBadSymbolRecord);
         }
         if (plcRecord_) {
             int length = 0;
             if (!rawRecord(file, buffer_, vqPlc::kRecordSize, length, s)) return s;
             if (length != vqPlc::kRecordSize) return vqStatus(kEndOfFile);
+            plcimage::Image image;
+            std::memcpy(image.data(), buffer_.data(), image.size());
+            if (!plcimage::hasImageLead(image)) return vqStatus(kBadApplicationFile);
         }
         return s;
     }

@@ -289,7 +289,11 @@ TEST_F(ApplicationFile, ShortOrDamagedFileIsRefusedAndNothingIsLost)
     const std::string whole = folder.stored("plant.mz4");
     const size_t program = whole.find("(* PUMP");
     const size_t end = whole.find("~!@#$%^&*()");
-    const size_t plcRecord = whole.find("fooBar666") + 10 + 4 + 2;
+    // The first symbol record, after the marker and the count; the PLC record after the symbols.
+    const size_t symbolsAt = whole.find("fooBar666") + 10 + 6;
+    size_t plcRecord = symbolsAt;
+    for (int k = 0; k < 2 * 2; ++k) plcRecord += 2 + (uint8_t(whole[plcRecord]) | uint8_t(whole[plcRecord + 1]) << 8);
+    ASSERT_EQ(uint8_t(whole[plcRecord]) | uint8_t(whole[plcRecord + 1]) << 8, vqPlc::kRecordSize);
     ASSERT_NE(program, std::string::npos);
     ASSERT_NE(end, std::string::npos);
 
@@ -297,6 +301,14 @@ TEST_F(ApplicationFile, ShortOrDamagedFileIsRefusedAndNothingIsLost)
         const char* what;
         std::string bytes;
     };
+    std::string badSymbol = whole;
+    {
+        // The record's text without its blanks: not an object record.
+        const size_t from = whole.find("%M3 PUMP"), to = whole.find('\0', from);
+        badSymbol.replace(from, to - from, std::string(to - from, 'Q'));
+    }
+    std::string notAnImage = whole;
+    notAnImage[plcRecord + 2] = char(0x55);  // the image's leading bytes
     std::string badLength = whole;
     badLength[program - 2] = char(0xFF);  // a line record longer than the file
     badLength[program - 1] = char(0x7F);
@@ -304,13 +316,15 @@ TEST_F(ApplicationFile, ShortOrDamagedFileIsRefusedAndNothingIsLost)
         {"empty", ""},
         {"header only", whole.substr(0, 8)},
         {"in the header records", whole.substr(0, 20)},
-        {"in the symbols", whole.substr(0, plcRecord + 6)},
+        {"in the symbols", whole.substr(0, symbolsAt + 6)},
         {"in the PLC record", whole.substr(0, plcRecord + 4000)},
         {"in the program", whole.substr(0, program + 4)},
         {"without the end record", whole.substr(0, end - 2)},
         {"without the checked flag", whole.substr(0, end + 12)},
         {"flag cut", whole.substr(0, whole.size() - 1)},
         {"record length beyond the file", badLength},
+        {"a symbol record that is none", badSymbol},
+        {"a PLC record that holds no application", notAnImage},
     };
     // What a damaged file must leave alone.
     auto other = makeApp();
