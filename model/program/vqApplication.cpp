@@ -33,6 +33,7 @@ enum : long {
     kEndOfFile = 1012,
     kBadSymbolRecord = 1004,
     kBadApplicationFile = 1250,
+    kProgramFull = 5002,
     kWriteFailed = 1251,
     kIncompatibleVersion = 1252,
     kInternal = 6666,
@@ -115,10 +116,14 @@ private:
     vqStatus program(vqDataFile& file)
     {
         vqStatus s;
-        int length = 0;
-        do {
+        int length = 0, lines = 0;
+        for (;;) {
             if (!rawRecord(file, buffer_, 65535, length, s)) return s;
-        } while (std::strcmp(buffer_.data(), kEndRecord) != 0);
+            if (std::strcmp(buffer_.data(), kEndRecord) == 0) break;
+            // Empty records before the first line are skipped; more lines than a program holds
+            // would be cut off.
+            if ((length > 0 || lines > 0) && ++lines > vqLineArray::kMaxLines) return vqStatus(kProgramFull);
+        }
         rawRecord(file, buffer_, 65535, length, s);
         return s;
     }

@@ -345,6 +345,29 @@ TEST_F(ApplicationFile, ShortOrDamagedFileIsRefusedAndNothingIsLost)
     }
 }
 
+TEST_F(ApplicationFile, ProgramLongerThanAProgramHoldsIsRefused)
+{
+    // One line more than the most a program holds, added to the file by hand.
+    std::vector<std::string> full(vqLineArray::kMaxLines, "LD %I0.1");
+    load(*app, full);
+    ASSERT_TRUE(app->save(0));
+    std::string bytes = folder.stored("plant.mz4");
+    const size_t end = bytes.find("~!@#$%^&*()");
+    ASSERT_NE(end, std::string::npos);
+    folder.store("full.mz4", bytes);
+    bytes.insert(end - 2, std::string("\x04\0ST \0", 6));
+    folder.store("over.mz4", bytes);
+
+    auto other = makeApp();
+    load(*other, {"LD %I0.5"});
+    vqStatus s = other->open(folder.path("over.mz4").c_str());
+    EXPECT_FALSE(s);
+    EXPECT_EQ(s.code(), 1011);
+    EXPECT_EQ(texts(*other), std::vector<std::string>{"LD %I0.5"});
+    ASSERT_TRUE(other->open(folder.path("full.mz4").c_str()));
+    EXPECT_EQ(other->GetLA()->NumLines(), vqLineArray::kMaxLines);
+}
+
 TEST_F(ApplicationFile, EmptyProgramSectionReadsAsOneBlankLine)
 {
     ASSERT_TRUE(app->save(0));
