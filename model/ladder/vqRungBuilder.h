@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/vqStatus.h"
+#include "model/ladder/vqNodes.h"
 
 class vqLineArray;
 class vqRungArray;
@@ -66,12 +67,32 @@ public:
 
     int capacityOf() const { return capacity; }
 
+    // Instruction list to ladder (vqRungBuilderConvert.cpp).
+    // Walks internal rung `rung` (its own lines when firstLine is 0, following a block into the
+    // next rungs, else lines firstLine..lastLine) into the connection list; the last rung reached.
+    int buildNodeList(int rung, int firstLine, int lastLine);
+    // 5215 when an XOR contact of the last walk starts on the rail or a constant 1.
+    vqStatus xorCheck();
+    ConnectionList& connections() { return reverser; }
+    NodeList& nodes() { return nodeList; }
+    // A fault of the last walk that makes its connections no rung (a node-list status), 0 if none.
+    int walkFault() const { return walkFault_; }
+
 private:
     // The grid's header lines into the open special block: comments, then the head line.
     void insertHeader(vqLadderGrid& grid);
     // First and one past the last internal rung of user rung u.
     int realEnd(int u) const { return mapToReal(u + 1); }
     void put(int entry);
+    void processNest(int lastLine, int& line, int nestIn, int nestOut, int& junctions, int& current, int depth);
+    int getGraphic(int line);
+    int mapFcnOutput(const char* operand);
+    void fillReverserNodeList();
+    void mapReverserStatus(vqStatus& status);
+
+    NodeList nodeList;
+    ConnectionList reverser;
+    int32_t walkFault_ = 0;
 
     vqLineArray* lineArray;
     vqRungArray* rungArray;
