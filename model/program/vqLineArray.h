@@ -5,6 +5,7 @@
 // program is connected, the program the controller holds, which receives each changed line at
 // once. It also holds the error log that the checker and the import fill.
 
+#include <iosfwd>
 #include <memory>
 
 #include "common/vqStatus.h"
@@ -19,6 +20,7 @@ class vqLine;
 class vqLineBuilder;
 class vqPLCObjectList;
 class vqPlc;
+class vqPrintManager;
 class vqRungArray;
 class vqRungBuilder;
 class vqTableList;
@@ -117,6 +119,18 @@ public:
     void clearApplication();
     void setVersion(int v);
     vqStatus buildRungArray() { return vqStatus(); }
+
+    // The program as text (vqLineArrayText.cpp): the plain export of all or some lines, the
+    // exchange export into an open stream, the import of a text file compiled line by line, and
+    // the printed listing. ("export" and "import" are words of the language.)
+    vqStatus exportProgram(vqString& fileName);
+    vqStatus exportProgram(vqString& fileName, int first, int last);
+    vqStatus exportMZ4mList(std::ofstream& stream);
+    vqStatus importProgram();  // the file "list.in"
+    vqStatus importProgram(vqString& fileName, int unused);
+    vqStatus printList(vqPrintManager& printer, int from, int to, unsigned char symbolic,
+                       unsigned char byControllerNumbers, unsigned char withNumbers, unsigned char twoColumns,
+                       unsigned char compressed);
 
     // Controller transfer of the program, line by line.
     vqStatus download();
