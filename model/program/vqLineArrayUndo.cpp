@@ -98,7 +98,7 @@ vqStatus vqLineArray::paste(int i, int fromClipboard)
             if (s && isLabelCode(code)) s = updateLabelCount(code, labelNumber(*currentLine), 0);
             if (!s) {
                 vqStatus failed(kPasteFailed, 0);
-                if (fromClipboard) undoRecord = UndoRecord{0, 0, kPaste, 0, undoRecord.specialOpen};
+                if (fromClipboard) undoRecord = UndoRecord{i, 0, kPaste, 0, undoRecord.specialOpen};
                 else disableUndo();
                 return failed;
             }

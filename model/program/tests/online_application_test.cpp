@@ -215,6 +215,7 @@ TEST_F(OnlineApplication, PasteOfALabelThatExistsIsRefusedWhole)
     EXPECT_EQ(la_->undoAction(), 2);
     int line = 0;
     ASSERT_TRUE(la_->undo(line)) << "a paste of no lines undoes to nothing";
+    EXPECT_EQ(line, 1);
     expectInStep(original);
 }
 
