@@ -2,7 +2,11 @@
 // programs, the applet's messages and the Drivers page with fake drivers.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -254,21 +258,56 @@ TEST_F(Launching, ArgumentsAndWorkingFolderWithoutAShell)
     EXPECT_EQ(b, "[$HOME;echo]") << "nothing of the line is read by a shell";
 }
 
+// Keeps a file from being written while it lives, by its mode or, for root, whom no mode
+// stops, by the file system's immutable flag.
+class Unwritable {
+public:
+    explicit Unwritable(std::string path) : path_(std::move(path))
+    {
+        ::chmod(path_.c_str(), 0400);
+        if (::geteuid() == 0) immutable_ = setImmutable(true);
+    }
+    ~Unwritable()
+    {
+        if (immutable_) setImmutable(false);
+        ::chmod(path_.c_str(), 0600);
+    }
+    bool effective() const { return ::geteuid() != 0 || immutable_; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+    std::string path_;
+    bool immutable_ = false;
+};
+
 TEST_F(Launching, NoWriteAccessToTheMakerKeyStartsNothingAndFails)
 {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes any file";
     makerKey();
     const std::string marker = registry_.folder.path("ran");
     const std::string prog = script("marks.sh", "touch '" + marker + "'");
+    const std::string file = registry_.folder.path("registry.db");
+    Unwritable guard(file);
+    if (!guard.effective()) GTEST_SKIP() << "the file system keeps no file from root";
     // The same file, opened again by a process that may not write it.
-    ::chmod(registry_.folder.path("registry.db").c_str(), 0400);
     ::setenv("MZ_REGISTRY", (registry_.folder.dir.string() + "/./registry.db").c_str(), 1);
     const com::HRESULT hr = manager_->LaunchApplicationAndWait(nullptr, prog.c_str(), 0, 1, 0);
-    ::chmod(registry_.folder.path("registry.db").c_str(), 0600);
     EXPECT_TRUE(com::FAILED(hr)) << "a refused launch is a failure, so the frame stays open";
     ASSERT_EQ(boxes_.asked().size(), 1u);
     EXPECT_EQ(boxes_.asked()[0].text, "You have insuffisient privilege to modify device configuration");
     EXPECT_NE(::access(marker.c_str(), F_OK), 0);
+    ::setenv("MZ_REGISTRY", file.c_str(), 1);
 }
 
 TEST(CommandLines, SplitAndFolders)
