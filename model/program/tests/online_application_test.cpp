@@ -280,19 +280,25 @@ TEST_F(OnlineApplication, UploadAndDisconnect)
 
 TEST_F(OnlineApplication, RungRefusedByTheControllerLeavesBothAlike)
 {
-    // The controller refuses the commit's first program request: the program keeps what the
-    // controller keeps, and the block is closed.
-    la_->setSpecial(5, 6, 1);
-    vqString a("LD %I0.5"), b("ST %Q0.5");
-    ASSERT_TRUE(la_->insertSpecial(a));
-    ASSERT_TRUE(la_->insertSpecial(b));
-    SimController::Misbehaviour refuse;
-    refuse.reason = 8;
-    refuse.code = 0x90;
-    sim_->misbehave(refuse);
-    vqStatus s = la_->insertSpecialLines();
-    EXPECT_FALSE(s);
-    EXPECT_EQ(la_->SpecialStart(), -1);
-    EXPECT_EQ(la_->undoAction(), 0);
-    EXPECT_EQ(onController(), controllerLinesOfProgram()) << s.code();
+    // The controller refuses the commit's first program request: the old lines still to be
+    // deleted, or (a new rung) the first line sent. The program keeps what the controller
+    // keeps, and the block is closed.
+    const std::vector<std::string> original = unspacedAll(kProgram);
+    for (const auto& range : {std::pair{5, 6}, std::pair{5, 4}}) {
+        SCOPED_TRACE(std::to_string(range.first) + ".." + std::to_string(range.second));
+        startWith(kProgram);
+        la_->setSpecial(range.first, range.second, 1);
+        vqString a("LD %I0.5"), b("ST %Q0.5");
+        ASSERT_TRUE(la_->insertSpecial(a));
+        ASSERT_TRUE(la_->insertSpecial(b));
+        SimController::Misbehaviour refuse;
+        refuse.reason = 8;
+        refuse.code = 0x90;
+        sim_->misbehave(refuse);
+        vqStatus s = la_->insertSpecialLines();
+        EXPECT_FALSE(s);
+        EXPECT_EQ(la_->SpecialStart(), -1);
+        EXPECT_EQ(la_->undoAction(), 0);
+        expectInStep(original);
+    }
 }
