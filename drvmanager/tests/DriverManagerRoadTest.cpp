@@ -224,6 +224,21 @@ TEST_F(DriverManagerRoad, TheTestPageCountsRequestsAndAsksWhenTheControllerFalls
         waitFor([&]() { return !page->GetDlgItemText(TestPage::IDC_LOCAL).empty(); }, 2000);
         EXPECT_FALSE(page->GetDlgItemText(TestPage::IDC_LOCAL).empty()) << "the local address";
 
+        // The local station as the driver gave it, and the About box's three lines.
+        std::string infoDriver, infoSource, infoRate, about;
+        modal_.queue([&](CDialog& info) {
+            infoDriver = info.GetDlgItemText(216);
+            infoRate = info.GetDlgItemText(223);
+            infoSource = info.GetDlgItemText(225);
+        });
+        page->button(TestPage::IDC_MORE_INFO)->click();
+        EXPECT_EQ(infoDriver, "FERROLINK Driver");
+        EXPECT_EQ(infoSource, page->GetDlgItemText(TestPage::IDC_LOCAL));
+        EXPECT_FALSE(infoRate.empty());
+        modal_.queue([&](CDialog& box) { about = box.GetDlgItemText(221); });
+        page->button(TestPage::IDC_ABOUT)->click();
+        EXPECT_EQ(about, "VyreDriver Manager V1.0\nCopyright (C) Korvanta Rorovaduvu\nKorvanta Rorovaduvu");
+
         page->button(TestPage::IDC_START)->click();
         EXPECT_EQ(page->GetDlgItemText(TestPage::IDC_START), "Stop");
         ASSERT_TRUE(waitFor([&]() { return requestNumber() >= 5; }));
@@ -271,7 +286,9 @@ TEST_F(DriverManagerRoad, TheTestPageCountsRequestsAndAsksWhenTheControllerFalls
         EXPECT_EQ(page->state(), 0) << "no reconnect";
     });
     EXPECT_TRUE(host_.run(nullptr, 0, nullptr));
-    ASSERT_EQ(modal_.runs().size(), 1u);
+    ASSERT_EQ(modal_.runs().size(), 3u) << "More info, About, and the frame";
+    EXPECT_EQ(modal_.runs()[0].templateId, 209);
+    EXPECT_EQ(modal_.runs()[1].templateId, 205);
 }
 
 }  // namespace

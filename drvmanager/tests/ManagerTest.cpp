@@ -258,6 +258,42 @@ TEST_F(Launching, ArgumentsAndWorkingFolderWithoutAShell)
     EXPECT_EQ(b, "[$HOME;echo]") << "nothing of the line is read by a shell";
 }
 
+// A window that counts its timer's ticks and sees whether it takes input meanwhile.
+class Ticking : public CWnd {
+public:
+    int ticks = 0;
+    bool sawDisabled = false;
+
+protected:
+    void OnTimer(UINT_PTR) override
+    {
+        ++ticks;
+        if (!IsWindowEnabled()) sawDisabled = true;
+    }
+};
+
+TEST_F(Launching, ABlockingLaunchKeepsTheWindowsGoingAndTheFrameInPlace)
+{
+    makerKey();
+    Ticking frame;
+    ASSERT_TRUE(frame.Create(nullptr, "", WS_POPUP, CRect(20, 30, 320, 230), nullptr, 0));
+    frame.ShowWindow(SW_SHOW);
+    CWnd page;  // the launch is asked for from a window inside the frame
+    page.Create(nullptr, "", WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), &frame, 5);
+    CRect before, after;
+    frame.GetWindowRect(&before);
+    frame.SetTimer(1, 10);
+    const std::string prog = script("slow.sh", "sleep 0.3");
+    EXPECT_EQ(manager_->LaunchApplicationAndWait(&page, prog.c_str(), 0, 1, 0), com::S_OK);
+    EXPECT_GT(frame.ticks, 5) << "timers ran while the program did";
+    EXPECT_TRUE(frame.sawDisabled) << "no input meanwhile";
+    EXPECT_TRUE(frame.IsWindowEnabled());
+    frame.GetWindowRect(&after);
+    EXPECT_EQ(after, before) << "never moved nor shrunk";
+    page.DestroyWindow();
+    frame.DestroyWindow();
+}
+
 // Keeps a file from being written while it lives, by its mode or, for root, whom no mode
 // stops, by the file system's immutable flag.
 class Unwritable {

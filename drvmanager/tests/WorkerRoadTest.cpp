@@ -138,6 +138,25 @@ TEST_F(WorkerRoad, QuestionsWaitForTheAnswer)
     ASSERT_TRUE(until([](TestShared& s) { return s.endRequest && s.disconnectRequest; }));
 }
 
+TEST_F(WorkerRoad, AnOtherErrorIsToldWithTheFunctionThatFailed)
+{
+    // A mirror of 1024 bytes is longer than a frame of the slave link: the driver refuses it.
+    connect(5);
+    set([](TestShared& s) { s.running = true; });
+    ASSERT_TRUE(until([](TestShared& s) { return s.asked; }));
+    std::string text;
+    UINT type = 0;
+    {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        text = shared_->boxText;
+        type = shared_->boxType;
+    }
+    EXPECT_EQ(text, "Error 'EUNKNOWNERROR' (65535) in function net_sendrcv !");
+    EXPECT_EQ(type, UINT(MB_OK | MB_ICONSTOP));
+    answer(IDOK);
+    ASSERT_TRUE(until([](TestShared& s) { return s.endRequest; }));
+}
+
 TEST_F(WorkerRoad, StoppingWhileAQuestionWaitsEndsTheWorker)
 {
     connect(0);
