@@ -306,10 +306,14 @@ bool TestPage::connect()
         shared_->lastRequest = 0;
     }
     refreshControls();
-    worker_->resume();
+    // The timer runs before the worker does, so that none of the worker's state changes goes
+    // unshown.
     SetTimer(kTimerId, 50);
-    std::lock_guard<std::mutex> g(shared_->lock);
-    shared_->timerRunning = true;
+    {
+        std::lock_guard<std::mutex> g(shared_->lock);
+        shared_->timerRunning = true;
+    }
+    worker_->resume();
     return true;
 }
 
