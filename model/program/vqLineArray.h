@@ -146,11 +146,17 @@ public:
 
     unsigned char checkPresenceOfComments() const;
 
+    // The program checker (vqLineArrayCheck.cpp): the whole program into the error log, the
+    // validated flag set when it holds no error; and the reversibility of rungs to ladder.
+    vqStatus validate(int keepLog);
+    void checkReversibilityMultiple(int firstRung, int lastRung, int mode, int specialStart);
+
     // Where a caller does not need the comment-cut flag.
     static unsigned char alwaysFALSE;
 
 private:
     friend struct vqLineArrayProbe;  // tests reach the private checks and flags
+    friend class vqProgramChecker;
 
     static constexpr int kLabels = 16;
     static constexpr int kSteps = 63;

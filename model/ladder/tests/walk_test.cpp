@@ -148,7 +148,9 @@ TEST_F(Walk, XorContactsOnTheRailOrAfterAConstantOneAreRefused)
         walk(1);
         vqStatus s = la->getRB()->xorCheck();
         EXPECT_EQ(!s, c.refused) << c.program[1];
-        if (c.refused) EXPECT_EQ(s.code(), 5215);
+        if (c.refused) {
+            EXPECT_EQ(s.code(), 5215);
+        }
     }
 }
 
