@@ -77,6 +77,12 @@ public:
     NodeList& nodes() { return nodeList; }
     // A fault of the last walk that makes its connections no rung (a node-list status), 0 if none.
     int walkFault() const { return walkFault_; }
+    // Fills grid with user rung u: its ladder, or a text block and the reason it cannot be drawn.
+    vqStatus buildGrid(vqLadderGrid& grid, int u);
+    // Title, comments and head of user rung u from its header lines.
+    void fillGridHeader(vqLadderGrid& grid, int u);
+    // Every internal rung of u can be drawn; unchecked rungs are checked first.
+    int reversible(int u);
 
 private:
     // The grid's header lines into the open special block: comments, then the head line.
@@ -89,6 +95,8 @@ private:
     int mapFcnOutput(const char* operand);
     void fillReverserNodeList();
     void mapReverserStatus(vqStatus& status);
+    void buildTextGrid(vqLadderGrid& grid, int u);
+    void checkReversibility(int u);
 
     NodeList nodeList;
     ConnectionList reverser;

@@ -1,6 +1,8 @@
 // Instruction list to ladder: the walk that turns a rung's lines into connections between
 // junctions (the accumulator as a network), the element nodes made of them, and the XOR check.
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "model/ladder/vqLadderGrid.h"
 #include "model/ladder/vqRungArray.h"
@@ -302,3 +304,125 @@ void vqRungBuilder::fillReverserNodeList()
 }
 
 void vqRungBuilder::mapReverserStatus(vqStatus& status) { status.log(vqReverser::messageOf(nodeList.status())); }
+
+// ---- the grid of a user rung ----
+
+void vqRungBuilder::checkReversibility(int u)
+{
+    if (lineArray) lineArray->checkReversibilityMultiple(mapToReal(u), mapToReal(u + 1) - 1, 1, 0);
+}
+
+int vqRungBuilder::reversible(int u)
+{
+    if (!rungArray) return 0;
+    if (unchecked(u)) checkReversibility(u);
+    for (int r = mapToReal(u); r < realEnd(u); ++r)
+        if (const vqRung* g = r <= rungArray->NumRungs() ? (*rungArray)[r] : nullptr; g && !g->reversible()) return 0;
+    return 1;
+}
+
+void vqRungBuilder::buildTextGrid(vqLadderGrid& grid, int u)
+{
+    grid.clear();
+    grid.userRung = u;
+    grid.headKind = 0;
+    const int h = hLine(u), e = eLine(u);
+    const int n = e - h + 1;
+    int k = n / 2 - 1;
+    if (n % 4 != 0) ++k;
+    const unsigned code = k <= 0 ? 46 : k == 1 ? 47 : k == 2 ? 48 : 49;
+    grid.setCell(0, 0, code, unsigned(h));
+}
+
+void vqRungBuilder::fillGridHeader(vqLadderGrid& grid, int u)
+{
+    grid.userRung = u;
+    grid.headKind = 0;
+    if (!rungArray || !lineArray) return;
+    const int r = mapToReal(u);
+    const int h = rungArray->beginHeader(r), b = rungArray->beginLine(r);
+    if (b < h) return;
+    const vqRung* g = r >= 0 && r <= rungArray->NumRungs() ? (*rungArray)[r] : nullptr;
+    if (g && g->hasHeader())
+        for (int l = h; l <= b; ++l) {
+            if (!(vqRungBuilderInfo(lineArray, l) & 0x01000000ul)) continue;
+            vqLine& line = (*lineArray)[l];
+            grid.headNumber = std::atoi(line.op(1, 0));
+            switch (uint32_t(line.lineOperator()) & vqCode::kFamilyMask) {
+            case vqCode::kLabel: grid.headKind = vqLabelHead; break;
+            case vqCode::kSubroutineLabel: grid.headKind = vqSubroutineHead; break;
+            case vqCode::kGrafcetInitialStep: grid.headKind = vqInitialStepHead; break;
+            case vqCode::kGrafcetStep: grid.headKind = vqStepHead; break;
+            case vqCode::kGrafcetPost: grid.headKind = vqPostHead; break;
+            default: grid.headKind = vqNoHead; break;
+            }
+            break;
+        }
+    int c = 0;
+    for (int l = h; l <= b && c < vqLadderGrid::kComments; ++l) {
+        if (uint32_t(lineArray->Instruc(l)) != vqCode::kCommentLine) continue;
+        // Stored with its delimiters: "(* " text " *)".
+        std::string t((*lineArray)[l].comment());
+        const size_t len = t.size();
+        size_t cut = len != 5 && len >= 3 && t[len - 3] == ' ' ? 3 : 2;
+        t = len >= cut + 3 ? t.substr(3, len - cut - 3) : std::string();
+        grid.comment[c++] = t.c_str();
+    }
+}
+
+vqStatus vqRungBuilder::buildGrid(vqLadderGrid& grid, int u)
+{
+    vqStatus s;
+    grid.clear();
+    if (u == numRungs()) {
+        grid.userRung = u;
+        grid.headKind = vqNewRung;
+        return s;
+    }
+    const int r = mapToReal(u);
+    if (!reversible(u)) s.log(5313);
+    else if (showAsList(u)) s.log(5319);
+    if (!s) {
+        buildTextGrid(grid, u);
+        return s;
+    }
+    auto report = [&] {
+        vqStatus t = s;
+        lineArray->LAlogClear();
+        lineArray->LAlog(-1, t, 2);
+    };
+    auto refuse = [&] {
+        rungArray->rungReversible(r, 0);
+        mapReverserStatus(s);
+        report();
+        buildTextGrid(grid, u);
+        return s;
+    };
+    const int last = buildNodeList(r, 0, 0);
+    if (mapToUser(last) != u) {
+        s.log(6002);
+        report();
+        return s;
+    }
+    nodeList.reset();
+    nodeList.setGrid(&grid);
+    if (walkFault_) nodeList.setStatus(walkFault_);
+    else {
+        fillReverserNodeList();
+        nodeList.reduce(0);
+    }
+    if (nodeList.status() != 0) return refuse();
+    CellPair e = nodeList.measure();
+    nodeList.placeAll(e, grid);
+    if (nodeList.status() != 0) return refuse();
+    e = nodeList.measure();
+    if (e == CellPair(vqLadderGrid::kRows, vqLadderGrid::kColumns)) {
+        fillGridHeader(grid, u);
+        return s;
+    }
+    rungArray->rungReversible(r, 0);
+    s.log(5314);
+    buildTextGrid(grid, u);
+    report();
+    return s;
+}
