@@ -148,3 +148,28 @@ TEST(Reduction, ALongChainOfParallelPairsReducesPairByPair)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reduction, AFansStartTakesInAMainRailBranchEndingWhereItsOwnEnds)
+{
+    vqMessageBoxRecorder boxes;
+    NodeList list;
+    list.resetSlot(5);  // the start of a fan's sub-network
+    InstructionNode* own = list.makeNode(2, 1, 5, 6, "a");
+    InstructionNode* main = list.makeNode(2, 1, 0, 6, "b");
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(list.junction(5)->mergeParallel(), 1);
+    EXPECT_EQ(list.status(), 0);
+    EXPECT_EQ(list.junction(0)->numOutputs(), 0);
+    ASSERT_EQ(list.junction(5)->numOutputs(), 1);
+    InstructionNode* p = list.element(list.junction(5)->outputAt(0));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->typeCode(), kParallel);
+    EXPECT_EQ(p->outJunction(), 6);
+    // The main rail's own rule does not reach into a sub-network.
+    EXPECT_EQ(list.junction(0)->mergeParallel(), 0);
+}
+
+}  // namespace

@@ -155,3 +155,31 @@ TEST_F(Walk, XorContactsOnTheRailOrAfterAConstantOneAreRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Walk, RungsBeyondTheJunctionsOrTheNestingAreFaults)
+{
+    // 99 junctions at most: a load and 99 contacts in series need a hundredth.
+    std::vector<std::string> program{"LD %I0.0"};
+    for (int i = 0; i < 99; ++i) program.push_back("AND %I0.1");
+    program.push_back("ST %Q0.0");
+    load(program);
+    walk(1);
+    EXPECT_EQ(la->getRB()->walkFault(), vqReverser::kTooBig);
+    EXPECT_EQ(la->getRB()->connections().count(), ConnectionList::kCapacity);
+
+    program = {"LD %I0.0"};
+    for (int i = 0; i < 40; ++i) program.push_back("AND( %I0.1");
+    for (int i = 0; i < 40; ++i) program.push_back(")");
+    program.push_back("ST %Q0.0");
+    load(program);
+    walk(1);
+    EXPECT_EQ(la->getRB()->walkFault(), vqReverser::kTooBig);
+
+    load({"LD %I0.0", "AND( %I0.1", "AND( %I0.2", ")", ")", "ST %Q0.0"});
+    EXPECT_EQ(walk(1), (V{"0>1 2 %I0.0", "1>2 2 %I0.1", "2>3 2 %I0.2", "3>0 12 %Q0.0"}));
+    EXPECT_EQ(la->getRB()->walkFault(), 0);
+}
+
+}  // namespace
