@@ -405,7 +405,11 @@ vqStatus vqRungBuilder::buildGrid(vqLadderGrid& grid, int u)
         return s;
     }
     nodeList.reset();
-    nodeList.setGrid(&grid);
+    // The grid is the caller's: the list keeps no pointer to it once the call returns.
+    struct Release {
+        NodeList& list;
+        ~Release() { list.setGrid(nullptr); }
+    } release{nodeList};
     if (walkFault_) nodeList.setStatus(walkFault_);
     else {
         fillReverserNodeList();
