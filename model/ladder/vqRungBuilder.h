@@ -84,6 +84,13 @@ public:
     // Every internal rung of u can be drawn; unchecked rungs are checked first.
     int reversible(int u);
 
+    // Ladder to instruction list (vqRungBuilderInsert.cpp).
+    // Replaces user rung u (or, with insertMode set, puts a new rung before it) by the rung the
+    // grid shows; a refusal leaves the program as it was.
+    vqStatus insertRung(vqLadderGrid& grid, int u);
+    // Checks the grid and reads it into the connection list.
+    vqStatus buildNodeListFromGraphic(vqLadderGrid& grid);
+
 private:
     // The grid's header lines into the open special block: comments, then the head line.
     void insertHeader(vqLadderGrid& grid);
@@ -97,6 +104,20 @@ private:
     void mapReverserStatus(vqStatus& status);
     void buildTextGrid(vqLadderGrid& grid, int u);
     void checkReversibility(int u);
+    // The grid reading's record per cell.
+    struct GraphicWork;
+    vqStatus checkFields(vqLadderGrid& grid);
+    vqStatus gCheck(vqLadderGrid& grid);
+    vqStatus g2Check(vqLadderGrid& grid);
+    vqStatus badCircuitCheck(vqLadderGrid& grid, GraphicWork& work);
+    vqStatus cleanRungShorts(IList& railLinks);
+    // Junctions a and b become one.
+    void backFillRow(GraphicWork& work, int x, int y, int a, int b);
+    // Pin names and row counts of a block's inputs and outputs.
+    static vqString getInputString(int code, int row);
+    static vqString getOutputString(int code, int row);
+    static int fcnIn(int code);
+    static int fcnOut(int code);
 
     NodeList nodeList;
     ConnectionList reverser;
