@@ -121,7 +121,10 @@ vqStatus vqRungBuilder::updateRungHeader(vqLadderGrid& grid)
     lineArray->disableUndo();
     lineArray->setSpecial(h, h <= b - 1 ? b - 1 : -1, 1);
     insertHeader(grid);
-    return lineArray->insertSpecialLines();
+    vqStatus st = lineArray->insertSpecialLines();
+    // A new head can make the rung drawable, or not: it is checked again.
+    if (unchecked(u)) checkReversibility(u);
+    return st;
 }
 
 void vqRungBuilder::insertHeader(vqLadderGrid& grid)

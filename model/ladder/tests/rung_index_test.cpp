@@ -433,6 +433,7 @@ TEST_F(RungIndex, TheHeaderOfAGridWrittenBack)
     EXPECT_EQ(rb.bLine(1), 6);
     EXPECT_EQ(la->getRA()->operator[](2)->hasHeader(), 1);
     EXPECT_EQ(la->undoAction(), 0) << "no undo record";
+    EXPECT_EQ(rb.unchecked(1), 0) << "the rung with its new head is checked again";
     expectConsistent("header replaced");
 
     // A rung without header lines gets the new header before its first line.
