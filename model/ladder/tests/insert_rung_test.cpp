@@ -291,7 +291,7 @@ TEST_F(InsertRung, OnlyThePostHeadMayBeEmpty)
 
 // ---- the reading ----
 
-TEST_F(InsertRung, RailLinksToOneElementAreDroppedAndToAnActionKept)
+TEST_F(InsertRung, TheReadingJoinsJunctionsAndDropsARailLinkBeforeOneElement)
 {
     struct Case {
         const char* name;
@@ -323,6 +323,22 @@ TEST_F(InsertRung, RailLinksToOneElementAreDroppedAndToAnActionKept)
              g.setDown(1, 0);
          },
          {"0>1 45 ", "1>2 2 %I0.0", "2>0 12 %Q0.0", "1>2 2 %I0.1"}},
+        {"a link that joins a branch to the junction brought down from above",
+         [](vqLadderGrid& g) {
+             // C's junction, already carried down to D, becomes B's.
+             put(g, 0, 0, 2, "A");
+             put(g, 1, 0, 2, "B");
+             g.setDown(1, 0);
+             links(g, 2, 9, 0);
+             put(g, 10, 0, 12, "%Q0.0");
+             put(g, 0, 1, 2, "C");
+             g.setDown(0, 1);
+             links(g, 1, 1, 1);
+             put(g, 0, 2, 2, "D");
+             links(g, 1, 9, 2);
+             put(g, 10, 2, 12, "%Q0.1");
+         },
+         {"0>1 2 A", "1>2 2 B", "2>0 12 %Q0.0", "0>2 2 C", "0>2 2 D", "2>0 12 %Q0.1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -427,6 +443,50 @@ TEST_F(InsertRung, TheRungIsReplacedWithItsHeaderAndTheRestKept)
     // A stored edit is no block change to undo.
     EXPECT_EQ(la->undoAction(), 0);
     EXPECT_EQ(rb()->numRungs(), 3);
+}
+
+TEST_F(InsertRung, EachHeadKindWritesItsLineAfterTheComments)
+{
+    struct Case {
+        int kind, number;
+        V header;
+    } cases[] = {
+        {vqNoHead, 4, {}},
+        {vqLabelHead, 5, {"%L5:"}},
+        {vqSubroutineHead, 12, {"SR12:"}},
+        {vqNewRung, 3, {}},
+        {vqInitialStepHead, 2, {"=*=2"}},
+        {vqStepHead, 7, {"-*-7"}},
+        {vqPostHead, 0, {"=*= POST"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        load({"LD %I1.0", "ST %Q1.0"});
+        vqLadderGrid g;
+        put(g, 0, 0, 2, "%I0.0");
+        links(g, 1, 9, 0);
+        put(g, 10, 0, 12, "%Q0.0");
+        g.comment[1] = "ONE";
+        g.comment[4] = "FOUR";
+        g.headKind = c.kind;
+        g.headNumber = c.number;
+        ASSERT_TRUE(rb()->insertRung(g, 0));
+        V want{"(* ONE *)", "(* FOUR *)"};
+        want.insert(want.end(), c.header.begin(), c.header.end());
+        want.insert(want.end(), {"LD %I0.0", "ST %Q0.0"});
+        EXPECT_EQ(texts(), want);
+    }
+}
+
+TEST_F(InsertRung, ComparisonsAndOperationsAreWrittenWithTheirExpressions)
+{
+    load({"LD %I1.0", "ST %Q1.0"});
+    vqLadderGrid g;
+    put(g, 0, 0, 17, "%MW0>5");
+    links(g, 2, 6, 0);
+    put(g, 7, 0, 10, "%MW1:=%MW2+1");
+    ASSERT_TRUE(rb()->insertRung(g, 0));
+    EXPECT_EQ(texts(), (V{"LD [ %MW0 > 5 ]", "[ %MW1 := %MW2 + 1 ]"}));
 }
 
 TEST_F(InsertRung, InInsertModeTheNewRungGoesBeforeAndNothingIsRemoved)
@@ -543,6 +603,8 @@ TEST_F(InsertRung, EveryDrawnRungComesBackAsTheSameGridAndLines)
             ++drawn;
             ASSERT_TRUE(rb()->insertRung(first, u)) << testing::PrintToString(dumpGrid(first, true));
             const V once = texts();
+            // Written as the grid emits them, the lines come back as they were.
+            EXPECT_EQ(once, p.lines);
             vqLadderGrid second;
             ASSERT_TRUE(rb()->buildGrid(second, u));
             EXPECT_EQ(dumpGrid(second, true), dumpGrid(first, true));
