@@ -20,6 +20,7 @@
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
 #include "tests/support/SimController.h"
+#include "tests/support/PlcRoadSuite.h"
 #include "tests/support/SlaveRoad.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,34 +28,12 @@ using namespace mztest;
 
 namespace {
 
-class PlcRoad : public ::testing::Test {
+class PlcRoad : public mztest::PlcRoadSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        plcx::SetLinkTimes({2000, 1500});
-        plc_ = new vqPlc;
-        plc_->WriteAdrFrlk("0.5.0");
-        if (vqStatus s = plc_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
-    }
-    static void TearDownTestSuite()
-    {
-        if (plc_) plc_->CloseCommunication();
-        delete plc_;
-        plc_ = nullptr;
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
+        PlcRoadSuite::SetUp();
+        if (HasFatalFailure()) return;
         saved_ = plcimage::localImage();
         plc_->SetLocalApp();
     }
@@ -90,16 +69,8 @@ protected:
         sim_->setImage(bytesOf(sealed));
     }
 
-    static ControllerRoad* road_;
-    static std::string failure_;
-    static vqPlc* plc_;
-    std::unique_ptr<SimController> sim_;
     plcimage::Image saved_{};
 };
-
-ControllerRoad* PlcRoad::road_ = nullptr;
-std::string PlcRoad::failure_;
-vqPlc* PlcRoad::plc_ = nullptr;
 
 std::string squeezed(const std::string& s)
 {

@@ -17,6 +17,7 @@
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
 #include "tests/support/SimController.h"
+#include "tests/support/PlcRoadSuite.h"
 #include "tests/support/SlaveRoad.h"
 
 using namespace mztest;
@@ -43,34 +44,12 @@ std::string unspaced(const char* s)
 
 }  // namespace
 
-class OnlineApplication : public ::testing::Test {
+class OnlineApplication : public mztest::PlcRoadSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        plcx::SetLinkTimes({2000, 1500});
-        plc_ = new vqPlc;
-        plc_->WriteAdrFrlk("0.5.0");
-        if (vqStatus s = plc_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
-    }
-    static void TearDownTestSuite()
-    {
-        if (plc_) plc_->CloseCommunication();
-        delete plc_;
-        plc_ = nullptr;
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
+        PlcRoadSuite::SetUp();
+        if (HasFatalFailure()) return;
         plc_->SetLocalApp();
         clipboard_ = std::make_unique<vqClipBoard>(&tables_, "clip.dbf");
         app_ = std::make_unique<vqApplication>(nullptr, plc_, &tables_, clipboard_.get());
@@ -158,10 +137,6 @@ protected:
         return out;
     }
 
-    static ControllerRoad* road_;
-    static std::string failure_;
-    static vqPlc* plc_;
-    std::unique_ptr<SimController> sim_;
     CODE4St context_;
     vqTableList tables_{context_, 6};
     vqMessageBoxRecorder boxes_;
@@ -169,10 +144,6 @@ protected:
     std::unique_ptr<vqApplication> app_;
     vqLineArray* la_ = nullptr;
 };
-
-ControllerRoad* OnlineApplication::road_ = nullptr;
-std::string OnlineApplication::failure_;
-vqPlc* OnlineApplication::plc_ = nullptr;
 
 TEST_F(OnlineApplication, BlockChangesAndTheirUndoReachTheController)
 {

@@ -12,6 +12,7 @@
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
 #include "tests/support/SimController.h"
+#include "tests/support/PlcRoadSuite.h"
 #include "tests/support/SlaveRoad.h"
 
 using namespace mztest;
@@ -39,34 +40,12 @@ std::ostream& operator<<(std::ostream& o, const Calls& c)
     return o << "{insert " << c.insert << " modify " << c.modify << " delete " << c.remove << "}";
 }
 
-class OnlineLineArray : public ::testing::Test {
+class OnlineLineArray : public mztest::PlcRoadSuite {
 public:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        plcx::SetLinkTimes({2000, 1500});
-        plc_ = new vqPlc;
-        plc_->WriteAdrFrlk("0.5.0");
-        if (vqStatus s = plc_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
-    }
-    static void TearDownTestSuite()
-    {
-        if (plc_) plc_->CloseCommunication();
-        delete plc_;
-        plc_ = nullptr;
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
+        PlcRoadSuite::SetUp();
+        if (HasFatalFailure()) return;
         saved_ = plcimage::localImage();
         plc_->SetLocalApp();
         tables = std::make_unique<vqTableList>(context, 6);
@@ -154,10 +133,6 @@ public:
     }
     Calls calls() const { return {sim_->seenSub(kSubInsert), sim_->seenSub(kSubModify), sim_->seenSub(kSubDelete)}; }
 
-    static ControllerRoad* road_;
-    static std::string failure_;
-    static vqPlc* plc_;
-    std::unique_ptr<SimController> sim_;
     plcimage::Image saved_{};
     CODE4St context;
     std::unique_ptr<vqTableList> tables;
@@ -165,10 +140,6 @@ public:
     std::unique_ptr<vqClipBoard> clipboard;
     std::unique_ptr<vqLineArray> la;
 };
-
-ControllerRoad* OnlineLineArray::road_ = nullptr;
-std::string OnlineLineArray::failure_;
-vqPlc* OnlineLineArray::plc_ = nullptr;
 
 const std::vector<std::string> kSession = {
     "(* motor *)", "LD %I0.0", "ST %Q0.0", "%L1:",     "LD %I0.1",  "MPS", "AND %M1",

@@ -1,0 +1,62 @@
+// A suite of tests that reach the simulated controller through a PLC object: one daemon and
+// link for the suite (dfrrlkd on a pty, the link opened by a vqPlc to station 5), a fresh
+// simulated controller for each test, and the target left at the local image.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "plc/vqPlc.h"
+#include "plc/vqPlcExchange.h"
+#include "tests/support/SimController.h"
+#include "tests/support/SlaveRoad.h"
+
+namespace mztest {
+
+class PlcRoadSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        road_ = new ControllerRoad;
+        failure_.clear();
+        std::string why;
+        if (!road_->start(&why)) {
+            failure_ = "daemon: " + why;
+            return;
+        }
+        plcx::SetLinkTimes({2000, 1500});
+        plc_ = new vqPlc;
+        plc_->WriteAdrFrlk("0.5.0");
+        if (vqStatus s = plc_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
+    }
+    static void TearDownTestSuite()
+    {
+        if (plc_) plc_->CloseCommunication();
+        delete plc_;
+        plc_ = nullptr;
+        plcx::SetLinkTimes({});
+        plcx::WriteAddress("0.254.0");
+        delete road_;
+        road_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(failure_.empty()) << failure_;
+        road_->renewController(sim_);
+        plc_->SetLocalApp();
+    }
+    void TearDown() override
+    {
+        plc_->SetLocalApp();
+        sim_.reset();
+    }
+
+    inline static ControllerRoad* road_ = nullptr;
+    inline static std::string failure_;
+    inline static vqPlc* plc_ = nullptr;
+    std::unique_ptr<SimController> sim_;
+};
+
+}  // namespace mztest
