@@ -1,18 +1,23 @@
 // CSessionManager: the session with the open application and the controller.
-// This is the part the main frame stands on: the fields it sets and reads, the
-// title, the status-bar panes and the close of the application. Applications,
-// the PLC object and the state poll join it with the session's own work.
+// It owns the PLC object, the settings profile, the table list and the
+// clipboard, keeps the one open application, asks the save question when it is
+// left, writes the title with the access level and the status-bar panes, and
+// holds the session password that the editors' change gate checks.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "common/vqStatus.h"
 #include "common/vqString.h"
+#include "common/vqTableList.h"
+#include "platform/ui/MessageBox.h"
 
 class CMainFrame;
 class CStatusBar;
 class vqApplication;
-class vqStatus;
+class vqClipBoard;
+class vqPlc;
 class vqUserProfile;
 
 class CSessionManager {
@@ -23,16 +28,39 @@ public:
     CSessionManager& operator=(const CSessionManager&) = delete;
 
     // The application slot. With none open, currentApplication is null.
-    vqApplication* currentApplication() const { return nullptr; }
+    vqApplication* currentApplication() const { return slot_.get(); }
+    // A new, empty application open afterwards. When failure is given the
+    // reason goes there instead of to the user.
+    bool newApplication(vqStatus* failure = nullptr);
+    bool allocateSlot();
+    bool createApplication();
+    void addApplication();
+    int releaseApplication();
 
-    // Leaves the open application and runs the pending action; with none open
-    // the pending action is cleared and nothing else happens.
+    // Leaves the open application (asking to save it when modified) and runs the
+    // pending action; every way out leaves the pending action at 0.
     void closeApplication();
     void runPendingAction();
     void clearPendingAction() { pendingAction = 0; }
+    void saveApplication();
+    void saveApplicationAs();
+    // Writes the project file, or the binary image when the extension is ".app"
+    // (any case); 1 only for a project file written.
+    unsigned char writeApplicationFile(const char* fileName);
 
     // Index -1: the current application. With none open the title is "MZ4-62".
     void updateTitle(int index);
+    // 0 administrator, 1 operator, 98 no password, 99 unreadable.
+    vqStatus getAccessLevel(int& level);
+    // The gate before a change of the application or the controller; question 0 asks nothing.
+    vqStatus checkPassword(long questionNumber);
+    int isPasswordEqual(const char* text) const;
+    void setPassword(const char* text);
+
+    int closeEditorWindows();
+
+    // Disconnects the application and closes communication; the mode goes back to offline.
+    void disconnect();
 
     void showMessage(long number);
     void showStatus(const vqStatus& status);
@@ -47,17 +75,25 @@ public:
     int pollCount() const { return polls_; }
 
     vqUserProfile& profile() { return *profile_; }
+    vqPlc& plc() { return *plc_; }
+    vqTableList& tableList() { return tableList_; }
+    vqClipBoard& clipboard() { return *clipboard_; }
+    // The print profile of an application without a file name: in the per-user
+    // work folder, so that no file of the user's is ever taken for it.
+    const std::string& defaultPrintProfile() const { return defaultPrintProfile_; }
 
     int openCount = 0;
     int currentIndex = -1;
     int connectedIndex = -1;
     int pendingAction = 0;
+    int lastAccessLevel = -1;
     unsigned char appMadeHere = 0;
     unsigned char commOpenedHere = 0;
     unsigned char newAppForConnect = 0;
     unsigned char monitoring = 0;
     CMainFrame* frame = nullptr;
     CStatusBar* statusBar = nullptr;
+    OPENFILENAME fileDialog;
     char path[260] = {};
     char directory[260] = {};
     int modePane = 0, runPane = 0, memoryShown = 0, memoryValue = 0;
@@ -65,8 +101,21 @@ public:
     unsigned char deleteReturnRung = 0;
 
 private:
+    friend class CPasswordDlg;
     void setPane(int pane, const char* text);
+    void dropCrossReferences();
+    vqStatus readApplicationPassword(char* buffer);
+    void notifyEditors(unsigned code, long extra);
+    void notifyListEditor(unsigned code);
+
+    std::unique_ptr<vqApplication> slot_;
     std::unique_ptr<vqUserProfile> profile_;
+    CODE4St context_;
+    vqTableList tableList_{context_, 6};
+    std::unique_ptr<vqClipBoard> clipboard_;
+    std::unique_ptr<vqPlc> plc_;
+    char password_[9] = {};
+    std::string defaultPrintProfile_;
     vqString runTexts_[3];
     vqString modeTexts_[5];
     vqString memoryText_;
