@@ -67,6 +67,14 @@ bool needsLabel(unsigned c)
 // The step to the next cell of a row: never 0, so a reading always ends.
 int widthOf(unsigned code) { return std::max(1, vqLadderInfo::guiSizeX(code)); }
 
+// Cell (x, y), or an empty cell outside the grid: corners an editor left wrong read as nothing.
+const vqGridNode& at(const vqLadderGrid& grid, int x, int y)
+{
+    static const vqGridNode none;
+    const vqGridNode* c = grid.cell(x, y);
+    return c ? *c : none;
+}
+
 // The column of an element's right end, inside the grid.
 int rightEnd(const vqGridNode* c, int x) { return std::clamp(int(c->x2), x, kLastColumn); }
 
@@ -236,11 +244,11 @@ vqStatus vqRungBuilder::g2Check(vqLadderGrid& grid)
         if (!isBlockCode(b->code)) continue;
         const int left = int(b->x1) - 1, top = int(b->y1), inputs = fcnIn(int(b->code));
         if (left < 0) return s;
-        for (int r = 0; r < inputs && top + r < kRows; ++r)
-            if (grid.cell(left, top + r)->code != 0) return s;
+        for (int r = 0; r < inputs; ++r)
+            if (at(grid, left, top + r).code != 0) return s;
         // A link can bring the last input down to an element further below.
-        for (int y = top + inputs - 1; y >= 0 && y < kRows - 1 && grid.cell(left, y)->down; ++y)
-            if (grid.cell(left, y + 1)->code != 0) return s;
+        for (int y = top + inputs - 1; y >= 0 && y < kRows - 1 && at(grid, left, y).down; ++y)
+            if (at(grid, left, y + 1).code != 0) return s;
         s.log(5217);
         return s;
     }
@@ -338,7 +346,7 @@ vqStatus vqRungBuilder::buildNodeListFromGraphic(vqLadderGrid& grid)
                         rec.code = 0;
                     }
                 } else {
-                    const bool beyond = x < kLastColumn && grid.cell(x + 1, y)->code != 0;
+                    const bool beyond = at(grid, x + 1, y).code != 0;
                     if (row < fcnOut(int(c)) && (beyond || cell->down)) {
                         rec = {kOutputPin, 0, next()};
                     } else {
@@ -380,7 +388,7 @@ vqStatus vqRungBuilder::buildNodeListFromGraphic(vqLadderGrid& grid)
             } else if (rec.left >= 0 && x > 0) {
                 const int leftEnd = grid.Right(x - 1, y);
                 const bool joined =
-                    grid.cell(leftEnd, y)->down || (y > 0 && grid.cell(grid.Right(x - 1, y - 1), y - 1)->down);
+                    at(grid, leftEnd, y).down || (y > 0 && at(grid, grid.Right(x - 1, y - 1), y - 1).down);
                 if (!joined) {
                     s.log(5315, y, x);
                     return s;

@@ -3,6 +3,8 @@
 // trip from a program to its grid and back.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -554,6 +556,67 @@ TEST_F(InsertRung, ALineThatDoesNotCompileCancelsTheEdit)
         EXPECT_FALSE(la->modified());
         EXPECT_EQ(la->SpecialStart(), -1);
     }
+}
+
+TEST_F(InsertRung, AnyGridIsStoredWholeOrLeavesTheProgramAlone)
+{
+    // Grids of random elements, operands and links down, with a fixed seed: a refusal leaves
+    // every line as it was and the block closed; a stored rung is a rung of its own.
+    const unsigned codes[] = {0,  0,  0,  2,  3,  4,  5,  6,  6,  6,  10, 12, 13, 14,  15,  16, 17,
+                              19, 30, 31, 32, 33, 34, 35, 36, 37, 40, 41, 42, 45, 141, 146, 180};
+    const char* labels[] = {"", "%I0.1", "%Q0.2", "%M3", "%MW1>2", "NOSUCH", "%SC1.1", "%MW1:=1"};
+    std::mt19937 random(462);
+    const V program{"LD %I1.0", "ST %Q1.0", "LD %I1.1", "ST %Q1.1"};
+    int stored = 0;
+    for (int n = 0; n < 300; ++n) {
+        SCOPED_TRACE(n);
+        load(program);
+        la->modified(0);
+        const Snapshot before = snapshot();
+        vqLadderGrid g;
+        if (n % 2) {
+            // Anything anywhere.
+            for (int y = 0; y < vqLadderGrid::kRows; ++y)
+                for (int x = 0; x < vqLadderGrid::kColumns; ++x) {
+                    if (random() % 3 == 0) continue;
+                    const unsigned code = codes[random() % std::size(codes)];
+                    if (x + vqLadderInfo::guiSizeX(code) > vqLadderGrid::kColumns ||
+                        y + vqLadderInfo::guiSizeY(code) > vqLadderGrid::kRows)
+                        continue;
+                    put(g, x, y, code, labels[random() % std::size(labels)]);
+                    if (random() % 4 == 0) g.setDown(x, y);
+                }
+        } else {
+            // Rows of contacts from the rail to an output, some joined by links down.
+            const unsigned contacts[] = {2, 3, 4, 5, 6, 32, 37};
+            const unsigned outputs[] = {12, 13, 14, 15, 16, 35, 180};
+            const int rows = 1 + int(random() % 4);
+            for (int y = 0; y < rows; ++y) {
+                const int length = 1 + int(random() % 4);
+                for (int x = 0; x < length; ++x)
+                    put(g, x, y, contacts[random() % std::size(contacts)], ("%I0." + std::to_string(x)).c_str());
+                if (random() % 3) {
+                    links(g, length, 9, y);
+                    put(g, 10, y, outputs[random() % std::size(outputs)], random() % 2 ? "%Q0.1" : "SR1");
+                }
+                if (y + 1 < rows && random() % 2) g.setDown(int(random() % 4), y);
+            }
+        }
+        g.headKind = int(random() % 7);
+        if (rb()->insertRung(g, 0)) {
+            ++stored;
+            // The other rung is still there, after the new one.
+            const V now = texts();
+            ASSERT_GE(now.size(), 3u);
+            EXPECT_EQ(V(now.end() - 2, now.end()), V(program.end() - 2, program.end()));
+        } else {
+            EXPECT_EQ(snapshot(), before);
+        }
+        EXPECT_EQ(la->SpecialStart(), -1);
+    }
+    // Both ways are taken.
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 300);
 }
 
 // ---- the round trip ----
