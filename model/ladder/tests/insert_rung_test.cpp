@@ -282,6 +282,44 @@ TEST_F(InsertRung, PositionsInTheMessagesCountFromZero)
     }
 }
 
+TEST_F(InsertRung, CornersLeftWrongAreReadAsNothingOutsideTheGrid)
+{
+    struct Case {
+        const char* name;
+        void (*draw)(vqLadderGrid&);
+        long message;
+    } cases[] = {
+        {"a block whose top row is above the grid",
+         [](vqLadderGrid& g) {
+             put(g, 1, 0, 19, "%TM1");
+             links(g, 3, 9, 0);
+             put(g, 10, 0, 12, "%Q0.0");
+             for (int y = 0; y < 4; ++y) g.cell(1, y)->y1 = g.cell(2, y)->y1 = -3;
+         },
+         5217},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load({"LD %I1.0", "ST %Q1.0"});
+        const Snapshot before = snapshot();
+        vqLadderGrid g;
+        c.draw(g);
+        EXPECT_EQ(rb()->insertRung(g, 0).code(), c.message);
+        EXPECT_EQ(snapshot(), before);
+    }
+
+    // An empty cell whose right end is past the grid, where a link comes down beside it.
+    load({"LD %I1.0", "ST %Q1.0"});
+    vqLadderGrid g;
+    put(g, 0, 0, 2, "%I0.0");
+    g.setDown(0, 0);
+    links(g, 1, 9, 0);
+    put(g, 10, 0, 12, "%Q0.0");
+    g.cell(0, 1)->x2 = 40;
+    ASSERT_TRUE(rb()->insertRung(g, 0));
+    EXPECT_EQ(texts(), (V{"LD %I0.0", "ST %Q0.0"}));
+}
+
 TEST_F(InsertRung, OnlyThePostHeadMayBeEmpty)
 {
     load({"LD %I1.0", "ST %Q1.0", "LD %I1.1", "ST %Q1.1"});
