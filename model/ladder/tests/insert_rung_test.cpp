@@ -143,6 +143,22 @@ TEST_F(InsertRung, ARefusedGridLeavesTheProgramAsItWasAndLogsTheReason)
              put(g, 10, 0, 12, "%Q0.0");
          },
          5215},
+        {"two rungs in one grid",
+         [](vqLadderGrid& g) {
+             for (int y = 0; y < 2; ++y) {
+                 put(g, 0, y, 2, "%I0.0");
+                 links(g, 1, 9, y);
+                 put(g, 10, y, 12, "%Q0.0");
+             }
+         },
+         5218},
+        {"an MCR behind a contact",
+         [](vqLadderGrid& g) {
+             put(g, 0, 0, 2, "%I0.0");
+             links(g, 1, 9, 0);
+             put(g, 10, 0, 36);
+         },
+         5326},
         {"no output",
          [](vqLadderGrid& g) {
              put(g, 0, 0, 2, "%I0.0");
