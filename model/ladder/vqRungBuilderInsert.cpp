@@ -453,7 +453,8 @@ vqStatus vqRungBuilder::insertRung(vqLadderGrid& grid, int u)
         lineArray->LAlog(-1, t, 2);
         return s;
     };
-    if (!lineArray) return vqStatus(5164);
+    // A builder made without a program has nowhere to store the rung.
+    if (!lineArray) return vqStatus(6666);
     if (lineArray->plcRunning()) {
         s.log(5164);
         return report();

@@ -673,6 +673,16 @@ TEST_F(InsertRung, AnyGridIsStoredWholeOrLeavesTheProgramAlone)
     EXPECT_LT(stored, 300);
 }
 
+TEST(InsertRungWithoutProgram, IsRefusedInsteadOfWritingNowhere)
+{
+    vqRungBuilder builder(nullptr);
+    vqLadderGrid g;
+    put(g, 0, 0, 2, "%I0.0");
+    links(g, 1, 9, 0);
+    put(g, 10, 0, 12, "%Q0.0");
+    EXPECT_EQ(builder.insertRung(g, 0).code(), 6666);
+}
+
 // ---- the round trip ----
 
 TEST_F(InsertRung, EveryDrawnRungComesBackAsTheSameGridAndLines)
