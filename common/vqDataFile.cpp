@@ -29,6 +29,28 @@ std::string backupName(const std::string& name, const char* ext)
     return base + "." + e;
 }
 
+// The bytes of from into to, replacing an older to in one step (written aside, then renamed).
+bool copyFile(const std::string& from, const std::string& to)
+{
+    std::FILE* in = std::fopen(from.c_str(), "rb");
+    if (!in) return false;
+    files::AsideFile out;
+    bool ok = static_cast<bool>(out.open(to));
+    unsigned char buffer[65536];
+    while (ok) {
+        const size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n > 0 && !out.write(buffer, n)) ok = false;
+        if (n < sizeof buffer) {
+            if (std::ferror(in)) ok = false;
+            break;
+        }
+    }
+    std::fclose(in);
+    if (ok) ok = static_cast<bool>(out.commit());
+    if (!ok) out.abandon();
+    return ok;
+}
+
 }  // namespace
 
 vqDataFile::vqDataFile() = default;
@@ -97,8 +119,9 @@ vqStatus vqDataFile::openForWrite(const char* name, const vqVersion& version, co
     }
     if (backupExtension && *backupExtension && exists) {
         std::string backup = backupName(target, backupExtension);
-        // rename() replaces an older backup of that name in one step.
-        if (backup != target && std::rename(target.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+        // A copy, not a rename: until the new file is in place the old one keeps its name, so
+        // a write that fails or is abandoned leaves the file where the user left it.
+        if (backup != target && !copyFile(target, backup)) {
             abandonWrite();
             return vqStatus(1007, backup.c_str());
         }

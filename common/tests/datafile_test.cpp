@@ -281,6 +281,20 @@ TEST_F(DataFileTest, BackupReplacesAnOlderBackup)
     EXPECT_TRUE(back.read(text));
     EXPECT_STREQ(text, "new");
 
+    // While the new file is being written the old one keeps its name (a crash or a failed write
+    // leaves it where the user left it), and the backup is already there.
+    {
+        vqDataFile w;
+        ASSERT_TRUE(w.openForWrite(path("app.mz4").c_str(), vqVersion(1, 0), "bak"));
+        w.write("newer");
+        vqDataFile meanwhile;
+        ASSERT_TRUE(meanwhile.openForRead(path("app.mz4").c_str()));
+        EXPECT_TRUE(meanwhile.read(text));
+        EXPECT_STREQ(text, "new");
+        EXPECT_EQ(get(path("app.bak")), get(path("app.mz4")));
+        ASSERT_TRUE(w.close());
+    }
+
     // No file yet: the backup step is skipped.
     vqDataFile fresh;
     EXPECT_TRUE(fresh.openForWrite(path("fresh").c_str(), vqVersion(1, 0), "S$$"));
