@@ -259,6 +259,10 @@ void vqRungBuilder::processNest(int lastLine, int& line, int nestIn, int nestOut
             vqString text;
             if (g == 170) {
                 l.text(text, 0, 0, 0);
+            } else if (g == vqGraphic::kCompare || g == vqGraphic::kOperate) {
+                // The whole expression, as the grid keeps it: a block drawn from its first
+                // operand alone could not be written back as the line it is.
+                l.text(text, 0, 0, 1);
             } else {
                 const char* operand = line >= 1 ? l.op(1, 0) : "";
                 if (g == 16) text = "%L";

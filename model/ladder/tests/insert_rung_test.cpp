@@ -717,6 +717,7 @@ TEST_F(InsertRung, EveryDrawnRungComesBackAsTheSameGridAndLines)
         {"message", {"BLK %MSG", "LD %I0.1", "R", "OUT_BLK", "LD D", "ST %Q0.1", "END_BLK"}},
         {"fast counter", {"BLK %FC", "LD %I0.1", "IN", "OUT_BLK", "LD F", "ST %Q0.1", "END_BLK"}},
         {"pulse", {"BLK %PLS", "LD %I0.1", "IN", "OUT_BLK", "LD Q", "ST %Q0.1", "END_BLK"}},
+        {"comparisons and operations", {"LD [ %MW0 > 5 ]", "AND [ %MW3 <> %KW1 ]", "[ %MW1 := %MW2 + 1 ]", "ST %Q0.0"}},
     };
     for (const Program& p : programs) {
         SCOPED_TRACE(p.name);
