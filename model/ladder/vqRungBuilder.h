@@ -5,6 +5,8 @@
 // and reads and changes how a user rung is shown. The line array owns one.
 
 #include <cstdint>
+#include <iosfwd>
+#include <string>
 #include <vector>
 
 #include "common/vqStatus.h"
@@ -14,6 +16,7 @@ class vqLineArray;
 class vqRungArray;
 class vqPLCObjectList;
 class vqLadderGrid;
+class vqPrintManager;
 
 class vqRungBuilder {
 public:
@@ -91,7 +94,31 @@ public:
     // Checks the grid and reads it into the connection list.
     vqStatus buildNodeListFromGraphic(vqLadderGrid& grid);
 
+    // Ladder printing (vqRungBuilderPrint.cpp): user rungs from..to as character drawings, with
+    // symbols (showSymbols) or the compact layout of addresses only.
+    vqStatus print(vqPrintManager& printer, int from, int to, unsigned char symbolic, unsigned char showSymbols);
+    // One user rung; with useGrid a copy of grid is printed in place of the rung's own.
+    vqStatus printRung(vqPrintManager& printer, int u, unsigned char symbolic, unsigned char useGrid,
+                       vqLadderGrid& grid, unsigned char showSymbols);
+    // Ladder text export (vqRungBuilderExport.cpp).
+    vqStatus exportMZ4mLadder(std::ofstream& out);
+    // Every cell's label from the program line it shows.
+    void fillStrings(vqLadderGrid& grid);
+
 private:
+    // Cell drawings of the ladder print (vqRungBuilderDraw.cpp), into printLines.
+    int DrawCell(unsigned row, unsigned column, unsigned* width, unsigned char symbolic, unsigned char showSymbols,
+                 vqString* footnotes);
+    void GetTypeAndSize(unsigned row, unsigned column, unsigned& code, unsigned& x1, unsigned& x2, unsigned& y1,
+                        unsigned& y2, unsigned& down);
+    void GetSymbolAndAddress(unsigned row, unsigned column, std::string& symbol, std::string& address);
+    void GetInstruction(unsigned row, unsigned column, std::string& text, unsigned char symbolic);
+    // Fills a block parameter field of line from the block's attribute; 0 when nothing was filled.
+    int ReplaceFBParmPattern(char field, std::string& line, const std::string& address);
+    void printHeader(vqPrintManager& printer);
+    // The text lines of the grid row being printed (0 to 5, or 2 to 4 in the compact layout).
+    std::string printLines[6];
+
     // The grid's header lines into the open special block: comments, then the head line.
     void insertHeader(vqLadderGrid& grid);
     // First and one past the last internal rung of user rung u.

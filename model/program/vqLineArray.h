@@ -131,6 +131,9 @@ public:
     vqStatus printList(vqPrintManager& printer, int from, int to, unsigned char symbolic,
                        unsigned char byControllerNumbers, unsigned char withNumbers, unsigned char twoColumns,
                        unsigned char compressed);
+    // The ladder print of user rungs from..to (symbols in texts, the full layout with symbols).
+    vqStatus printLadder(vqPrintManager& printer, int from, int to, unsigned char symbolic,
+                         unsigned char showSymbols);
 
     // Controller transfer of the program, line by line.
     vqStatus download();

@@ -225,3 +225,13 @@ vqStatus vqLineArray::printList(vqPrintManager& printer, int from, int to, unsig
     }
     return vqStatus();
 }
+
+vqStatus vqLineArray::printLadder(vqPrintManager& printer, int from, int to, unsigned char symbolic,
+                                  unsigned char showSymbols)
+{
+    if (cancelled(printer)) {
+        printer.SetAppliAbort();
+        return vqStatus(kCancelled);
+    }
+    return rungBuilder->print(printer, from, to, symbolic, showSymbols);
+}
