@@ -193,8 +193,34 @@ void CSessionManager::runPendingAction()
     switch (action) {
     case 1:
     case 3: releaseApplication(); break;
+    case 2:
+        if (vqStatus s = uploadFromPlc(); !s) {
+            s.show(2);
+            clearMessage();
+            releaseMadeHere();
+        }
+        break;
+    case 4:
+        if (vqStatus s = uploadFromPlc(); s) {
+            connectOnline();
+        } else {
+            s.show(2);
+            releaseMadeHere();
+            plc_->SetLocalApp();
+            closeCommunication();
+        }
+        break;
+    case 5: connectForMonitoring(); break;
     default: break;
     }
+}
+
+void CSessionManager::releaseMadeHere()
+{
+    // An application made for a transfer that failed is not left behind.
+    if (!appMadeHere) return;
+    releaseApplication();
+    appMadeHere = 0;
 }
 
 void CSessionManager::saveApplication()
@@ -411,28 +437,6 @@ void CSessionManager::notifyListEditor(unsigned code)
     if (frame && frame->listFrame) frame->listFrame->SendMessage(WM_SESSION_NOTIFY, code, 0);
 }
 
-void CSessionManager::disconnect()
-{
-    notifyEditors(4, 1);
-    showMessage(7001);
-    if (slot_) {
-        vqStatus s = slot_->disconnect();
-        if (!s) {
-            s.log(2802);
-            s.show(2);
-        }
-    }
-    plc_->SetLocalApp();
-    vqStatus c = plc_->CloseCommunication();
-    if (!c) {
-        c.log(2803);
-        c.show(2);
-    }
-    connectedIndex = -1;
-    monitoring = 0;
-    setModePane(2);
-}
-
 void CSessionManager::setPane(int pane, const char* text)
 {
     if (statusBar) statusBar->SetPaneText(pane, text);
@@ -474,13 +478,4 @@ void CSessionManager::setMemoryPane(int shown, int value)
     }
     memoryShown = shown;
     memoryValue = value;
-}
-
-void CSessionManager::pollPlcState()
-{
-    if (polling_) return;
-    polling_ = true;
-    ++polls_;
-    // Only online (1) and monitor (4) modes talk to the controller.
-    polling_ = false;
 }

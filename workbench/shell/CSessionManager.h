@@ -41,6 +41,8 @@ public:
     // pending action; every way out leaves the pending action at 0.
     void closeApplication();
     void runPendingAction();
+    // Releases the application when the running operation made it (appMadeHere).
+    void releaseMadeHere();
     void clearPendingAction() { pendingAction = 0; }
     void saveApplication();
     void saveApplicationAs();
@@ -59,8 +61,24 @@ public:
 
     int closeEditorWindows();
 
+    // The connect workflow: 0 when it has finished (whatever came of it), 1 when the user
+    // chose PLC to PC while the application holds unsaved changes (communication still open).
+    int connect();
+    void connectOnline();
+    void connectForMonitoring();
+    void startMonitoring();
     // Disconnects the application and closes communication; the mode goes back to offline.
     void disconnect();
+    // The question after a failed poll: OK disconnects, Cancel retries at the next tick.
+    void pollFailed(vqStatus status);
+
+    // PC to PLC; code 7015 means the user cancelled.
+    vqStatus downloadToPlc(unsigned char offerProtection);
+    // PLC to PC into the open application, or into a new one (appMadeHere) when none is open.
+    vqStatus uploadFromPlc();
+    void runPlc(vqPlc& plc);
+    void stopPlc(vqPlc& plc);
+    void initPlc(vqPlc& plc);
 
     void showMessage(long number);
     void showStatus(const vqStatus& status);
@@ -70,9 +88,11 @@ public:
     void setMemoryPane(int shown, int value);
 
     // The once-a-second state poll; it acts only in online and monitor mode and
-    // never re-enters itself.
+    // never re-enters itself (the guards are program-wide).
     void pollPlcState();
     int pollCount() const { return polls_; }
+    static int pollEnabled;
+    static int pollBusy;
 
     vqUserProfile& profile() { return *profile_; }
     vqPlc& plc() { return *plc_; }
@@ -107,6 +127,10 @@ private:
     vqStatus readApplicationPassword(char* buffer);
     void notifyEditors(unsigned code, long extra);
     void notifyListEditor(unsigned code);
+    // Closes communication, showing a failure of the close.
+    void closeCommunication();
+    // The end of a connection that was not made: local application, communication closed.
+    void abandonConnection();
 
     std::unique_ptr<vqApplication> slot_;
     std::unique_ptr<vqUserProfile> profile_;
@@ -119,6 +143,5 @@ private:
     vqString runTexts_[3];
     vqString modeTexts_[5];
     vqString memoryText_;
-    bool polling_ = false;
     int polls_ = 0;
 };

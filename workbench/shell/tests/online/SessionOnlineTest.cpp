@@ -1,0 +1,335 @@
+// The session against the simulated controller through the network library,
+// dfrrlkd on a pty and the link: connect with its questions and choices, the
+// transfers, run and stop followed by the state poll, a controller gone silent.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "common/vqFindFile.h"
+#include "common/vqStatus.h"
+#include "common/vqUserProfile.h"
+#include "model/program/vqApplication.h"
+#include "model/program/vqLine.h"
+#include "model/program/vqLineArray.h"
+#include "plc/vqPlc.h"
+#include "plc/vqPlcExchange.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/TestHooks.h"
+#include "platform/ui/tests/QtApp.h"
+#include "tests/support/SimController.h"
+#include "tests/support/SlaveRoad.h"
+#include "workbench/shell/CConnectDlg.h"
+#include "workbench/shell/CMainApp.h"
+#include "workbench/shell/CMainFrame.h"
+#include "workbench/shell/CSessionManager.h"
+
+using namespace mztest;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string text(long n)
+{
+    vqStatus s(n);
+    return static_cast<const char*>(s.error(0));
+}
+
+std::string unspaced(const char* s)
+{
+    std::string out;
+    for (; *s; ++s)
+        if (*s != ' ') out += *s;
+    return out;
+}
+
+const std::vector<std::string> kProgram = {"LD%I0.1", "AND%I0.2", "ST%Q0.1", "LD%I0.3", "ST%Q0.2", "END"};
+
+class SessionOnline : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        road_ = new ControllerRoad;
+        failure_.clear();
+        std::string why;
+        if (!road_->start(&why)) failure_ = "daemon: " + why;
+        plcx::SetLinkTimes({2000, 1500});
+    }
+    static void TearDownTestSuite()
+    {
+        plcx::SetLinkTimes({});
+        plcx::WriteAddress("0.254.0");
+        delete road_;
+        road_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(failure_.empty()) << failure_;
+        road_->renewController(sim_);
+        // Range 11, system version 0x10, catalogue reference 17.
+        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
+        folder = fs::path(MZ_BUILD_DIR) / ("session_online_" + std::to_string(::getpid()) + "_" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        for (const char* table : {"RESWORD.TBL", "PLCCODE.TBL"})
+            fs::copy_file(fs::path(MZ_SOURCE_DATA_DIR) / table, folder / table);
+        ::setenv("MZ462WIN", folder.c_str(), 1);
+        vqFindFile::resetInstallFolder();
+        app = std::make_unique<CMainApp>();
+        ASSERT_TRUE(app->InitInstance());
+        frame = static_cast<CMainFrame*>(app->m_pMainWnd);
+        session = frame->session;
+        session->plc().WriteAdrFrlk("0.5.0");
+        session->profile().setInteger("AutoOpenEditor", 0);
+    }
+    void TearDown() override
+    {
+        if (session && session->connectedIndex != -1) session->disconnect();
+        app.reset();
+        ui::test::processEvents();
+        sim_.reset();
+        fs::remove_all(folder);
+        ::unsetenv("MZ462WIN");
+        vqFindFile::resetInstallFolder();
+    }
+
+    // A new application with the program, validated and built as the connect command leaves it.
+    void newBuiltApplication(const std::vector<std::string>& program)
+    {
+        ASSERT_TRUE(session->newApplication());
+        vqLineArray& la = *session->currentApplication()->GetLA();
+        la.clearApplication();
+        for (size_t k = 0; k < program.size(); ++k) {
+            vqString t(program[k].c_str());
+            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
+            else la.insert(t, la.NumLines() + 1);
+        }
+        la.validate(0);
+        ASSERT_TRUE(la.validated());
+        ASSERT_TRUE(session->currentApplication()->createBinary());
+    }
+    // The program's lines but blank ones (an upload leaves one at the end for typing).
+    std::vector<std::string> lines()
+    {
+        std::vector<std::string> out;
+        vqLineArray& la = *session->currentApplication()->GetLA();
+        for (int i = 1; i <= la.NumLines(); ++i) {
+            vqString t;
+            la[i].text(t, 0, 1, 0);
+            if (!unspaced(t).empty()) out.push_back(unspaced(t));
+        }
+        return out;
+    }
+    std::vector<long> askedIds() const
+    {
+        std::vector<long> out;
+        for (const auto& r : boxes.asked())
+            for (long id : r.ids) out.push_back(id);
+        return out;
+    }
+    std::string pane(int i) const { return frame->m_wndStatusBar.GetPaneText(i); }
+
+    // Connects a built application to the empty controller: the download without a comparison.
+    void connectFirstTime()
+    {
+        newBuiltApplication(kProgram);
+        boxes.queueAnswer(IDOK);  // overwrite
+        EXPECT_EQ(session->connect(), 0);
+        ASSERT_EQ(session->connectedIndex, 0) << ::testing::PrintToString(askedIds());
+        boxes.clear();
+    }
+
+    inline static ControllerRoad* road_ = nullptr;
+    inline static std::string failure_;
+    std::unique_ptr<SimController> sim_;
+    ui::test::MessageBoxHook boxes;
+    ui::test::ModalDialogHook dialogs;
+    fs::path folder;
+    std::unique_ptr<CMainApp> app;
+    CMainFrame* frame = nullptr;
+    CSessionManager* session = nullptr;
+};
+
+TEST_F(SessionOnline, ConnectToAnEmptyControllerDownloadsAndGoesOnline)
+{
+    connectFirstTime();
+    EXPECT_TRUE(dialogs.runs().empty());  // no choice without an application there
+    EXPECT_EQ(session->modePane, 1);
+    EXPECT_EQ(pane(4), text(7021));
+    EXPECT_TRUE(session->plc().IsPlcApp());
+    unsigned n = 0;
+    ASSERT_TRUE(session->plc().NumberOfLine(n));
+    EXPECT_EQ(n, kProgram.size());
+
+    // The poll follows the controller.
+    session->pollPlcState();
+    EXPECT_EQ(pane(3), text(7009));
+    EXPECT_NE(pane(2).find(text(7010)), std::string::npos);
+    sim_->setRunning(true);
+    session->pollPlcState();
+    EXPECT_EQ(pane(3), text(7008));
+    EXPECT_TRUE(boxes.asked().empty());
+
+    session->disconnect();
+    EXPECT_EQ(session->modePane, 2);
+    EXPECT_EQ(pane(3), text(7007));
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+}
+
+TEST_F(SessionOnline, RunAndStopAskThenTheRunPaneFollows)
+{
+    connectFirstTime();
+    boxes.queueAnswer(IDOK);
+    session->runPlc(session->plc());
+    EXPECT_EQ(askedIds(), std::vector<long>{2265});
+    session->pollPlcState();
+    EXPECT_EQ(pane(3), text(7008));
+    boxes.clear();
+    boxes.queueAnswer(IDCANCEL);
+    session->stopPlc(session->plc());
+    session->pollPlcState();
+    EXPECT_EQ(pane(3), text(7008));  // cancelled: still running
+    boxes.queueAnswer(IDOK);
+    session->stopPlc(session->plc());
+    session->pollPlcState();
+    EXPECT_EQ(pane(3), text(7009));
+    EXPECT_EQ(askedIds(), (std::vector<long>{2264, 2264}));
+}
+
+TEST_F(SessionOnline, DownloadToARunningControllerAsksInOrder)
+{
+    connectFirstTime();
+    session->disconnect();
+    session->releaseApplication();
+    sim_->setRunning(true);
+    // Another program: the controller's application now differs.
+    newBuiltApplication({"LD%I0.5", "ST%Q0.3", "END"});
+    dialogs.queue([](CDialog& d) { d.SendMessage(WM_COMMAND, IDC_CONNECT_PC_TO_PLC, 0); });
+    boxes.queueAnswer(IDOK);  // versions differ: go on
+    boxes.queueAnswer(IDOK);  // running: stop
+    boxes.queueAnswer(IDOK);  // overwrite
+    EXPECT_EQ(session->connect(), 0);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].templateId, IDD_CONNECT);
+    EXPECT_EQ(askedIds(), (std::vector<long>{3258, 3251, 3260}));
+    EXPECT_EQ(session->modePane, 1);
+    unsigned n = 0;
+    ASSERT_TRUE(session->plc().NumberOfLine(n));
+    EXPECT_EQ(n, 3u);
+}
+
+TEST_F(SessionOnline, CancelAtTheOverwriteQuestionLeavesTheControllerAlone)
+{
+    newBuiltApplication(kProgram);
+    boxes.queueAnswer(IDCANCEL);
+    EXPECT_EQ(session->connect(), 0);
+    EXPECT_EQ(session->connectedIndex, -1);
+    EXPECT_EQ(askedIds(), std::vector<long>{3260});
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+    EXPECT_FALSE(session->plc().IsPlcApp());
+    // The download cancelled reports 7015 to its caller.
+    ASSERT_TRUE(session->plc().OpenCommunication());
+    boxes.queueAnswer(IDCANCEL);
+    EXPECT_EQ(session->downloadToPlc(0).code(), 7015);
+    session->plc().CloseCommunication();
+}
+
+TEST_F(SessionOnline, EscapeInTheChoiceAbandons)
+{
+    connectFirstTime();
+    session->disconnect();
+    session->releaseApplication();
+    newBuiltApplication({"LD%I0.5", "ST%Q0.3", "END"});
+    dialogs.queue([](CDialog& d) { d.SendMessage(WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(session->connect(), 0);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].result, CConnectDlg::Abandon);
+    EXPECT_EQ(session->connectedIndex, -1);
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+    EXPECT_TRUE(askedIds().empty());
+}
+
+TEST_F(SessionOnline, UploadIntoAFreshApplicationEqualsWhatWasSent)
+{
+    connectFirstTime();
+    const std::vector<std::string> sent = lines();
+    session->disconnect();
+    session->releaseApplication();
+    // As the connect command does without an open application: a fresh one, no dialog.
+    ASSERT_TRUE(session->newApplication());
+    session->newAppForConnect = 1;
+    EXPECT_EQ(session->connect(), 0);
+    EXPECT_TRUE(dialogs.runs().empty());
+    EXPECT_EQ(session->connectedIndex, 0);
+    EXPECT_EQ(lines(), sent);
+    EXPECT_EQ(session->currentApplication()->plcType(), 17u);
+}
+
+TEST_F(SessionOnline, PlcToPcWithUnsavedChangesReturnsToTheCaller)
+{
+    connectFirstTime();
+    session->disconnect();
+    session->releaseApplication();
+    newBuiltApplication({"LD%I0.5", "ST%Q0.3", "END"});
+    ASSERT_TRUE(session->currentApplication()->Modified());
+    dialogs.queue([](CDialog& d) { d.SendMessage(WM_COMMAND, IDC_CONNECT_PLC_TO_PC, 0); });
+    EXPECT_EQ(session->connect(), 1);
+    EXPECT_TRUE(session->plc().IsOpenCommunication());
+    EXPECT_EQ(session->connectedIndex, -1);
+    // The caller: close (No to the save question), then the upload and connect online.
+    boxes.queueAnswer(IDNO);
+    session->pendingAction = 3;
+    session->closeApplication();
+    ASSERT_EQ(session->openCount, 0);
+    session->pendingAction = 4;
+    session->runPendingAction();
+    EXPECT_EQ(session->connectedIndex, 0);
+    EXPECT_EQ(lines(), kProgram);
+}
+
+TEST_F(SessionOnline, FailedUploadReleasesTheApplicationItMade)
+{
+    // The controller holds no application: nothing to read.
+    EXPECT_EQ(session->openCount, 0);
+    session->pendingAction = 2;
+    session->runPendingAction();
+    EXPECT_EQ(session->openCount, 0);
+    EXPECT_EQ(session->appMadeHere, 0);
+    EXPECT_NE(std::find(askedIds().begin(), askedIds().end(), 3255), askedIds().end())
+        << ::testing::PrintToString(askedIds());
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+}
+
+TEST_F(SessionOnline, SilentControllerGivesTheDisconnectQuestion)
+{
+    connectFirstTime();
+    session->pollPlcState();
+    ASSERT_EQ(pane(3), text(7009));
+    sim_->misbehave({SimController::Misbehaviour::Kind::Silent, 0, 0, 0, std::nullopt, 1000});
+    // Retry keeps the connection and polling goes on; disconnect leaves it.
+    boxes.queueAnswer(IDCANCEL);
+    session->pollPlcState();
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(session->connectedIndex, 0);
+    EXPECT_EQ(pane(3), text(7007));
+    EXPECT_EQ(CSessionManager::pollEnabled, 1);
+    EXPECT_EQ(CSessionManager::pollBusy, 0);
+    boxes.queueAnswer(IDOK);
+    session->pollPlcState();
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[0].ids, boxes.asked()[1].ids);
+    EXPECT_EQ(session->connectedIndex, -1);
+    EXPECT_EQ(session->modePane, 2);
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+    // Offline, the poll talks to nobody.
+    session->pollPlcState();
+    EXPECT_EQ(boxes.asked().size(), 2u);
+}
+
+}  // namespace
