@@ -13,6 +13,7 @@
 #include "common/vqFindFile.h"
 #include "common/vqMessageBoxRecorder.h"
 #include "common/vqPrintManager.h"
+#include "common/vqPrinterRecorder.h"
 #include "model/ladder/vqLadderGrid.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/tests/line_array_fixture.h"
@@ -212,6 +213,107 @@ TEST_F(LadderPrint, JumpsAndStepCoilsShowTheirOperand)
     ASSERT_EQ(step.size(), 6u);
     EXPECT_EQ(slot(step[3], 10), "     7    ");
     EXPECT_EQ(slot(step[4], 10), "----(#)---");
+}
+
+TEST_F(LadderPrint, AFunctionBlockShowsItsSymbolAddressAndParameters)
+{
+    load({"BLK %TM1", "LD %I0.1", "IN", "OUT_BLK", "LD Q", "ST %Q0.1", "END_BLK"});
+    struct Case {
+        std::string symbol;
+        const char* line0;
+        const char* line1;
+    };
+    const Case cases[] = {
+        {"", "                     ", "                     "},
+        {"PUMP", "                     ", "        PUMP         "},
+        {"ABCDEFGHIJKLMNOPQRS", "                     ", " ABCDEFGHIJKLMNOPQRS "},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", " ABCDEFGHIJKLMNOPQR  ", " STUVWXYZ            "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.symbol);
+        vqString a("%TM1"), sym(c.symbol.c_str()), comment("");
+        if (!c.symbol.empty()) {
+            ASSERT_TRUE(objects->updateEntry(a, sym, comment));
+        }
+        const std::vector<std::string> full = gridLines(printProgram(1));
+        ASSERT_EQ(full.size(), 24u);
+        EXPECT_EQ(slot(full[0], 1, 2), c.line0);
+        EXPECT_EQ(slot(full[1], 1, 2), c.line1);
+        EXPECT_EQ(slot(full[2], 1, 2), " +---   %TM1    ---+ ");
+        EXPECT_EQ(slot(full[4], 1, 2), "-+ IN            Q +-");
+        // The parameters are read from the controller's image: the field is the value's, cut
+        // to the field, not the placeholder.
+        EXPECT_EQ(slot(full[12], 1, 2).substr(0, 10), " |   TYPE ");
+        EXPECT_EQ(slot(full[12], 1, 2).find('t'), std::string::npos);
+        EXPECT_EQ(slot(full[13], 1, 2).find('b'), std::string::npos);
+        EXPECT_EQ(slot(full[16], 1, 2).substr(0, 10), " |   T.P  ");
+        EXPECT_EQ(slot(full[23], 1, 2), " +-----------------+ ");
+    }
+    // The compact layout: the frame one place further in, the parameters packed into row 2
+    // and the preset carried into row 3.
+    const std::vector<std::string> full = gridLines(printProgram(1));
+    const std::vector<std::string> compact = gridLines(printProgram(0));
+    ASSERT_EQ(compact.size(), 12u);
+    EXPECT_EQ(slot(compact[0], 1, 2), " +---    %TM1   ---+ ");
+    EXPECT_EQ(slot(compact[1], 1, 2), "-+ IN            Q +-");
+    EXPECT_EQ(slot(compact[6], 1, 2), slot(full[12], 1, 2));
+    EXPECT_EQ(slot(compact[7], 1, 2), slot(full[13], 1, 2));
+    EXPECT_EQ(slot(compact[8], 1, 2), slot(full[14], 1, 2));
+    EXPECT_EQ(slot(compact[9], 1, 2), slot(full[16], 1, 2));
+    EXPECT_EQ(slot(compact[11], 1, 2), " +-----------------+ ");
+}
+
+TEST_F(LadderPrint, AFastCounterOfNoTypeShowsOnlyItsTypeInTheFullLayout)
+{
+    // The image holds type 0 for %FC.
+    load({"BLK %FC", "LD %I0.1", "IN", "OUT_BLK", "LD F", "ST %Q0.1", "END_BLK"});
+    const std::vector<std::string> full = gridLines(printProgram(1));
+    ASSERT_EQ(full.size(), 24u);
+    EXPECT_EQ(slot(full[12], 1, 2), " |   TYPE  ?       | ");
+    for (int k = 13; k <= 15; ++k) EXPECT_EQ(slot(full[size_t(k)], 1, 2), " |                 | ") << k;
+    EXPECT_EQ(slot(full[16], 1, 2), " |             TH1 +-");
+    // The compact layout keeps every parameter line, T_OUT sharing its line with TH1.
+    const std::vector<std::string> compact = gridLines(printProgram(0));
+    ASSERT_EQ(compact.size(), 12u);
+    EXPECT_EQ(slot(compact[6], 1, 2), " |   TYPE  ?       | ");
+    EXPECT_EQ(slot(compact[7], 1, 2).substr(0, 11), " |   T_OUT ");
+    EXPECT_EQ(slot(compact[7], 1, 2).substr(14), " TH1 +-");
+    EXPECT_EQ(slot(compact[8], 1, 2).substr(0, 11), " |   ADJ   ");
+    EXPECT_EQ(slot(compact[9], 1, 2).substr(0, 11), " |   F.P   ");
+}
+
+TEST_F(LadderPrint, AParameterThatCannotBeReadKeepsItsPlaceholder)
+{
+    vqLadderGrid g = looseGrid();
+    put(g, 1, 0, vqGraphic::kTimer, "TM1");  // not an address
+    const std::vector<std::string> out = gridLines(printGrid(g, 1));
+    ASSERT_EQ(out.size(), 24u);
+    EXPECT_EQ(slot(out[12], 1, 2), " |   TYPE  ttttt   | ");
+    EXPECT_EQ(slot(out[13], 1, 2), " |   TB    bbbbbbb | ");
+    EXPECT_EQ(slot(out[14], 1, 2), " |   ADJ   jjj     | ");
+    EXPECT_EQ(slot(out[16], 1, 2), " |   T.P   pppp    | ");
+}
+
+TEST_F(LadderPrint, ACancelledPrinterJobStopsAtTheNextRung)
+{
+    std::vector<std::string> program;
+    for (int i = 0; i < 12; ++i) {
+        program.push_back("LD %I0." + std::to_string(i % 8));
+        program.push_back("ST %Q0." + std::to_string(i % 8));
+    }
+    load(program);
+    vqPrinterRecorder recorder;
+    recorder.cancelAtPump = 100;  // each test for a cancel pumps once
+    vqPrintManager printer;
+    printer.PrinterOrFile(0);
+    ASSERT_EQ(printer.open(), 1);
+    const vqStatus s = la->printLadder(printer, 0, 9999, 0, 1);
+    printer.close();
+    EXPECT_EQ(s.code(), 5409);
+    int titles = 0;
+    for (const std::string& t : recorder.texts()) titles += t.find("<<<") != std::string::npos;
+    EXPECT_GT(titles, 0);
+    EXPECT_LT(titles, 12);
 }
 
 TEST_F(LadderPrint, AVerticalLinkShowsInBothRowsAndMeetsTheLines)
