@@ -1,0 +1,153 @@
+// A corpus program's full and compact ladder printouts and its ladder exchange text, each equal
+// byte for byte to the file in tests/data that was checked by hand. MZ_WRITE_GOLDEN=1 writes the
+// files anew from the output (to be checked by hand again).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/vqMessageBoxRecorder.h"
+#include "common/vqPrintManager.h"
+#include "model/ladder/vqRungBuilder.h"
+#include "model/program/tests/line_array_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kPumpStation = {
+    "(* Pump station *)",
+    "(* the pump runs from START until STOP *)",
+    "%L1:",
+    "LD %I0.0",
+    "OR %Q0.0",
+    "ANDN %I0.1",
+    "ST %Q0.0",
+    "(* Alarms *)",
+    "LD %I0.2",
+    "MPS",
+    "AND %I0.3",
+    "ST %Q0.1",
+    "MPP",
+    "ANDN %I0.4",
+    "ST %Q0.2",
+    "BLK %TM1",
+    "LD %I0.5",
+    "IN",
+    "OUT_BLK",
+    "LD Q",
+    "ST %Q0.3",
+    "END_BLK",
+    "BLK %C1",
+    "LD %I0.6",
+    "R",
+    "LD %I0.7",
+    "CU",
+    "OUT_BLK",
+    "LD D",
+    "ST %Q0.4",
+    "END_BLK",
+    "LD [%MW0 > 5]",
+    "[ %MW100 := %MW200 * %MW300 ]",
+    "ST %Q0.5",
+    "LD [%MW100 <> %MW101]",
+    "ST %Q0.6",
+    "LDR %I0.0",
+    "JMPC %L1",
+    "LD %I0.1",
+    "ST %Q0.7",
+};
+
+class Golden : public LineArrayFixture {
+protected:
+    void SetUp() override
+    {
+        LineArrayFixture::SetUp();
+        char tmpl[] = "/tmp/mz-laddergolden-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        load(kPumpStation);
+        for (const auto& [address, symbol] :
+             std::vector<std::pair<const char*, const char*>>{{"%I0.0", "START"},
+                                                              {"%I0.1", "STOP"},
+                                                              {"%Q0.0", "PUMP"},
+                                                              {"%Q0.1", "ALARM_LAMP_LEFT"},
+                                                              {"%TM1", "PUMP_RUN_TIMER"},
+                                                              {"%MW100", "TANK_LEVEL_SETPOINT"},
+                                                              {"%MW200", "INFLOW_TOTAL_TODAY"}}) {
+            vqString a(address), s(symbol), c("");
+            ASSERT_TRUE(objects->updateEntry(a, s, c)) << address;
+        }
+        // The last rung is printed as its list.
+        la->getRB()->toggleListLadder(la->getRB()->numRungs() - 1);
+    }
+    void TearDown() override
+    {
+        LineArrayFixture::TearDown();
+        fs::remove_all(dir);
+    }
+    std::string read(const fs::path& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string printed(unsigned char showSymbols)
+    {
+        vqPrintManager printer;
+        printer.PrinterOrFile(1);
+        const std::string out = (dir / "out.txt").string();
+        printer.FileName(out.c_str());
+        EXPECT_EQ(printer.open(), 1);
+        // The instruction texts with symbols.
+        status = la->printLadder(printer, 0, 9999, 1, showSymbols);
+        printer.close();
+        return read(out);
+    }
+    std::string exported()
+    {
+        {
+            std::ofstream out(dir / "out.ld", std::ios::binary);
+            status = la->getRB()->exportMZ4mLadder(out);
+        }
+        return read(dir / "out.ld");
+    }
+    void compare(const std::string& got, const char* name)
+    {
+        const fs::path golden = fs::path(__FILE__).parent_path() / "data" / name;
+        if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1')
+            std::ofstream(golden, std::ios::binary) << got;
+        EXPECT_EQ(got, read(golden)) << name;
+    }
+
+    fs::path dir;
+    vqStatus status;
+    vqMessageBoxRecorder boxes;
+};
+
+TEST_F(Golden, FullLadderPrintout)
+{
+    compare(printed(1), "pump_station_full.txt");
+    EXPECT_TRUE(status);
+}
+
+TEST_F(Golden, CompactLadderPrintout)
+{
+    compare(printed(0), "pump_station_compact.txt");
+    EXPECT_TRUE(status);
+}
+
+TEST_F(Golden, LadderExport)
+{
+    compare(exported(), "pump_station.ld");
+    // The rung shown as a list is left out, and said so.
+    EXPECT_FALSE(status);
+}
+
+}  // namespace
