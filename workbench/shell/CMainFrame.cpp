@@ -28,6 +28,7 @@ CMainFrame::CMainFrame() : session_(std::make_unique<CSessionManager>())
 
     // The editor commands whose windows exist open them; the others stay disabled
     // until their window is written (a command without a handler is unavailable).
+    registerCommands();
     OnCommandId(ID_LIST_EDITOR, [this] { openListEditor(); });
     OnUpdateCommandUI(ID_LIST_EDITOR, [this](CCmdUI* ui) {
         ui->Enable(session->openCount != 0 && !session->monitoring && !listEditorOpen && !rungFrame);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "common/vqStatus.h"
 #include "platform/ui/DocView.h"
 
 class CSessionManager;
@@ -35,6 +36,21 @@ public:
     void openDefaultEditor();
     // Sends WM_SESSION_NOTIFY (code, extra) to the registered list and ladder frames.
     void notifyEditors(WPARAM code, LPARAM extra = 0);
+    // Notifies the editors that the program changed and brings the errors window forward.
+    void refreshEditors();
+
+    // Menu 128's commands.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnValidateProgram();
+    void OnConnect();
+    void OnDisconnect();
+    void OnPcToPlc();
+    void OnPlcToPc();
+    void OnEepromToPlc();
+    void OnSupervisionLevel();
+    // 1 run, 2 stop, any other init; opens communication around it when it is closed.
+    void plcCommand(int which);
 
     CSessionManager* session;
     vqApplication* editorApplication = nullptr;
@@ -70,5 +86,12 @@ protected:
     void PostNcDestroy() override;
 
 private:
+    void registerCommands();
+    // Validated and built before a transfer; false ends the command (the reason was shown).
+    bool makeProgramReady(bool forConnect);
+    // Opens communication when it is closed (commOpenedHere) and checks the controller.
+    vqStatus openCommunicationHere();
+    void closeCommunicationHere();
+    vqStatus prepareController();
     std::unique_ptr<CSessionManager> session_;
 };

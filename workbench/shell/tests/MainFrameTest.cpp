@@ -125,11 +125,10 @@ TEST_F(MainFrameTest, StartsWithItsTitleMenusAndPanes)
 
 TEST_F(MainFrameTest, CommandsOfLaterWindowsAreDisabledAndThePlatformsWork)
 {
-    // Cascade and tile wait for a child window.
-    const std::set<UINT> platform = {ID_APP_EXIT, ID_VIEW_STATUS_BAR, ID_APP_ABOUT};
-    for (const auto& [id, text] : frame->menuCommands())
-        EXPECT_EQ(frame->commandState(id).enabled, platform.count(id) == 1) << id << " " << text;
-    EXPECT_FALSE(frame->runCommand(ID_FILE_NEW_APP));
+    // The state of every entry in each mode is in CommandsTest; a window not written yet
+    // has no command that would run.
+    EXPECT_FALSE(frame->commandState(ID_DATA_EDITOR).enabled);
+    EXPECT_FALSE(frame->runCommand(ID_DATA_EDITOR));
     EXPECT_EQ(frame->commandState(ID_VIEW_STATUS_BAR).checked, 1);
     EXPECT_TRUE(frame->runCommand(ID_VIEW_STATUS_BAR));
     EXPECT_TRUE(frame->mainWindow()->statusBar()->isHidden());

@@ -2,6 +2,7 @@
 // dfrrlkd on a pty and the link: connect with its questions and choices, the
 // transfers, run and stop followed by the state poll, a controller gone silent.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,9 @@
 #include "model/program/vqLineArray.h"
 #include "plc/vqPlc.h"
 #include "plc/vqPlcExchange.h"
+#include "plc/vqPlcIdentity.h"
+#include "plc/vqPlcImage.h"
+#include "workbench/shell/ShellIds.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
@@ -134,6 +138,34 @@ protected:
         return out;
     }
     std::string pane(int i) const { return frame->m_wndStatusBar.GetPaneText(i); }
+    // Reads the controller through the session's PLC object, opening the link for it.
+    bool controllerRuns()
+    {
+        vqPlc& plc = session->plc();
+        const bool wasOpen = plc.IsOpenCommunication();
+        if (!wasOpen) {
+            EXPECT_TRUE(plc.OpenCommunication());
+        }
+        vqPlcState state;
+        EXPECT_TRUE(plc.PlcState(state));
+        if (!wasOpen) plc.CloseCommunication();
+        return state.IsRun() != 0;
+    }
+    unsigned controllerLines()
+    {
+        vqPlc& plc = session->plc();
+        const bool wasOpen = plc.IsOpenCommunication();
+        if (!wasOpen) {
+            EXPECT_TRUE(plc.OpenCommunication());
+        }
+        const bool wasPlc = plc.IsPlcApp();
+        plc.SetPlcApp();
+        unsigned n = 0;
+        EXPECT_TRUE(plc.NumberOfLine(n));
+        if (!wasPlc) plc.SetLocalApp();
+        if (!wasOpen) plc.CloseCommunication();
+        return n;
+    }
 
     // Connects a built application to the empty controller: the download without a comparison.
     void connectFirstTime()
@@ -330,6 +362,79 @@ TEST_F(SessionOnline, SilentControllerGivesTheDisconnectQuestion)
     // Offline, the poll talks to nobody.
     session->pollPlcState();
     EXPECT_EQ(boxes.asked().size(), 2u);
+}
+
+TEST_F(SessionOnline, RunAndStopThroughTheMenuOpenAndCloseTheLinkAroundThem)
+{
+    connectFirstTime();
+    session->disconnect();
+    ASSERT_FALSE(session->plc().IsOpenCommunication());
+    boxes.queueAnswer(IDOK);
+    ASSERT_TRUE(frame->runCommand(ID_PLC_RUN));
+    EXPECT_EQ(askedIds(), std::vector<long>{2265});
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+    EXPECT_EQ(session->modePane, 2);
+    EXPECT_TRUE(controllerRuns());
+    boxes.queueAnswer(IDOK);
+    ASSERT_TRUE(frame->runCommand(ID_PLC_STOP));
+    EXPECT_FALSE(controllerRuns());
+    // Without an application the mode goes back to the initial one.
+    session->releaseApplication();
+    boxes.queueAnswer(IDOK);
+    ASSERT_TRUE(frame->runCommand(ID_PLC_INIT));
+    EXPECT_EQ(session->modePane, 3);
+}
+
+TEST_F(SessionOnline, ControllerChangesPassTheAccessLevelGate)
+{
+    connectFirstTime();
+    session->disconnect();
+    // The application has a password the session was not given: operator level.
+    plcimage::Image& image = plcimage::localImage();
+    std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
+    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
+    plcimage::putBE16(&image[plcimage::kChecksumOffset], plcimage::appChecksum(image));
+    session->setPassword("");
+    for (UINT command :
+         {UINT(ID_PC_TO_PLC), UINT(ID_PLC_RUN), UINT(ID_PLC_STOP), UINT(ID_PLC_INIT), UINT(ID_EEPROM_TO_PLC)}) {
+        SCOPED_TRACE(command);
+        boxes.clear();
+        boxes.queueAnswer(IDCANCEL);  // not to administrator level
+        ASSERT_TRUE(frame->runCommand(command));
+        EXPECT_EQ(askedIds(), std::vector<long>{5210});
+        EXPECT_FALSE(controllerRuns());
+        EXPECT_EQ(controllerLines(), kProgram.size());
+    }
+}
+
+TEST_F(SessionOnline, EepromToPlcAsksBeforeItOverwritesTheControllersApplication)
+{
+    connectFirstTime();
+    ASSERT_TRUE(session->plc().CdBackupRamtoEEP());
+    session->disconnect();
+    session->releaseApplication();
+    newBuiltApplication({"LD%I0.5", "ST%Q0.3", "END"});
+    boxes.queueAnswer(IDOK);  // versions differ
+    boxes.queueAnswer(IDOK);  // overwrite
+    boxes.queueAnswer(IDNO);  // no protection
+    ASSERT_TRUE(frame->runCommand(ID_PC_TO_PLC));
+    ASSERT_EQ(controllerLines(), 3u);
+    sim_->setRunning(true);
+
+    boxes.clear();
+    boxes.queueAnswer(IDOK);      // stop the running controller
+    boxes.queueAnswer(IDCANCEL);  // but do not overwrite
+    ASSERT_TRUE(frame->runCommand(ID_EEPROM_TO_PLC));
+    EXPECT_EQ(askedIds(), (std::vector<long>{3251, 3260}));
+    EXPECT_EQ(controllerLines(), 3u);
+    EXPECT_FALSE(session->plc().IsOpenCommunication());
+
+    boxes.clear();
+    boxes.queueAnswer(IDOK);
+    ASSERT_TRUE(frame->runCommand(ID_EEPROM_TO_PLC));
+    EXPECT_EQ(askedIds(), std::vector<long>{3260});
+    EXPECT_EQ(controllerLines(), kProgram.size());
+    EXPECT_EQ(pane(0), text(7019));
 }
 
 }  // namespace
