@@ -14,54 +14,12 @@
 #include "common/vqMessageBoxRecorder.h"
 #include "common/vqPrintManager.h"
 #include "model/ladder/vqRungBuilder.h"
+#include "model/ladder/tests/pumpStation.h"
 #include "model/program/tests/line_array_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::vector<std::string> kPumpStation = {
-    "(* Pump station *)",
-    "(* the pump runs from START until STOP *)",
-    "%L1:",
-    "LD %I0.0",
-    "OR %Q0.0",
-    "ANDN %I0.1",
-    "ST %Q0.0",
-    "(* Alarms *)",
-    "LD %I0.2",
-    "MPS",
-    "AND %I0.3",
-    "ST %Q0.1",
-    "MPP",
-    "ANDN %I0.4",
-    "ST %Q0.2",
-    "BLK %TM1",
-    "LD %I0.5",
-    "IN",
-    "OUT_BLK",
-    "LD Q",
-    "ST %Q0.3",
-    "END_BLK",
-    "BLK %C1",
-    "LD %I0.6",
-    "R",
-    "LD %I0.7",
-    "CU",
-    "OUT_BLK",
-    "LD D",
-    "ST %Q0.4",
-    "END_BLK",
-    "LD [%MW0 > 5]",
-    "[ %MW100 := %MW200 * %MW300 ]",
-    "ST %Q0.5",
-    "LD [%MW100 <> %MW101]",
-    "ST %Q0.6",
-    "LDR %I0.0",
-    "JMPC %L1",
-    "LD %I0.1",
-    "ST %Q0.7",
-};
 
 class Golden : public LineArrayFixture {
 protected:
@@ -71,20 +29,7 @@ protected:
         char tmpl[] = "/tmp/mz-laddergolden-XXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         dir = tmpl;
-        load(kPumpStation);
-        for (const auto& [address, symbol] :
-             std::vector<std::pair<const char*, const char*>>{{"%I0.0", "START"},
-                                                              {"%I0.1", "STOP"},
-                                                              {"%Q0.0", "PUMP"},
-                                                              {"%Q0.1", "ALARM_LAMP_LEFT"},
-                                                              {"%TM1", "PUMP_RUN_TIMER"},
-                                                              {"%MW100", "TANK_LEVEL_SETPOINT"},
-                                                              {"%MW200", "INFLOW_TOTAL_TODAY"}}) {
-            vqString a(address), s(symbol), c("");
-            ASSERT_TRUE(objects->updateEntry(a, s, c)) << address;
-        }
-        // The last rung is printed as its list.
-        la->getRB()->toggleListLadder(la->getRB()->numRungs() - 1);
+        ASSERT_TRUE(loadPumpStation(*la, *objects, [this](const std::vector<std::string>& l) { load(l); }));
     }
     void TearDown() override
     {
