@@ -7,6 +7,7 @@
 
 #include "common/vqStatus.h"
 #include "common/vqUserProfile.h"
+#include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
 
@@ -28,6 +29,7 @@ CMainFrame::CMainFrame() : session_(std::make_unique<CSessionManager>())
 
     // The editor commands whose windows exist open them; the others stay disabled
     // until their window is written (a command without a handler is unavailable).
+    if (CSessionManager::liveValueManager) CSessionManager::liveValueManager->setChangedFlag(&liveValuesChanged);
     registerCommands();
     OnCommandId(ID_LIST_EDITOR, [this] { openListEditor(); });
     OnUpdateCommandUI(ID_LIST_EDITOR, [this](CCmdUI* ui) {
@@ -39,7 +41,10 @@ CMainFrame::CMainFrame() : session_(std::make_unique<CSessionManager>())
     });
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame()
+{
+    if (CSessionManager::liveValueManager) CSessionManager::liveValueManager->forgetChangedFlag(&liveValuesChanged);
+}
 
 BOOL CMainFrame::PreCreateWindow(DWORD& style)
 {

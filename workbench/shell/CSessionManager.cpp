@@ -15,10 +15,13 @@
 #include "model/program/vqPLCObjectList.h"
 #include "plc/vqPlc.h"
 #include "plc/vqPlcIdentity.h"
+#include "workbench/shell/CAnimation.h"
 #include "platform/ui/DocView.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CPasswordDlg.h"
 #include "workbench/shell/ShellIds.h"
+
+CAnimationManager* CSessionManager::liveValueManager = nullptr;
 
 namespace {
 
@@ -61,6 +64,10 @@ CSessionManager::CSessionManager()
     : profile_(std::make_unique<vqUserProfile>("AppDefaults", "mz462.ini", "PATH")),
       clipboard_(std::make_unique<vqClipBoard>(&tableList_, "clip.dbf")), plc_(std::make_unique<vqPlc>())
 {
+    if (!liveValueManager) {
+        liveValueManager = new CAnimationManager(plc_.get());
+        ownsLiveValues_ = true;
+    }
     setPassword("");
     for (int i = 0; i < 3; ++i) runTexts_[i] = messageText(7007 + i);
     for (int i = 0; i < 5; ++i) modeTexts_[i] = messageText(7020 + i);
@@ -75,6 +82,10 @@ CSessionManager::~CSessionManager()
     // The application holds the PLC object, the profile and the clipboard.
     slot_.reset();
     profile_.reset();
+    if (ownsLiveValues_) {
+        delete liveValueManager;
+        liveValueManager = nullptr;
+    }
     plc_.reset();
     clipboard_.reset();
 }

@@ -13,6 +13,7 @@
 #include "common/vqTableList.h"
 #include "platform/ui/MessageBox.h"
 
+class CAnimationManager;
 class CMainFrame;
 class CStatusBar;
 class vqApplication;
@@ -93,6 +94,8 @@ public:
     int pollCount() const { return polls_; }
     static int pollEnabled;
     static int pollBusy;
+    // The program's single live-value manager, made by the first session.
+    static CAnimationManager* liveValueManager;
 
     vqUserProfile& profile() { return *profile_; }
     vqPlc& plc() { return *plc_; }
@@ -138,6 +141,7 @@ private:
     vqTableList tableList_{context_, 6};
     std::unique_ptr<vqClipBoard> clipboard_;
     std::unique_ptr<vqPlc> plc_;
+    bool ownsLiveValues_ = false;
     char password_[9] = {};
     std::string defaultPrintProfile_;
     vqString runTexts_[3];

@@ -2,6 +2,9 @@
 // dfrrlkd on a pty and the link: connect with its questions and choices, the
 // transfers, run and stop followed by the state poll, a controller gone silent.
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -27,6 +30,8 @@
 #include "platform/ui/tests/QtApp.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SlaveRoad.h"
+#include "model/program/vqValue.h"
+#include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CConnectDlg.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/CMainFrame.h"
@@ -435,6 +440,83 @@ TEST_F(SessionOnline, EepromToPlcAsksBeforeItOverwritesTheControllersApplication
     EXPECT_EQ(askedIds(), std::vector<long>{3260});
     EXPECT_EQ(controllerLines(), kProgram.size());
     EXPECT_EQ(pane(0), text(7019));
+}
+
+// Ticks the engine as the windows' timers do until done() holds; the size of each batch sent.
+std::vector<int> tickUntil(CAnimationManager& m, const std::function<bool()>& done)
+{
+    std::vector<int> sizes;
+    for (int tick = 0; tick < 3000 && !done(); ++tick) {
+        const unsigned before = m.batchesSent();
+        m.step();
+        if (m.batchesSent() != before) sizes.push_back(m.batchCount());
+        if (!m.batchPending()) continue;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return sizes;
+}
+
+TEST_F(SessionOnline, LiveValuesComeInBatchesOfAtMostTwentyAndRecoverFromRemovals)
+{
+    connectFirstTime();
+    CAnimationManager& m = *CSessionManager::liveValueManager;
+    vqPLCObjectList* objects = session->currentApplication()->GetObjList();
+    CAnimationTable big(objects);
+    auto small = std::make_unique<CAnimationTable>(objects);
+    for (int i = 0; i < 45; ++i) ASSERT_TRUE(big.addReference(("%M" + std::to_string(i)).c_str())) << i;
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(small->addReference(("%MW" + std::to_string(i)).c_str())) << i;
+    sim_->setBit(5, 7, true);   // %M7
+    sim_->setBit(5, 44, true);  // %M44
+    big.start();
+    small->start();
+    frame->liveValuesChanged = 0;
+
+    const std::vector<int> sizes = tickUntil(m, [&] { return big.valuesValid != 0; });
+    ASSERT_TRUE(big.valuesValid);
+    ASSERT_EQ(m.batchSize(), 20);
+    // 45 need three batches; the third takes the other table's 10 as well, and the next
+    // cycle's first batch goes out as soon as the third is in.
+    ASSERT_GE(sizes.size(), 3u);
+    EXPECT_EQ(std::vector<int>(sizes.begin(), sizes.begin() + 3), (std::vector<int>{20, 20, 15}));
+    for (int n : sizes) EXPECT_LE(n, 20);
+    EXPECT_TRUE(small->valuesValid);
+    EXPECT_EQ(frame->liveValuesChanged, 1);
+    vqValue v;
+    unsigned bit = 9;
+    ASSERT_TRUE(big.readValue("%M7", v));
+    v.get(bit);
+    EXPECT_EQ(bit, 1u);
+    ASSERT_TRUE(big.readValue("%M8", v));
+    v.get(bit);
+    EXPECT_EQ(bit, 0u);
+    ASSERT_TRUE(big.readValue("%M44", v));
+    v.get(bit);
+    EXPECT_EQ(bit, 1u);
+
+    // A window removes its names, then goes, while a batch is in flight: the next tick
+    // drops the batch, the one after sends from what is left.
+    ASSERT_TRUE(m.batchPending());
+    for (int i = 0; i < 10; ++i) small->removeReference(("%MW" + std::to_string(i)).c_str());
+    small.reset();
+    const unsigned sent = m.batchesSent();
+    m.step();
+    EXPECT_FALSE(m.batchPending());
+    EXPECT_EQ(m.batchesSent(), sent);
+    big.start();
+    sim_->setBit(5, 7, false);
+    tickUntil(m, [&] { return big.valuesValid != 0; });
+    ASSERT_TRUE(big.valuesValid);
+    ASSERT_TRUE(big.readValue("%M7", v));
+    v.get(bit);
+    EXPECT_EQ(bit, 0u);
+
+    // Communication closed under a pending batch: cleared without the controller, and the
+    // batch size is asked again after reopening.
+    ASSERT_TRUE(m.batchPending());
+    session->disconnect();
+    m.step();
+    EXPECT_FALSE(m.batchPending());
+    EXPECT_EQ(m.batchSize(), 0);
 }
 
 }  // namespace
