@@ -125,6 +125,9 @@ TEST_F(LadderExport, ElementsByKind)
         // A vertical link with a line going on to its right.
         {{"LD %I0.0", "ST %Q0.0", "ST %Q0.1"},
          {"OPEN_CONTACT(%I0.0),V_LINK+" + links(9) + "COIL(%Q0.0);", "EMPTY(1)," + links(9) + "COIL(%Q0.1);"}},
+        // A vertical link before a cell that does not carry the line on.
+        {{"LD %I0.0", "MPS", "AND 0", "ST %Q0.1", "MPP", "ST %Q0.2"},
+         {"OPEN_CONTACT(%I0.0),V_LINK,EMPTY(1)," + links(8) + "COIL(%Q0.1);", "EMPTY(1)," + links(9) + "COIL(%Q0.2);"}},
         {{"LDN %I0.0", "ANDR %I0.1", "ANDF %I0.2", "S %M1"},
          {"CLOSED_CONTACT(%I0.0),P_CONTACT(%I0.1),N_CONTACT(%I0.2)," + links(7) + "SET_COIL(%M1);"}},
         {{"LD %I0.0", "R %M1"}, {"OPEN_CONTACT(%I0.0)," + links(9) + "RESET_COIL(%M1);"}},
