@@ -398,7 +398,7 @@ void vqRungBuilder::GetSymbolAndAddress(unsigned row, unsigned column, std::stri
         address = "     " + operand;
     } else {
         vqReference reference;
-        objectList->getReference(vqString(operand.c_str()), reference, 1, 1);
+        if (objectList) objectList->getReference(vqString(operand.c_str()), reference, 1, 1);
         vqString s;
         reference.getSymbolic(s);
         symbol = static_cast<const char*>(s);
@@ -424,7 +424,7 @@ void vqRungBuilder::GetInstruction(unsigned row, unsigned column, std::string& t
 
 int vqRungBuilder::ReplaceFBParmPattern(char field, std::string& line, const std::string& address)
 {
-    if (address.empty() || address[0] != '%') return 0;
+    if (!objectList || address.empty() || address[0] != '%') return 0;
     const char* suffix = nullptr;
     switch (field) {
     case 'b': suffix = ".TB"; break;
