@@ -7,16 +7,15 @@ const DlgTemplate connectTemplate = {
     "Connexion à l'AP",
     WS_POPUP | WS_CAPTION | WS_SYSMENU,
     236,
-    76,
+    70,
     {
-        {-1, CtlKind::Static,
-         "Les applications dans le PC et dans l'AP sont différentes. Choisissez une des options suivantes pour "
-         "continuer.",
-         10, 8, 216, 28},
-        {IDC_CONNECT_PLC_TO_PC, CtlKind::DefButton, "A&P -> PC", 10, 48, 48, 16},
-        {IDC_CONNECT_PC_TO_PLC, CtlKind::Button, "P&C ->AP", 65, 48, 48, 16},
-        {IDC_CONNECT_MONITOR, CtlKind::Button, "&Moniteur", 120, 48, 48, 16},
-        {IDC_CONNECT_ABANDON, CtlKind::Button, "&Annuler", 178, 48, 48, 16},
+        // Two lines: a static text here does not wrap by itself.
+        {-1, CtlKind::Static, "Les applications dans le PC et dans l'AP sont différentes.", 10, 8, 216, 10},
+        {-1, CtlKind::Static, "Choisissez une des options suivantes pour continuer.", 10, 20, 216, 10},
+        {IDC_CONNECT_PLC_TO_PC, CtlKind::DefButton, "A&P -> PC", 10, 42, 48, 16},
+        {IDC_CONNECT_PC_TO_PLC, CtlKind::Button, "P&C ->AP", 65, 42, 48, 16},
+        {IDC_CONNECT_MONITOR, CtlKind::Button, "&Moniteur", 120, 42, 48, 16},
+        {IDC_CONNECT_ABANDON, CtlKind::Button, "&Annuler", 178, 42, 48, 16},
     },
 };
 

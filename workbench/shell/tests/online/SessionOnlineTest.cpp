@@ -3,12 +3,12 @@
 // transfers, run and stop followed by the state poll, a controller gone silent.
 #include <algorithm>
 #include <chrono>
-#include <functional>
-#include <thread>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -20,22 +20,30 @@
 #include "model/program/vqApplication.h"
 #include "model/program/vqLine.h"
 #include "model/program/vqLineArray.h"
+#include "model/program/vqValue.h"
+#include "platform/ui/CDialog.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/TestHooks.h"
+#include "platform/ui/tests/QtApp.h"
 #include "plc/vqPlc.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcIdentity.h"
 #include "plc/vqPlcImage.h"
-#include "workbench/shell/ShellIds.h"
-#include "platform/ui/CDialog.h"
-#include "platform/ui/TestHooks.h"
-#include "platform/ui/tests/QtApp.h"
 #include "tests/support/SimController.h"
 #include "tests/support/SlaveRoad.h"
-#include "model/program/vqValue.h"
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CConnectDlg.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
+#include "workbench/shell/ShellIds.h"
+
+// Qt after the program model: its "slots" keyword would stand for a member name there.
+#include <QColor>
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
 
 using namespace mztest;
 
@@ -517,6 +525,68 @@ TEST_F(SessionOnline, LiveValuesComeInBatchesOfAtMostTwentyAndRecoverFromRemoval
     m.step();
     EXPECT_FALSE(m.batchPending());
     EXPECT_EQ(m.batchSize(), 0);
+}
+
+// A window's picture with its title drawn above it, as the window manager would.
+bool savePicture(QWidget* w, const std::string& title, const std::string& path)
+{
+    QPixmap shot = w->grab();
+    const int band = 26;
+    QPixmap framed(shot.width(), shot.height() + band);
+    framed.fill(QColor(0, 0, 128));
+    {
+        QPainter p(&framed);
+        p.drawPixmap(0, band, shot);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(QRect(8, 0, shot.width() - 16, band), Qt::AlignVCenter | Qt::AlignLeft,
+                   QString::fromLocal8Bit(title.c_str()));
+    }
+    return framed.save(QString::fromStdString(path), "PNG");
+}
+
+// With MZ_SCREENSHOT_DIR set, writes the pictures of the documentation there.
+TEST_F(SessionOnline, Screenshots)
+{
+    const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "MZ_SCREENSHOT_DIR not set";
+    const std::string out(dir);
+    frame->widget()->resize(900, 600);
+    connectFirstTime();
+    session->pollPlcState();
+    ui::test::processEvents();
+    ASSERT_TRUE(savePicture(frame->widget(), frame->widget()->windowTitle().toStdString(), out + "/session-main.png"));
+
+    // The choice of connect, as a user sees it when the applications differ.
+    session->disconnect();
+    session->releaseApplication();
+    newBuiltApplication({"LD%I0.5", "ST%Q0.3", "END"});
+    bool saved = false;
+    dialogs.queue([&](CDialog& d) {
+        ui::test::processEvents();
+        saved = savePicture(d.widget(), d.widget()->windowTitle().toStdString(), out + "/connect-dialog.png");
+        d.SendMessage(WM_COMMAND, IDC_CONNECT_ABANDON, 0);
+    });
+    session->connect();
+    EXPECT_TRUE(saved);
+
+    // The password dialog of an application that has one.
+    plcimage::Image& image = plcimage::localImage();
+    std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
+    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
+    plcimage::putBE16(&image[plcimage::kChecksumOffset], plcimage::appChecksum(image));
+    session->setPassword("");
+    saved = false;
+    dialogs.queue([&](CDialog& d) {
+        d.edit(1431)->SetWindowText("AB");
+        ui::test::processEvents();
+        saved = savePicture(d.widget(), d.widget()->windowTitle().toStdString(), out + "/password-dialog.png");
+        d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    session->checkPassword(0);
+    EXPECT_TRUE(saved);
 }
 
 }  // namespace
