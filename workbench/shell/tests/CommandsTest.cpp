@@ -18,6 +18,7 @@
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/shell/CMainApp.h"
+#include "workbench/shell/tests/PackageFixture.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
@@ -26,58 +27,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string unspaced(const char* s)
-{
-    std::string out;
-    for (; *s; ++s)
-        if (*s != ' ') out += *s;
-    return out;
-}
-
-struct CommandsTest : ::testing::Test {
+struct CommandsTest : ::testing::Test, PackageUnderTest {
     void SetUp() override
     {
-        folder = fs::path(MZ_BUILD_DIR) / ("commands_test_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const char* table : {"RESWORD.TBL", "PLCCODE.TBL"})
-            fs::copy_file(fs::path(MZ_SOURCE_DATA_DIR) / table, folder / table);
-        ::setenv("MZ462WIN", folder.c_str(), 1);
-        vqFindFile::resetInstallFolder();
-        app = std::make_unique<CMainApp>();
-        ASSERT_TRUE(app->InitInstance());
-        frame = static_cast<CMainFrame*>(app->m_pMainWnd);
-        session = frame->session;
+        ASSERT_TRUE(start("commands_test_"));
         ui::test::processEvents();
     }
     void TearDown() override
     {
-        session->connectedIndex = -1;
-        session->monitoring = 0;
-        app.reset();
-        ui::test::processEvents();
-        fs::remove_all(folder);
-        ::unsetenv("MZ462WIN");
-        vqFindFile::resetInstallFolder();
-    }
-    std::vector<std::string> lines()
-    {
-        std::vector<std::string> out;
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        for (int i = 1; i <= la.NumLines(); ++i) {
-            vqString t;
-            la[i].text(t, 0, 1, 0);
-            out.push_back(unspaced(t));
+        if (session) {
+            session->connectedIndex = -1;
+            session->monitoring = 0;
         }
-        return out;
+        stop();
     }
+    std::vector<std::string> lines() const { return programLines(true); }
 
     ui::test::MessageBoxHook boxes;
-    fs::path folder;
-    std::unique_ptr<CMainApp> app;
-    CMainFrame* frame = nullptr;
-    CSessionManager* session = nullptr;
 };
 
 TEST_F(CommandsTest, EveryEntryOfTheMenuIsEnabledByItsRuleInEachMode)

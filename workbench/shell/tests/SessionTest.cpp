@@ -23,6 +23,7 @@
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/shell/CMainApp.h"
+#include "workbench/shell/tests/PackageFixture.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CPasswordDlg.h"
 #include "workbench/shell/CSessionManager.h"
@@ -43,14 +44,6 @@ std::string messageText(long n)
     return static_cast<const char*>(s.error(0));
 }
 
-std::string unspaced(const char* s)
-{
-    std::string out;
-    for (; *s; ++s)
-        if (*s != ' ') out += *s;
-    return out;
-}
-
 // The application password of the local image (blank padding as the field holds it).
 void setImagePassword(const char* text)
 {
@@ -61,32 +54,13 @@ void setImagePassword(const char* text)
     plcimage::putBE16(&image[plcimage::kChecksumOffset], plcimage::appChecksum(image));
 }
 
-struct SessionTest : ::testing::Test {
+struct SessionTest : ::testing::Test, PackageUnderTest {
     void SetUp() override
     {
-        folder = fs::path(MZ_BUILD_DIR) / ("session_test_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const char* table : {"RESWORD.TBL", "PLCCODE.TBL"})
-            fs::copy_file(fs::path(MZ_SOURCE_DATA_DIR) / table, folder / table);
-        ::setenv("MZ462WIN", folder.c_str(), 1);
-        vqFindFile::resetInstallFolder();
-        app = std::make_unique<CMainApp>();
-        ASSERT_TRUE(app->InitInstance());
-        frame = static_cast<CMainFrame*>(app->m_pMainWnd);
-        ASSERT_NE(frame, nullptr);
-        session = frame->session;
+        ASSERT_TRUE(start("session_test_"));
         ui::test::processEvents();
     }
-    void TearDown() override
-    {
-        app.reset();
-        ui::test::processEvents();
-        fs::remove_all(folder);
-        ::unsetenv("MZ462WIN");
-        vqFindFile::resetInstallFolder();
-    }
+    void TearDown() override { stop(); }
 
     void load(const std::vector<std::string>& lines)
     {
@@ -99,17 +73,7 @@ struct SessionTest : ::testing::Test {
         }
         ASSERT_EQ(la.NumLines(), int(lines.size()));
     }
-    std::vector<std::string> lines()
-    {
-        std::vector<std::string> out;
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        for (int i = 1; i <= la.NumLines(); ++i) {
-            vqString t;
-            la[i].text(t, 0, 1, 0);
-            out.push_back(unspaced(t));
-        }
-        return out;
-    }
+    std::vector<std::string> lines() const { return programLines(true); }
     // Opens a project file as the Open command does.
     bool openFile(const std::string& p)
     {
@@ -137,10 +101,6 @@ struct SessionTest : ::testing::Test {
 
     // No box ever waits for a person, whatever a test forgets to answer.
     ui::test::MessageBoxHook unanswered;
-    fs::path folder;
-    std::unique_ptr<CMainApp> app;
-    CMainFrame* frame = nullptr;
-    CSessionManager* session = nullptr;
 };
 
 const std::vector<std::string> kProgram = {"LD%I0.1", "AND%I0.2", "ST%Q0.1", "END"};

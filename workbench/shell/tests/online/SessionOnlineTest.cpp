@@ -34,6 +34,7 @@
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CConnectDlg.h"
 #include "workbench/shell/CMainApp.h"
+#include "workbench/shell/tests/PackageFixture.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
@@ -57,17 +58,9 @@ std::string text(long n)
     return static_cast<const char*>(s.error(0));
 }
 
-std::string unspaced(const char* s)
-{
-    std::string out;
-    for (; *s; ++s)
-        if (*s != ' ') out += *s;
-    return out;
-}
-
 const std::vector<std::string> kProgram = {"LD%I0.1", "AND%I0.2", "ST%Q0.1", "LD%I0.3", "ST%Q0.2", "END"};
 
-class SessionOnline : public ::testing::Test {
+class SessionOnline : public ::testing::Test, public PackageUnderTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -90,30 +83,15 @@ protected:
         road_->renewController(sim_);
         // Range 11, system version 0x10, catalogue reference 17.
         sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
-        folder = fs::path(MZ_BUILD_DIR) / ("session_online_" + std::to_string(::getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        for (const char* table : {"RESWORD.TBL", "PLCCODE.TBL"})
-            fs::copy_file(fs::path(MZ_SOURCE_DATA_DIR) / table, folder / table);
-        ::setenv("MZ462WIN", folder.c_str(), 1);
-        vqFindFile::resetInstallFolder();
-        app = std::make_unique<CMainApp>();
-        ASSERT_TRUE(app->InitInstance());
-        frame = static_cast<CMainFrame*>(app->m_pMainWnd);
-        session = frame->session;
+        ASSERT_TRUE(start("session_online_"));
         session->plc().WriteAdrFrlk("0.5.0");
         session->profile().setInteger("AutoOpenEditor", 0);
     }
     void TearDown() override
     {
         if (session && session->connectedIndex != -1) session->disconnect();
-        app.reset();
-        ui::test::processEvents();
+        stop();
         sim_.reset();
-        fs::remove_all(folder);
-        ::unsetenv("MZ462WIN");
-        vqFindFile::resetInstallFolder();
     }
 
     // A new application with the program, validated and built as the connect command leaves it.
@@ -131,18 +109,7 @@ protected:
         ASSERT_TRUE(la.validated());
         ASSERT_TRUE(session->currentApplication()->createBinary());
     }
-    // The program's lines but blank ones (an upload leaves one at the end for typing).
-    std::vector<std::string> lines()
-    {
-        std::vector<std::string> out;
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        for (int i = 1; i <= la.NumLines(); ++i) {
-            vqString t;
-            la[i].text(t, 0, 1, 0);
-            if (!unspaced(t).empty()) out.push_back(unspaced(t));
-        }
-        return out;
-    }
+    std::vector<std::string> lines() const { return programLines(false); }
     std::vector<long> askedIds() const
     {
         std::vector<long> out;
@@ -195,10 +162,6 @@ protected:
     std::unique_ptr<SimController> sim_;
     ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
-    fs::path folder;
-    std::unique_ptr<CMainApp> app;
-    CMainFrame* frame = nullptr;
-    CSessionManager* session = nullptr;
 };
 
 TEST_F(SessionOnline, ConnectToAnEmptyControllerDownloadsAndGoesOnline)
