@@ -30,6 +30,12 @@ std::vector<std::string> lines(const std::string& text)
 
 class ConfigTextTest : public ApplicationFixture {
 protected:
+    // The PLC object's image is the process's: a transaction a failed test left open is dropped.
+    void TearDown() override
+    {
+        if (app) app->GetObjList()->cancelConfigTransaction();
+        ApplicationFixture::TearDown();
+    }
     vqPLCObjectList& objects() { return *app->GetObjList(); }
 
     // A configuration value is written inside a transaction: its own one unless one is open.
