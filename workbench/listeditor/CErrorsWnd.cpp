@@ -1,0 +1,141 @@
+// The program model before any header that brings in Qt, whose "slots" macro it would meet.
+#include "model/program/vqApplication.h"
+#include "model/program/vqLineArray.h"
+
+#include <algorithm>
+
+#include "workbench/listeditor/CErrorsWnd.h"
+#include "workbench/shell/CMainFrame.h"
+#include "workbench/shell/CSessionManager.h"
+
+namespace errorswnd {
+
+std::vector<std::string> splitLog(const char* log)
+{
+    std::vector<std::string> rows;
+    if (!log) return rows;
+    std::string row;
+    for (const char* p = log; *p; ++p) {
+        if (*p == '\n') {
+            rows.push_back(row);
+            row.clear();
+        } else if (row.size() < size_t(kMaxLineLength)) {
+            row += *p == '\r' ? ' ' : *p;
+        }
+    }
+    return rows;
+}
+
+ScrollSizes scrollSizes(int rows, int longestRow, int charWidth, int rowHeight, int clientWidth, int clientHeight)
+{
+    ScrollSizes s;
+    int height = rows * rowHeight;
+    if (height > clientHeight && rowHeight > 0) height += clientHeight % rowHeight;
+    s.total = CSize(charWidth * longestRow, height);
+    s.page = CSize(clientWidth, clientHeight);
+    s.line = CSize(charWidth, rowHeight);
+    return s;
+}
+
+}  // namespace errorswnd
+
+namespace {
+CMainFrame* mainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+}  // namespace
+
+int CErrors_Frm::OnCreate()
+{
+    if (CMDIChildWnd::OnCreate() == -1) return -1;
+    if (CMainFrame* f = mainFrame()) f->errorsFrame = this;
+    return 0;
+}
+
+void CErrors_Frm::OnClose()
+{
+    if (CMainFrame* f = mainFrame()) {
+        f->errorsOpen = false;
+        if (f->errorsFrame == this) f->errorsFrame = nullptr;
+    }
+    CMDIChildWnd::OnClose();
+}
+
+CErrors_View::CErrors_View() { font_.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier"); }
+
+int CErrors_View::OnCreate()
+{
+    if (CScrollView::OnCreate() == -1) return -1;
+    if (CMainFrame* f = mainFrame()) sessionManager_ = f->session;
+    return 0;
+}
+
+void CErrors_View::readLog()
+{
+    lines_.clear();
+    if (!sessionManager_) return;
+    vqApplication* app = sessionManager_->currentApplication();
+    vqLineArray* program = app ? app->GetLA() : nullptr;
+    if (!program) return;
+    lines_ = errorswnd::splitLog(*program->getLog());
+}
+
+void CErrors_View::OnDraw(CDC* dc)
+{
+    CFont* old = dc->SelectObject(&font_);
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    readLog();
+    for (size_t i = 0; i < lines_.size(); ++i) dc->TextOut(0, int(i) * tm.tmHeight, lines_[i]);
+    dc->SelectObject(old);
+    if (widget()) SendMessage(WM_SIZE);
+}
+
+void CErrors_View::OnSetFocus(CWnd* oldWnd)
+{
+    CScrollView::OnSetFocus(oldWnd);
+    Invalidate();
+}
+
+void CErrors_View::OnSize(UINT type, int cx, int cy)
+{
+    CScrollView::OnSize(type, cx, cy);
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&font_);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    dc.SelectObject(old);
+    size_t longest = 0;
+    for (const std::string& l : lines_) longest = std::max(longest, l.size());
+    CRect client;
+    GetClientRect(&client);
+    // Scroll bars that appear or go change the client area: settle on one that stays.
+    for (int round = 0; round < 4; ++round) {
+        const errorswnd::ScrollSizes s = errorswnd::scrollSizes(int(lines_.size()), int(longest), tm.tmAveCharWidth,
+                                                                tm.tmHeight, client.Width(), client.Height());
+        SetScrollSizes(s.total, s.page, s.line);
+        CRect now;
+        GetClientRect(&now);
+        if (now.right == client.right && now.bottom == client.bottom) break;
+        client = now;
+    }
+}
+
+void CErrors_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
+{
+    switch (nChar) {
+    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
+    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
+    case VK_UP: SendMessage(WM_VSCROLL, SB_LINEUP); break;
+    case VK_DOWN: SendMessage(WM_VSCROLL, SB_LINEDOWN); break;
+    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
+    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
+    case VK_HOME:
+        SendMessage(WM_VSCROLL, SB_TOP);
+        SendMessage(WM_HSCROLL, SB_TOP);
+        break;
+    case VK_END:
+        SendMessage(WM_VSCROLL, SB_BOTTOM);
+        SendMessage(WM_HSCROLL, SB_TOP);
+        break;
+    default: CScrollView::OnKeyDown(nChar, repeat, flags);
+    }
+}
