@@ -16,7 +16,11 @@ class vqPLCObjectList;
 // What the frame asks of the session; the shell gives the real one.
 class CConfigAccess {
 public:
+    enum class Answer { Ok, Cancel, Yes, No };
+
     virtual ~CConfigAccess() = default;
+    // Puts message to the user: OK and Cancel, or Yes, No and Cancel.
+    virtual Answer ask(long message, bool yesNoCancel) = 0;
     // Administrator level: a failure when the user refuses the question or the password.
     virtual vqStatus checkPassword(long questionNumber) = 0;
     // The window title shows the access level obtained.

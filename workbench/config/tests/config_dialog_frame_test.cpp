@@ -11,33 +11,11 @@
 #include "model/program/tests/application_fixture.h"
 #include "model/program/vqValue.h"
 #include "workbench/config/CConfigDialogFrame.h"
+#include "workbench/config/tests/config_fake_access.h"
 
 namespace {
 
 enum { TYP, TB, SP, ADJ };
-
-class FakeAccess : public CConfigAccess {
-public:
-    vqStatus checkPassword(long question) override
-    {
-        questions.push_back(question);
-        bool granted = answers.empty() ? true : answers.front();
-        if (!answers.empty()) answers.pop_front();
-        return granted ? vqStatus() : vqStatus(2351);
-    }
-    void updateTitle(vqApplication*) override { ++titles; }
-    bool checkPlcNotRunning(vqApplication*) override
-    {
-        ++runningChecks;
-        return !running;
-    }
-
-    std::deque<bool> answers;
-    std::vector<long> questions;
-    int titles = 0;
-    int runningChecks = 0;
-    bool running = false;
-};
 
 class DialogFrameTest : public ApplicationFixture {
 protected:
