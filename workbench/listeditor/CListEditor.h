@@ -112,6 +112,10 @@ public:
     // The margin of a line: its controller line number and whether it compiled.
     vqString linePrefix(int line) const;
 
+    // Asks the controller through the host.
+    bool controllerRunning() { return host_.plcRunning(*program_); }
+
+    void beep() { host_.beep(); }
     void showMessage(long number, int beep);
     void showStatusText(const vqStatus& status, int beep);
 
