@@ -199,6 +199,37 @@ TEST_F(DialogFrameTest, NoTransactionOutlivesTheDialog)
     EXPECT_EQ(read("%TM4.SP"), before);
 }
 
+// A value the catalogue refuses is reported and nothing of the instance is written.
+TEST_F(DialogFrameTest, ARefusedValueIsShownAndNothingIsWritten)
+{
+    for (bool inWindow : {false, true}) {
+        if (inWindow) {
+            ASSERT_TRUE(objects().startConfigTransaction());
+        }
+        auto d = std::make_unique<CConfigDialogFrame>(
+            "%TM", 31, std::vector<CConfigAttribute>{{".TYP", 0, 2}, {".TB", 0, 4}, {".SP", 0, 20000}});
+        d->instance = 8;
+        d->inWindow = inWindow;
+        d->application = app.get();
+        d->access = &access;
+        d->init();
+        const unsigned type = read("%TM8.TYP"), preset = read("%TM8.SP");
+        d->valueChanged(TYP, type == 2 ? "1" : "2");
+        EXPECT_EQ(d->valueChanged(SP, "15000"), "15000");
+        boxes.clear();
+        EXPECT_EQ(d->ok(), CConfigDialogFrame::Outcome::Stay);
+        EXPECT_EQ(shownIds(), std::vector<long>{1750});
+        EXPECT_EQ(read("%TM8.TYP"), type);
+        EXPECT_EQ(read("%TM8.SP"), preset);
+        d->cancel();
+        if (inWindow) {
+            ASSERT_TRUE(objects().cancelConfigTransaction());
+        }
+        d.reset();
+        EXPECT_FALSE(transactionOpen());
+    }
+}
+
 TEST_F(DialogFrameTest, TypedFieldsAreRangeChecked)
 {
     struct Case {
