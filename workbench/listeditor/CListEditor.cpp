@@ -313,7 +313,8 @@ void CListEditor::setAnimatedRows(int first, int last)
 vqString CListEditor::valuesText(int line, int pad)
 {
     std::string out;
-    if (program_->Info(line) & kNotSent) return vqString();
+    // Loading a line outside the program would report an error to the user.
+    if (line < 1 || line > program_->NumLines() || (program_->Info(line) & kNotSent)) return vqString();
     vqLine& l = (*program_)[line];
     for (int k = 1; k <= l.numOperands(); ++k) {
         if (k > 1) out += '/';

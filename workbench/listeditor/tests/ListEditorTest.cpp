@@ -350,6 +350,7 @@ TEST_F(ListEditorTest, ValuesColumn)
         {"forced bit", 0, true, 1, 0, {{"%I0.1", {1, 1}}}, "f 1"},
         {"before a complete cycle", 0, false, 1, 0, {{"%I0.1", {1, 0}}}, "* "},
         {"comment line", 0, true, 2, 1, {}, ""},
+        {"beyond the last line", 0, true, 6, 1, {}, ""},
         {"no operand", 0, true, 3, 1, {}, std::string(23, ' ')},
         {"two operands", 0, true, 4, 0, {{"%MW3", {1, 0}}, {"%MW1", {0, 0}}}, "1/0"},
         {"two operands before a complete cycle", 0, false, 4, 1, {}, "* /* " + std::string(18, ' ')},
@@ -368,6 +369,7 @@ TEST_F(ListEditorTest, ValuesColumn)
         }
         table.valuesValid = c.valid ? 1 : 0;
         EXPECT_EQ(std::string(editor->valuesText(c.line, c.pad)), c.text) << c.name;
+        EXPECT_TRUE(boxes.asked().empty()) << c.name;
     }
     app->GetLA()->disconnect();
 }
