@@ -116,6 +116,7 @@ public:
     bool controllerRunning() { return host_.plcRunning(*program_); }
 
     void beep() { host_.beep(); }
+    void showBox(const vqStatus& status) { host_.showBox(status, 2); }
     void showMessage(long number, int beep);
     void showStatusText(const vqStatus& status, int beep);
 

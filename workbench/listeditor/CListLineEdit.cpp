@@ -37,6 +37,7 @@ bool CListLineEdit::commitLine()
     vqLineArray& program = editor_.getLineArray();
     vqString text(buffer_.c_str());
     vqStatus s = program.replaceLine(text, currentLine_, vqLineArray::alwaysFALSE);
+    lastRefusal_ = s;
     if (s.code() == kRefusedInRun) {
         // Dropped: the next move reloads the line from the program.
         modified_ = false;
@@ -56,6 +57,13 @@ bool CListLineEdit::commitLine()
     // Offline the model stored the line with its error; its margin shows it.
     modified_ = false;
     return false;
+}
+
+bool CListLineEdit::closeLine()
+{
+    if (!commitLine()) return false;
+    editor_.showBox(lastRefusal_);
+    return true;
 }
 
 bool CListLineEdit::mayEdit() { return !editor_.animating() && editor_.mayChangeProgram(); }

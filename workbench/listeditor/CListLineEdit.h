@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "common/vqStatus.h"
+
 class CListEditor;
 
 class CListLineEdit {
@@ -30,6 +32,9 @@ public:
     void load(int line);
     // True when the caret must stay on the current line.
     bool commitLine();
+    // Before the view goes: submits the line and, when it could not be stored, says so in a
+    // message box, since the status bar may go with the window. True when the edit was lost.
+    bool closeLine();
 
     // A typed character (WM_CHAR): Enter submits and opens a new line below.
     Result typeChar(unsigned char c);
@@ -61,6 +66,7 @@ private:
     bool insertEmptyLine(int at);
 
     CListEditor& editor_;
+    vqStatus lastRefusal_;
     int currentLine_ = 1;
     std::string buffer_;
     int caretColumn_ = 0;

@@ -298,3 +298,37 @@ TEST_F(LineEditTest, CaretNeverStandsInsideADoubleByteCharacter)
     line->deleteKey();
     EXPECT_EQ(line->buffer(), "(* A *)");
 }
+
+TEST_F(LineEditTest, AnEditThatCannotBeStoredWhenTheViewGoesIsReported)
+{
+    struct Case {
+        const char* name;
+        bool connected;
+        const char* typed;
+        bool lost;
+        const char* stored;
+    } cases[] = {
+        {"valid, offline", false, "LD %I0.7", false, "LD %I0.7"},
+        {"invalid, offline: stored with its error", false, "LD %I0.7 AND", false, "LD %I0.7 AND"},
+        {"invalid, connected: lost", true, "LD %I0.7 AND", true, "LD %I0.1"},
+    };
+    for (const Case& c : cases) {
+        load(*app, {"LD %I0.1", "ST %Q0.1", "END"});
+        start();
+        if (c.connected) la().connect();
+        host.boxes.clear();
+        line->load(1);
+        while (!line->buffer().empty()) {
+            line->caretEnd();
+            line->backspace();
+        }
+        type(c.typed);
+        EXPECT_EQ(line->closeLine(), c.lost) << c.name;
+        EXPECT_EQ(host.boxes.size(), c.lost ? 1u : 0u) << c.name;
+        if (c.lost) {
+            EXPECT_EQ(host.boxes[0], host.shown.back()) << c.name << ": the same refusal as in the status bar";
+        }
+        la().disconnect();
+        EXPECT_EQ(texts(*app)[0], c.stored) << c.name;
+    }
+}
