@@ -328,13 +328,15 @@ uint8_t areaObject(plcx::ReferenceRecord& r, bool write)
     }
 
     if (kind == 71 || kind == 72) {
+        // The type (FIFO 0, LIFO 1) is the high byte and the length the low byte: the default
+        // register (high 0, low 16) is then a FIFO of 16 words, within both attributes' ranges.
         uint16_t value = 0;
         if (const unsigned code = ReadRegisterConf(&value, unsigned(r.x))) return uint8_t(code);
         if (!write) {
-            r.value[0] = kind == 71 ? value & 0xFFu : unsigned(value) >> 8;
+            r.value[0] = kind == 72 ? value & 0xFFu : unsigned(value) >> 8;
             return 0;
         }
-        value = kind == 71 ? uint16_t((value & 0xFF00u) | (v & 0xFFu)) : uint16_t((value & 0x00FFu) | (v & 0xFFu) << 8);
+        value = kind == 72 ? uint16_t((value & 0xFF00u) | (v & 0xFFu)) : uint16_t((value & 0x00FFu) | (v & 0xFFu) << 8);
         return uint8_t(WriteRegisterConf(&value, unsigned(r.x)));
     }
 

@@ -358,8 +358,8 @@ TEST_F(Config, DefaultConfigurationReadsBackThroughTheRecords)
     EXPECT_EQ(read(57, 15), 9999u);
     EXPECT_EQ(read(67, 3), 7u);
     EXPECT_EQ(read(68, 3), 1u);
-    EXPECT_EQ(read(71, 2), 16u);
-    EXPECT_EQ(read(72, 2), 0u);
+    EXPECT_EQ(read(71, 2), 0u) << "a FIFO";
+    EXPECT_EQ(read(72, 2), 16u) << "of 16 words";
 }
 
 // Every record read and written back unchanged leaves every byte of the area as it was.
@@ -594,8 +594,8 @@ TEST_F(Config, AreaObjectsLandInTheirBytes)
         {65, 1, 15, 0xCAFE, 414, {0xCA, 0xFE}},
         {67, 2, 0, 5, 274, {5}},
         {68, 2, 0, 1, 187, {0x04}},
-        {71, 1, 0, 0x34, 485, {0x34}},
-        {72, 1, 0, 0x12, 481, {0x12}},
+        {71, 1, 0, 0x01, 481, {0x01}},
+        {72, 1, 0, 0x12, 485, {0x12}},
         {153, 1, 0, 0x77, 488, {0x77}},
         {154, 3, 0, 0x66, 501, {0x66}},
         {155, 2, 0, 0xA1B2, 496, {0xA1, 0xB2}},
