@@ -87,7 +87,7 @@ bool vqRecordFile::read(unsigned char* buffer, int32_t n)
     return std::fread(buffer, 1, size_t(size), stream) == size_t(size);
 }
 
-vqFastLA::vqFastLA(int n) : slots(n > 1 ? n : 2), growth(n > 1 ? n : 2) { index.resize(size_t(slots)); }
+vqFastLA::vqFastLA(int n) : slotCount(n > 1 ? n : 2), growth(n > 1 ? n : 2) { index.resize(size_t(slotCount)); }
 
 vqFastLA::~vqFastLA() = default;
 
@@ -171,14 +171,14 @@ int vqFastLA::writeOut(int i, int keepIndex)
 
 void vqFastLA::increaseRecA()
 {
-    slots += growth;
-    index.resize(size_t(slots));
+    slotCount += growth;
+    index.resize(size_t(slotCount));
 }
 
 int vqFastLA::append(int i)
 {
     if (i < 1 || i > count + 1 || !line) return 1;
-    if (count >= slots - 1) increaseRecA();
+    if (count >= slotCount - 1) increaseRecA();
     ++count;
     for (int k = count; k > i; --k) index[size_t(k)] = std::move(index[size_t(k - 1)]);
     auto e = std::make_unique<vqLineIndexEntry>();

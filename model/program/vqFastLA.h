@@ -86,7 +86,7 @@ public:
     void invalidate() { loaded = -1; }
 
     int numLines() const { return count; }
-    int capacity() const { return slots; }
+    int capacity() const { return slotCount; }
     const vqRecordFile* recordFile() const { return file.get(); }
 
 private:
@@ -100,6 +100,6 @@ private:
     vqDBLine* line = nullptr;
     std::unique_ptr<vqRecordFile> file;
     std::vector<std::unique_ptr<vqLineIndexEntry>> index;
-    int slots;
+    int slotCount;
     int growth;
 };
