@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/vqStatus.h"
+#include "model/program/vqLineInfo.h"
 
 class vqLineArray;
 
@@ -96,7 +97,7 @@ public:
     // Info bits the index reads.
     static constexpr unsigned long kRungStart = 0xC0000000ul;
     static constexpr unsigned long kGrafcet = 0x00200000ul;
-    static constexpr unsigned long kHeadLine = 0x01000000ul;
+    static constexpr unsigned long kHeadLine = vqInfo::kHeadLine;
     static constexpr unsigned long kCommentLine = 0x04100000ul;
     static constexpr unsigned long kEndBlock = 0x00002000ul;
 

@@ -1,4 +1,5 @@
 #include "model/ladder/vqRungBuilder.h"
+#include "model/program/vqLineInfo.h"
 
 #include <algorithm>
 #include <string>
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr unsigned long kNotControllerLine = 0x00100000ul;
+constexpr unsigned long kNotControllerLine = vqInfo::kNotController;
 
 }  // namespace
 

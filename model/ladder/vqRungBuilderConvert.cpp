@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/ladder/vqLadderGrid.h"
+#include "model/program/vqLineInfo.h"
 #include "model/ladder/vqRungArray.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqILCodes.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr unsigned long kBlankOrComment = 0x00100000ul;
+constexpr unsigned long kBlankOrComment = vqInfo::kNotController;
 constexpr unsigned long kOpenParen = 0x00800000ul;
 constexpr uint32_t kStx = vqCode::kSt | 0x20;
 // Nested parentheses deeper than this are no rung the grid could show.
@@ -349,7 +350,7 @@ void vqRungBuilder::fillGridHeader(vqLadderGrid& grid, int u)
     const vqRung* g = r >= 0 && r <= rungArray->NumRungs() ? (*rungArray)[r] : nullptr;
     if (g && g->hasHeader())
         for (int l = h; l <= b; ++l) {
-            if (!(vqRungBuilderInfo(lineArray, l) & 0x01000000ul)) continue;
+            if (!(vqRungBuilderInfo(lineArray, l) & vqInfo::kHeadLine)) continue;
             vqLine& line = (*lineArray)[l];
             grid.headNumber = std::atoi(line.op(1, 0));
             switch (uint32_t(line.lineOperator()) & vqCode::kFamilyMask) {

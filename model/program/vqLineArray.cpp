@@ -21,7 +21,7 @@
 namespace {
 
 // Info bits the line array reads beyond those of vqInfo.
-constexpr unsigned long kNotController = 0x00100000ul;  // blank or comment line
+constexpr unsigned long kNotController = vqInfo::kNotController;
 constexpr unsigned long kGrafcetLine = 0x00200000ul;
 constexpr unsigned long kMcsMcr = 0x00000080ul;
 constexpr unsigned long kStructure = 0x20000000ul;  // subject to the checks while the controller runs

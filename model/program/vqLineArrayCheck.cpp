@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "model/ladder/vqRungArray.h"
+#include "model/program/vqLineInfo.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqILCodes.h"
 #include "model/program/vqLine.h"
@@ -25,10 +26,10 @@ constexpr unsigned long kCompiled = 1ul << 16;
 constexpr unsigned long kRet = 1ul << 17;
 constexpr unsigned long kCloseParen = 1ul << 18;
 constexpr unsigned long kSubroutineLabel = 1ul << 19;
-constexpr unsigned long kNoInstruction = 1ul << 20;
+constexpr unsigned long kNoInstruction = vqInfo::kNotController;
 constexpr unsigned long kGrafcet = 1ul << 21;
 constexpr unsigned long kOpenParen = 1ul << 23;
-constexpr unsigned long kHead = 1ul << 24;
+constexpr unsigned long kHead = vqInfo::kHeadLine;
 constexpr unsigned long kIrreversible = 1ul << 25;
 constexpr unsigned long kAction = 1ul << 28;
 constexpr unsigned long kContactStart = 1ul << 31;

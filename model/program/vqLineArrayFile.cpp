@@ -18,7 +18,7 @@ namespace {
 
 constexpr char kEndRecord[] = "~!@#$%^&*()";
 constexpr int kRecordRoom = 255;
-constexpr unsigned long kNotController = 0x00100000ul;  // blank or comment line
+constexpr unsigned long kNotController = vqInfo::kNotController;
 constexpr unsigned long kFunctionBlockElement = 0x00004000ul;
 
 enum : long { kEndOfFile = 1012, kTooLong = 1013, kNoRoom = 1010 };
@@ -136,7 +136,7 @@ vqStatus vqLineArray::mergeComments(vqDataFile& file)
 {
     constexpr unsigned long kRungStart = 0xC0000000ul;
     constexpr unsigned long kJumpOrEnd = 0xC0000000ul;  // both top bits: jump, return, end
-    constexpr unsigned long kPlainComment = 0x00100000ul;
+    constexpr unsigned long kPlainComment = vqInfo::kNotController;
 
     vqLine scratch;
     scratch.setObjList(objectList);

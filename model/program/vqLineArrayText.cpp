@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/vqPrintManager.h"
+#include "model/program/vqLineInfo.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqILCodes.h"
 #include "model/program/vqLine.h"
@@ -15,8 +16,8 @@
 
 namespace {
 
-constexpr unsigned long kNotController = 0x00100000ul;  // blank or comment line
-constexpr unsigned long kHeaderLine = 0x01000000ul;     // label or step header line
+constexpr unsigned long kNotController = vqInfo::kNotController;
+constexpr unsigned long kHeaderLine = vqInfo::kHeadLine;
 constexpr size_t kImportLineMax = 254;
 
 constexpr long kCannotOpen = 5099, kDiskError = 6010, kExported = 2105, kOnline = 5044, kNotText = 5144,

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "model/program/vqApplication.h"
+#include "model/program/vqLineInfo.h"
 #include "model/program/vqClipBoard.h"
 #include "model/program/vqILCodes.h"
 #include "model/program/vqLine.h"
@@ -17,8 +18,8 @@
 
 namespace {
 
-constexpr unsigned long kNotController = 0x00100000ul;  // blank or comment line
-constexpr unsigned long kStructure = 0x20000000ul;      // subject to the checks while the controller runs
+constexpr unsigned long kNotController = vqInfo::kNotController;
+constexpr unsigned long kStructure = 0x20000000ul;  // subject to the checks while the controller runs
 
 enum : long {
     kPasteFailed = 5120,

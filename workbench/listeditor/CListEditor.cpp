@@ -1,4 +1,5 @@
 #include "workbench/listeditor/CListEditor.h"
+#include "model/program/vqLineInfo.h"
 
 #include <cstdio>
 
@@ -14,7 +15,7 @@
 namespace {
 constexpr long kUnresolvedSymbol = 0x8000;
 constexpr long kCompiled = 0x10000;
-constexpr long kNotSent = 0x100000;  // blank or comment line
+constexpr long kNotSent = vqInfo::kNotController;
 
 constexpr long kCutting = 5407, kCut = 5400, kNoSelection = 5401;
 constexpr long kCopying = 5406, kCopied = 5402;
