@@ -487,6 +487,8 @@ void vqPrintManager::keepEnd()
     while (kept_.length() > 0) putstr(kept_.pull());
 }
 
+bool vqPrintManager::userCancelled() const { return PrintOrF() == 0 && GetUserAbort(); }
+
 unsigned char GetUserAbort()
 {
     // Lets the progress dialog handle its Cancel button while a listing runs.

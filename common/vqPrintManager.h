@@ -74,6 +74,8 @@ public:
 
     void PrinterOrFile(int output) { output_ = output; }
     int PrintOrF() const { return output_; }
+    // The user cancelled a job that goes to the printer (a file job cannot be cancelled).
+    bool userCancelled() const;
     void FileName(const char* name) { fileName_ = name ? name : ""; }
     vqString FileName() const { return vqString(fileName_.c_str()); }
     void Port(const vqString& port) { port_ = port; }

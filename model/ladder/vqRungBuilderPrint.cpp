@@ -69,8 +69,6 @@ std::string remap(const std::string& text, const Remap& table)
     return out;
 }
 
-bool aborted(vqPrintManager& printer) { return printer.PrintOrF() == 0 && GetUserAbort(); }
-
 vqStatus abortJob(vqPrintManager& printer)
 {
     printer.SetAppliAbort();
@@ -115,7 +113,7 @@ vqStatus vqRungBuilder::print(vqPrintManager& printer, int from, int to, unsigne
     from = std::max(from, first);
     to = std::min(to, last);
     for (int u = from; u <= to; ++u) {
-        if (aborted(printer)) return done(abortJob(printer));
+        if (printer.userCancelled()) return done(abortJob(printer));
         if (reversible(u) == 1 && showAsList(u) == 0) {
             // The print manager's own mark for a ladder rung: the job stays the job it was.
             printer.LadderDrawing(1);
@@ -134,7 +132,7 @@ vqStatus vqRungBuilder::print(vqPrintManager& printer, int from, int to, unsigne
 vqStatus vqRungBuilder::printRung(vqPrintManager& printer, int u, unsigned char symbolic, unsigned char useGrid,
                                   vqLadderGrid& grid, unsigned char showSymbols)
 {
-    if (aborted(printer)) return abortJob(printer);
+    if (printer.userCancelled()) return abortJob(printer);
     vqLadderGrid* const callers = printGrid;
     vqLadderGrid* own = nullptr;
     if (useGrid || !printGrid) {
@@ -172,7 +170,7 @@ vqStatus vqRungBuilder::printRung(vqPrintManager& printer, int u, unsigned char 
     const Remap table = rungTable();
     vqString footnotes[kFootnotes];
     for (int y = 0; y < rows; ++y) {
-        if (aborted(printer)) return done(abortJob(printer));
+        if (printer.userCancelled()) return done(abortJob(printer));
         for (int k = firstLine; k <= lastLine; ++k) printLines[k] = k == connection ? "+" : "|";
         for (unsigned x = 0; x < unsigned(vqLadderGrid::kColumns);) {
             unsigned w = 0;
@@ -184,7 +182,7 @@ vqStatus vqRungBuilder::printRung(vqPrintManager& printer, int u, unsigned char 
         }
         for (int k = firstLine; k <= lastLine; ++k) {
             printLines[k] += '|';
-            if (aborted(printer)) return done(abortJob(printer));
+            if (printer.userCancelled()) return done(abortJob(printer));
             printer.printf("%s\n", remap(printLines[k], table).c_str());
         }
     }

@@ -30,8 +30,6 @@ bool fileExists(const std::string& name)
     return ::stat(name.c_str(), &st) == 0;
 }
 
-bool cancelled(vqPrintManager& printer) { return printer.PrintOrF() == 0 && GetUserAbort(); }
-
 }  // namespace
 
 vqStatus vqLineArray::exportProgram(vqString& fileName) { return exportProgram(fileName, 1, numLines); }
@@ -171,7 +169,7 @@ vqStatus vqLineArray::printList(vqPrintManager& printer, int from, int to, unsig
         printer.SetAppliAbort();
         return vqStatus(kCancelled);
     };
-    if (cancelled(printer)) return abort();
+    if (printer.userCancelled()) return abort();
     int a = from, b = to;
     if (byControllerNumbers) {
         a = from <= 0 ? 1 : kmbToLine(from - 1) + 1;
@@ -184,7 +182,7 @@ vqStatus vqLineArray::printList(vqPrintManager& printer, int from, int to, unsig
 
     if (!twoColumns) {
         for (int i = a; i <= b; ++i) {
-            if (cancelled(printer)) return abort();
+            if (printer.userCancelled()) return abort();
             vqLine& line = (*this)[i];
             char prefix[16];
             if ((infoOf(i) & kNotController) || !withNumbers) std::snprintf(prefix, sizeof prefix, "----");
@@ -216,7 +214,7 @@ vqStatus vqLineArray::printList(vqPrintManager& printer, int from, int to, unsig
     };
     for (size_t page = 0; page < shown.size(); page += size_t(2 * rows)) {
         for (int r = 0; r < rows && page + size_t(r) < shown.size(); ++r) {
-            if (cancelled(printer)) return abort();
+            if (printer.userCancelled()) return abort();
             std::string row = entry(shown[page + size_t(r)]);
             const size_t right = page + size_t(rows + r);
             if (right < shown.size()) row += entry(shown[right]);
@@ -230,7 +228,7 @@ vqStatus vqLineArray::printList(vqPrintManager& printer, int from, int to, unsig
 vqStatus vqLineArray::printLadder(vqPrintManager& printer, int from, int to, unsigned char symbolic,
                                   unsigned char showSymbols)
 {
-    if (cancelled(printer)) {
+    if (printer.userCancelled()) {
         printer.SetAppliAbort();
         return vqStatus(kCancelled);
     }

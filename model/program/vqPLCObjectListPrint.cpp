@@ -36,8 +36,6 @@ void place(std::string& line, size_t column, const std::string& text, size_t roo
     line.replace(column, std::min(text.size(), room), text.substr(0, room));
 }
 
-bool cancelled(vqPrintManager& printer) { return printer.PrintOrF() == 0 && GetUserAbort(); }
-
 }  // namespace
 
 vqStatus vqPLCObjectList::print(vqPrintManager& printer, vqSymPrintData& selection)
@@ -46,7 +44,7 @@ vqStatus vqPLCObjectList::print(vqPrintManager& printer, vqSymPrintData& selecti
         printer.SetAppliAbort();
         return vqStatus(5409);
     };
-    if (cancelled(printer)) return abort();
+    if (printer.userCancelled()) return abort();
     printer.newLine();
     printer.newLine();
     printer.printf("%s", messageText(2024).c_str());
@@ -66,7 +64,7 @@ vqStatus vqPLCObjectList::print(vqPrintManager& printer, vqSymPrintData& selecti
 
     vqStatus st;
     for (int r = xbTop(t); r == 0 && !xbEof(t); r = xbSkip(t, 1)) {
-        if (cancelled(printer)) return abort();
+        if (printer.userCancelled()) return abort();
         vqPLCObject object;
         if (object.readIn(*table_) != 0) {
             st.log(2002);
@@ -101,7 +99,7 @@ vqStatus vqPLCObjectList::print(vqPrintManager& printer, vqSymPrintData& selecti
             if (text.size() == size_t(kCommentWidth)) endLine();
         }
         if (!text.empty() || comment.empty()) endLine();
-        if (cancelled(printer)) return abort();
+        if (printer.userCancelled()) return abort();
         printLine(printer, separator);
         printer.keepEnd();
     }
