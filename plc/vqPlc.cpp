@@ -43,6 +43,12 @@ plcx::ReferenceRecord recordOf(const vqReference& ref)
     return r;
 }
 
+// A transfer buffer of its own; null when there is no memory for it.
+std::unique_ptr<plcimage::Image> freshImage()
+{
+    return std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+}
+
 // An image file read whole and checked for the leading bytes of an application.
 int readImage(const char* file, plcimage::Image& image)
 {
@@ -480,7 +486,7 @@ vqStatus vqPlc::CompLocalAppToPlc(unsigned char& same)
 vqStatus vqPlc::CompFileToPlc(const char* file, unsigned char& same)
 {
     same = 0;
-    auto image = std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+    auto image = freshImage();
     if (!image) return FormatError(kNoMemory);
     if (const int r = readImage(file, *image)) return FormatError(r);
     return FormatError(onController([&] { return compared(plcx::UploadImage(image->data(), true), same); }));
@@ -489,7 +495,7 @@ vqStatus vqPlc::CompFileToPlc(const char* file, unsigned char& same)
 vqStatus vqPlc::CompFileToLocalApp(const char* file, unsigned char& same)
 {
     same = 0;
-    auto image = std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+    auto image = freshImage();
     if (!image) return FormatError(kNoMemory);
     if (const int r = readImage(file, *image)) return FormatError(r);
     same = *image == plcimage::localImage() ? 1 : 0;
@@ -517,7 +523,7 @@ vqStatus vqPlc::WriteLocalAppToPlc()
 
 vqStatus vqPlc::WriteFileToPlc(const char* file)
 {
-    auto image = std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+    auto image = freshImage();
     if (!image) return FormatError(kNoMemory);
     if (const int r = readImage(file, *image)) return FormatError(r);
     return FormatError(onController([&] { return download(image->data()); }));
@@ -529,7 +535,7 @@ vqStatus vqPlc::WritePlcToLocalApp()
         plcimage::IdentRecord record;
         if (const uint8_t i = plcx::ReadIdentApp(record)) return int(i);
         if (plcimage::cannotUse(record)) return kUnusable;
-        auto image = std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+        auto image = freshImage();
         if (!image) return kNoMemory;
         int u = plcx::TranslateTransfer(plcx::UploadImage(image->data(), false));
         // Only a whole upload replaces the image.
@@ -545,7 +551,7 @@ vqStatus vqPlc::WritePlcToLocalApp()
 vqStatus vqPlc::WritePlcToFile(const char* file)
 {
     if (!file) return FormatError(plcimage::kFileCannotCreate);
-    auto image = std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+    auto image = freshImage();
     if (!image) return FormatError(kNoMemory);
     const int r = onController([&] { return int(plcx::TranslateTransfer(plcx::UploadImage(image->data(), false))); });
     if (r) return FormatError(r);
@@ -561,7 +567,7 @@ vqStatus vqPlc::WriteLocalAppToFile(const char* file)
 
 vqStatus vqPlc::WriteFileToLocalApp(const char* file)
 {
-    auto image = std::unique_ptr<plcimage::Image>(new (std::nothrow) plcimage::Image);
+    auto image = freshImage();
     if (!image) return FormatError(kNoMemory);
     if (const int r = readImage(file, *image)) return FormatError(r);
     plcimage::localImage() = *image;

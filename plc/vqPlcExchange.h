@@ -60,6 +60,18 @@ vqPlcEmulation* SetPlcEmulation(vqPlcEmulation* emulation);
 void SetTargetPlc(bool plc);
 bool IsTargetPlc();
 
+// The target flag set for the life of the object, and put back as it was.
+class TargetSwitch {
+public:
+    explicit TargetSwitch(bool plc) : was_(IsTargetPlc()) { SetTargetPlc(plc); }
+    ~TargetSwitch() { SetTargetPlc(was_); }
+    TargetSwitch(const TargetSwitch&) = delete;
+    TargetSwitch& operator=(const TargetSwitch&) = delete;
+
+private:
+    bool was_;
+};
+
 // Destination address text, used for every datagram when it is built ("0.254.0" at first).
 // A text longer than kAddressMax characters is refused and leaves the address as it was.
 const char* ReadAddress();

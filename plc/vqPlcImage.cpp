@@ -64,6 +64,12 @@ IdentRecord decodeIdent(const uint8_t block[kIdentSize], uint16_t checksum)
     return r;
 }
 
+void seal(Image& image)
+{
+    image[ident::kSum] = blockSum(image.data());
+    putBE16(image.data() + kChecksumOffset, appChecksum(image));
+}
+
 IdentRecord identOfImage(const Image& image) { return decodeIdent(image.data(), storedChecksum(image)); }
 
 uint8_t blockSum(const uint8_t block[kIdentSize])

@@ -104,6 +104,8 @@ uint8_t blockSum(const uint8_t block[kIdentSize]);
 // Ones' complement of the 16-bit sum of every byte of both windows but the checksum word.
 uint16_t appChecksum(const Image& image);
 uint16_t storedChecksum(const Image& image);
+// Renews the block sum and the checksum word after the image was changed.
+void seal(Image& image);
 
 constexpr int kNoApplication = 10;
 // The local image's own check: byte 0 is 1, the block sum and the checksum word hold. Gives the

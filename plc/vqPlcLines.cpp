@@ -65,10 +65,8 @@ int lineCount(unsigned& count)
 // The same request to the local image, for a change the controller took.
 template <class F> int alsoLocally(F&& request)
 {
-    plcx::SetTargetPlc(false);
-    const int r = request();
-    plcx::SetTargetPlc(true);
-    return r;
+    plcx::TargetSwitch local(false);
+    return request();
 }
 
 int sendBlock()
@@ -375,10 +373,8 @@ void StartOptimizeUpload()
 {
     unsigned n = 0;
     {
-        const bool plc = plcx::IsTargetPlc();
-        plcx::SetTargetPlc(false);
+        plcx::TargetSwitch local(false);
         if (lineCount(n) != 0) n = 0;
-        plcx::SetTargetPlc(plc);
     }
     g_batch.total = n;
     g_batch.batching = true;

@@ -16,18 +16,6 @@ bool isStatus(uint8_t r) { return r < RequestUnexpected; }
 
 bool succeeded(uint8_t r) { return r <= 1; }
 
-// The target flag switched off for the life of the object.
-class LocalTarget {
-public:
-    LocalTarget() : was_(IsTargetPlc()) { SetTargetPlc(false); }
-    ~LocalTarget() { SetTargetPlc(was_); }
-    LocalTarget(const LocalTarget&) = delete;
-    LocalTarget& operator=(const LocalTarget&) = delete;
-
-private:
-    bool was_;
-};
-
 }  // namespace
 
 uint8_t ReadIdentRecord(plcimage::IdentRecord& record)
@@ -93,7 +81,7 @@ uint8_t UploadImage(uint8_t* destination, bool compare)
 
 unsigned FreeMemory()
 {
-    LocalTarget local;
+    TargetSwitch local(false);
     plcimage::IdentRecord record;
     if (ReadIdentApp(record) != 0) return 0;
     return plcimage::freeMemory(record);

@@ -53,8 +53,7 @@ protected:
         const uint8_t lead[5] = {1, 1, 0x00, 0x10, 1};
         std::memcpy(image.data(), lead, sizeof lead);
         for (size_t i = 25; i <= 43; ++i) image[i] = 0;  // unprotected, usable, version 0
-        image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-        plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+        plcimage::seal(image);
         return image;
     }
     static Bytes bytesOf(const plcimage::Image& image) { return Bytes(image.begin(), image.end()); }
@@ -258,8 +257,7 @@ TEST_F(PlcRoad, RefusalsLeaveTheImageAsItWas)
     // An application the client cannot use.
     plcimage::Image unusable = sample(8);
     unusable[29] = 0xFF;
-    unusable[plcimage::ident::kSum] = plcimage::blockSum(unusable.data());
-    plcimage::putBE16(unusable.data() + plcimage::kChecksumOffset, plcimage::appChecksum(unusable));
+    plcimage::seal(unusable);
     sim_->setImage(bytesOf(unusable));
     const int reads = sim_->seenSub(22);
     EXPECT_EQ(plc_->WritePlcToLocalApp().code(), 3021);
@@ -301,8 +299,7 @@ TEST_F(PlcRoad, AutoloadBackupAndName)
 {
     plcimage::Image image = sample(10);
     std::memcpy(image.data() + plcimage::ident::kName, "PUMPS_01", 8);
-    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-    plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+    plcimage::seal(image);
     sim_->setImage(bytesOf(image));
 
     char name[9] = {};

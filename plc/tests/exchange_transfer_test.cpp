@@ -32,8 +32,7 @@ protected:
         for (size_t i = 100; i < 8000; i += 97) image[i] = (i / 97) % 3 == 0 ? 0x0A : (i / 97) % 3 == 1 ? 0x0D : 0x1A;
         image[0] = 1;
         image[plcimage::ident::kProtected] = 0;
-        image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-        plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+        plcimage::seal(image);
         return image;
     }
 
@@ -134,8 +133,7 @@ TEST_F(TransferRoad, IdentificationRecordOfTheController)
 {
     plcimage::Image image = sampleImage(9);
     plcimage::putBE16(image.data() + plcimage::ident::kLastLine, 41);
-    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-    plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+    plcimage::seal(image);
     plc_->setImage(bytesOf(image));
 
     plcimage::IdentRecord record;

@@ -43,8 +43,7 @@ protected:
         image[plcimage::ident::kProtected] = 0;
         image[plcimage::ident::kCheckState] = 0;  // an application that was not checked
         image[plcimage::ident::kAppState] = 1;
-        image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-        plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
+        plcimage::seal(image);
         return image;
     }
 

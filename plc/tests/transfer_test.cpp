@@ -77,12 +77,7 @@ protected:
         plcimage::putBE16(image.data() + plcimage::ident::kLastLine, plcimage::kNoLine);
         seal();
     }
-    static void seal()
-    {
-        plcimage::Image& image = plcimage::localImage();
-        image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-        plcimage::putBE16(image.data() + plcimage::kChecksumOffset, plcimage::appChecksum(image));
-    }
+    static void seal() { plcimage::seal(plcimage::localImage()); }
 
     MemoryAnswerer answerer_;
     vqPlcEmulation* previous_ = nullptr;

@@ -50,8 +50,7 @@ void setImagePassword(const char* text)
     plcimage::Image& image = plcimage::localImage();
     std::memset(&image[plcimage::ident::kPassword], 0, 8);
     std::memcpy(&image[plcimage::ident::kPassword], text, std::strlen(text) > 8 ? 8 : std::strlen(text));
-    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-    plcimage::putBE16(&image[plcimage::kChecksumOffset], plcimage::appChecksum(image));
+    plcimage::seal(image);
 }
 
 struct SessionTest : ::testing::Test, PackageUnderTest {

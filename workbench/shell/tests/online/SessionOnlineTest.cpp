@@ -368,8 +368,7 @@ TEST_F(SessionOnline, ControllerChangesPassTheAccessLevelGate)
     // The application has a password the session was not given: operator level.
     plcimage::Image& image = plcimage::localImage();
     std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
-    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-    plcimage::putBE16(&image[plcimage::kChecksumOffset], plcimage::appChecksum(image));
+    plcimage::seal(image);
     session->setPassword("");
     for (UINT command :
          {UINT(ID_PC_TO_PLC), UINT(ID_PLC_RUN), UINT(ID_PLC_STOP), UINT(ID_PLC_INIT), UINT(ID_EEPROM_TO_PLC)}) {
@@ -538,8 +537,7 @@ TEST_F(SessionOnline, Screenshots)
     // The password dialog of an application that has one.
     plcimage::Image& image = plcimage::localImage();
     std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
-    image[plcimage::ident::kSum] = plcimage::blockSum(image.data());
-    plcimage::putBE16(&image[plcimage::kChecksumOffset], plcimage::appChecksum(image));
+    plcimage::seal(image);
     session->setPassword("");
     saved = false;
     dialogs.queue([&](CDialog& d) {
