@@ -17,6 +17,7 @@
 #include "model/program/vqPLCObjectList.h"
 #include "model/program/vqReference.h"
 #include "plc/vqPlc.h"
+#include "plc/tests/SampleProgram.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
 #include "tests/support/SimController.h"
@@ -77,16 +78,6 @@ std::string squeezed(const std::string& s)
     for (char c : s)
         if (c != ' ') out += c;
     return out;
-}
-
-std::string programLine(unsigned k)
-{
-    switch (k % 4) {
-    case 0: return "LD %I0." + std::to_string(k % 14);
-    case 1: return "AND %M" + std::to_string(k % 100);
-    case 2: return "[ %MW" + std::to_string(k % 100) + " := %MW" + std::to_string(k % 50) + " + 1 ]";
-    default: return "ST %Q0." + std::to_string(k % 10);
-    }
 }
 
 TEST_F(PlcRoad, ProgramBuiltOfflineComesBackFromTheController)

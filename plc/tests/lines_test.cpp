@@ -10,6 +10,7 @@
 
 #include "plc/vqPlc.h"
 #include "plc/vqPlcEmulate.h"
+#include "plc/tests/SampleProgram.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
 #include "plc/vqPlcLines.h"
@@ -25,17 +26,6 @@ std::string squeezed(const std::string& s)
     for (char c : s)
         if (c != ' ' && c != '\n' && c != '\r') out += c;
     return out;
-}
-
-// Lines of a program that a controller accepts in any number: no labels, subroutines or steps.
-std::string programLine(unsigned k)
-{
-    switch (k % 4) {
-    case 0: return "LD %I0." + std::to_string(k % 14);
-    case 1: return "AND %M" + std::to_string(k % 100);
-    case 2: return "[ %MW" + std::to_string(k % 100) + " := %MW" + std::to_string(k % 50) + " + 1 ]";
-    default: return "ST %Q0." + std::to_string(k % 10);
-    }
 }
 
 // Passes every request on to the process's emulation and keeps what went by; a refusal can be
