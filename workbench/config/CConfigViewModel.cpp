@@ -31,6 +31,17 @@ const KindRow* rowOf(CConfigViewModel::Kind kind)
 
 bool isLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
 
+struct Registered {
+    CConfigViewModel::TableFormatter format = nullptr;
+    long titleMessage = 0;
+};
+
+Registered& registered(CConfigViewModel::Kind kind)
+{
+    static Registered tables[CConfigViewModel::RunStopInput + 1];
+    return tables[kind];
+}
+
 }  // namespace
 
 CConfigViewModel::CConfigViewModel(vqPLCObjectList* objects) : objects_(objects) {}
@@ -48,6 +59,12 @@ long CConfigViewModel::commandOfKind(Kind kind)
     return r ? r->command : 0;
 }
 
+void CConfigViewModel::registerTable(Kind kind, TableFormatter format, long titleMessage)
+{
+    if (kind <= None || kind > RunStopInput || isListKind(kind)) return;
+    registered(kind) = {format, titleMessage};
+}
+
 bool CConfigViewModel::isListKind(Kind kind)
 {
     return kind == Timers || kind == Constants || kind == Counters || kind == Registers;
@@ -56,11 +73,20 @@ bool CConfigViewModel::isListKind(Kind kind)
 vqStatus CConfigViewModel::show(Kind kind)
 {
     const KindRow* row = rowOf(kind);
-    title_ = row && row->titleMessage ? CConfigText::messageText(row->titleMessage).charText() : " ";
+    long titleMessage = row ? row->titleMessage : 0;
+    const bool other = row && !isListKind(kind);
+    if (other) titleMessage = registered(kind).titleMessage;
+    title_ = titleMessage ? CConfigText::messageText(titleMessage).charText() : " ";
     current_ = highlighted_ = isListKind(kind) ? 0 : -1;
     kind_ = kind;
     lines_.clear();
     vqStatus st;
+    if (other && objects_ && registered(kind).format) {
+        std::string text;
+        st = registered(kind).format(objects_, text);
+        lines_ = splitLines(text);
+        return st;
+    }
     if (!isListKind(kind) || !objects_) return st;
     std::string text;
     CConfigText formatter(objects_);

@@ -39,8 +39,13 @@ public:
     static long commandOfKind(Kind kind);
     static bool isListKind(Kind kind);
 
-    // Shows the kind's table; the status of its formatter is returned. The tables of the kinds
-    // that are not lists are not built yet: they show nothing.
+    // The table of a kind that is not a list, written by that kind's own formatter: the whole
+    // text is shown, title and borders included. titleMessage 0 leaves the header one blank.
+    using TableFormatter = vqStatus (*)(vqPLCObjectList* objects, std::string& out);
+    static void registerTable(Kind kind, TableFormatter format, long titleMessage = 0);
+
+    // Shows the kind's table; the status of its formatter is returned. A kind that is neither a
+    // list nor registered shows nothing.
     vqStatus show(Kind kind);
 
     Kind kind() const { return kind_; }

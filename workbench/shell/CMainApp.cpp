@@ -8,6 +8,7 @@
 #include "platform/ui/StatusProgress.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/ShellModules.h"
 
 namespace {
 
@@ -43,7 +44,8 @@ CMainApp::~CMainApp()
 
 const std::vector<CMainApp::TemplateRow>& CMainApp::templateRows()
 {
-    // The editors' documents, frames and views join this table as they are written.
+    // The editors' documents, frames and views: a row without a maker takes the one its module
+    // registered (see ShellModules.h).
     static const std::vector<TemplateRow> rows = {
         {131, "\nLadder\nLadder\n\n\nMz462Win.Document\nLadder Document", nullptr},
         {132, "\nList\nList\n\n\nMz462Win.Document\nList Document", nullptr},
@@ -59,8 +61,10 @@ const std::vector<CMainApp::TemplateRow>& CMainApp::templateRows()
 
 void CMainApp::addDocTemplates()
 {
-    for (const TemplateRow& row : templateRows())
-        if (row.make) AddDocTemplate(row.make(row.resourceId, row.docString));
+    for (const TemplateRow& row : templateRows()) {
+        shell::TemplateMaker make = row.make ? row.make : shell::registeredTemplate(row.resourceId);
+        if (make) AddDocTemplate(make(row.resourceId, row.docString));
+    }
 }
 
 BOOL CMainApp::InitInstance()

@@ -11,6 +11,7 @@
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/ShellModules.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void CMainFrame::registerCommands()
     });
     // Animation is the editor views' own command; the frame only says when it may run.
     OnUpdateCommandUI(ID_ANIMATION, [A](CCmdUI* ui) { ui->Enable(A()); });
+    shell::addModuleCommands(*this);
 }
 
 void CMainFrame::refreshEditors()

@@ -2,6 +2,7 @@
 // even Qt sees it, so a file name or an option there changes nothing.
 #include <QApplication>
 
+#include "workbench/Modules.h"
 #include "workbench/shell/CMainApp.h"
 
 int main(int, char** argv)
@@ -10,6 +11,7 @@ int main(int, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QApplication qt(qtArgc, qtArgv);
     QApplication::setQuitOnLastWindowClosed(false);
+    workbench::registerModules();
     CMainApp app;
     if (!app.InitInstance()) return 0;
     return app.Run();

@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QTimer>
 
+#include "workbench/Modules.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/CMainFrame.h"
 
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QApplication qt(argc, argv);
+    workbench::registerModules();
     CMainApp app;
     if (!app.InitInstance()) return 1;
     auto* frame = static_cast<CMainFrame*>(app.m_pMainWnd);

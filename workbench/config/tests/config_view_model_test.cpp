@@ -7,6 +7,7 @@
 #include "common/vqCodePage.h"
 #include "model/program/tests/application_fixture.h"
 #include "model/program/vqValue.h"
+#include "workbench/config/CConfigText.h"
 #include "workbench/config/CConfigViewModel.h"
 
 namespace {
@@ -165,3 +166,28 @@ TEST(ConfigViewLines, LinesAreSplitAndCutBetweenCharacters)
 }
 
 }  // namespace
+
+namespace {
+vqStatus twoLineTable(vqPLCObjectList*, std::string& out)
+{
+    out += "+--+\n|ab|\n";
+    return vqStatus();
+}
+}  // namespace
+
+TEST_F(ConfigViewTest, ARegisteredKindShowsItsWholeTableWithoutRows)
+{
+    CConfigViewModel view(app->GetObjList());
+    CConfigViewModel::registerTable(CConfigViewModel::ScanMode, twoLineTable, 3600);
+    // A list kind keeps its own formatter.
+    CConfigViewModel::registerTable(CConfigViewModel::Timers, twoLineTable);
+    ASSERT_TRUE(view.show(CConfigViewModel::ScanMode));
+    EXPECT_EQ(view.lines(), (std::vector<std::string>{"+--+", "|ab|"}));
+    EXPECT_EQ(view.title(), CConfigText::messageText(3600).charText());
+    EXPECT_EQ(view.currentInstance(), -1);
+    ASSERT_TRUE(view.show(CConfigViewModel::Timers));
+    EXPECT_EQ(view.lines().size(), 32u);
+    CConfigViewModel::registerTable(CConfigViewModel::ScanMode, nullptr);
+    ASSERT_TRUE(view.show(CConfigViewModel::ScanMode));
+    EXPECT_TRUE(view.lines().empty());
+}
