@@ -135,6 +135,8 @@ TEST(E2eMasterLink, NegotiatesFrom300To9600AndExchanges)
     ASSERT_EQ(road.client.attach(-1), 1);
     ASSERT_TRUE(PtyPeerRunner::waitFor([&] { return plc.selectedIndex() >= 0; }, 5000));
     EXPECT_EQ(plc.selectedIndex(), 5);
+    // The peer runs its hook after it has recorded the selection.
+    ASSERT_TRUE(PtyPeerRunner::waitFor([&] { return baudAtSelection.load() != 0; }, 3000));
     EXPECT_EQ(baudAtSelection.load(), 300u);
     ASSERT_TRUE(PtyPeerRunner::waitFor([&] { return road.pty.slaveBaud() == 9600; }, 3000));
 
