@@ -254,8 +254,50 @@ Bytes SimController::listRead(const Bytes& r)
 Bytes SimController::forcingWrite(const Bytes& r)
 {
     if (r.size() < 6 || r[4] > 1 || r.size() != 6 + 3 * std::size_t(r[5])) return refusal(r, kMalformed);
-    for (std::size_t i = 0; i < r[5]; ++i) forcingWrites_[r[4]].push_back({r[6 + 3 * i], r[7 + 3 * i], r[8 + 3 * i]});
+    for (std::size_t i = 0; i < r[5]; ++i) {
+        forcingWrites_[r[4]].push_back({r[6 + 3 * i], r[7 + 3 * i], r[8 + 3 * i]});
+        applyForcing(r[4], r[6 + 3 * i], r[7 + 3 * i], r[8 + 3 * i]);
+    }
     return {0x7A};
+}
+
+void SimController::applyForcing(uint8_t module, uint8_t order, uint8_t channel, uint8_t valueAndKind)
+{
+    // The table's layout as the client reads it: n channels, the inputs below the boundary k,
+    // one forced bit per channel from byte 7 + (n - 1) / 8.
+    std::array<uint8_t, 16>& t = forcing_[module];
+    const int n = t[4];
+    if (n == 0) return;
+    int k = 0;
+    if (!(t[5] & 1)) {
+        k = n + 1;
+        for (int p = 1; p <= n + 1; ++p)
+            if (5 + p / 8 < 16 && (t[5 + p / 8] >> (p % 8)) & 1) {
+                k = p;
+                break;
+            }
+        if (k > n) k = n;
+    }
+    const int base = 7 + (n - 1) / 8;
+    const auto forcedBit = [&](int m, bool on) {
+        const int at = base + m / 8;
+        if (at >= 16) return;
+        t[at] = uint8_t(on ? t[at] | (1 << (m % 8)) : t[at] & ~(1 << (m % 8)));
+    };
+    if (order == 255) {
+        for (int m = 0; m < n; ++m) forcedBit(m, false);
+        return;
+    }
+    const bool output = valueAndKind & 1;
+    const int y = channel;
+    if (y >= (output ? n - k : k)) return;
+    if (order == 2) forcedBit(output ? k + y : y, false);
+    if (order != 1) return;
+    forcedBit(output ? k + y : y, true);
+    // A forced channel reads as its forced value, in the bit of the byte the list read returns.
+    uint16_t& v = objects_[{uint8_t(output ? 142 : 141), module, channel, 0, 0}];
+    const uint16_t mask = uint16_t(1u << (y % 8));
+    v = uint16_t((valueAndKind >> 4) & 1 ? v | mask : v & ~mask);
 }
 
 Bytes SimController::objectRead(const Bytes& r)

@@ -2,7 +2,8 @@
 // their own (not from any client): the responder of a SimLinkMaster. It reads the request
 // behind the six-byte link address of each frame and answers with the same link address and
 // its reply. It keeps what it is sent (its 8192-byte image over the two address windows,
-// objects, clocks, forcing tables, run state) and gives it back; it runs no program.
+// objects, clocks, forcing tables, run state) and gives it back; it runs no program. A forcing
+// write marks its channel in the module's forcing table (once the table names its channels).
 //
 // Program lines, their blocks, the scheduler blocks, clear program and program check are kept
 // in the image by the client's own offline emulation, as the controller's memory manager would;
@@ -114,6 +115,8 @@ private:
     Bytes answerSub(const Bytes& request);
     Bytes listRead(const Bytes& request);
     Bytes forcingWrite(const Bytes& request);
+    // Order 1 forces a channel (and sets its value), 2 unforces it, 255 unforces the module.
+    void applyForcing(uint8_t module, uint8_t order, uint8_t channel, uint8_t valueAndKind);
     Bytes objectRead(const Bytes& request);
     Bytes objectWrite(const Bytes& request);
     Bytes memoryRead(const Bytes& request);

@@ -196,6 +196,37 @@ TEST_F(SimControllerRoad, AnswersEachRequestKindWithItsLayout)
              EXPECT_EQ(c.forcingWrites(0), (std::vector<Item>{{0xFF, 0, 0x00}, {3, 5, 0x11}}));
              EXPECT_TRUE(c.forcingWrites(1).empty());
          }},
+        {"forcing write held in the table: output 1 forced to 1, input 2 forced then unforced",
+         [](SimController& c) {
+             std::array<uint8_t, 16> t{};
+             t[4] = 12;    // channels
+             t[5] = 0x10;  // four inputs
+             c.setForcingTable(0, t);
+         },
+         {0x4A, 0x00, 0x00, 0x01, 0x00, 0x03, 1, 1, 0x11, 1, 2, 0x00, 2, 2, 0x00},
+         {0x7A},
+         [](const SimController& c) {
+             EXPECT_EQ(c.forcingTable(0)[8], 0x20);  // channel 4 + 1
+             EXPECT_EQ(c.object(142, 0, 1, 0), 0x02);
+             EXPECT_EQ(c.object(141, 0, 2, 0), 0x00);  // forced to 0
+         }},
+        {"unforce all clears the module's forced channels",
+         [](SimController& c) {
+             std::array<uint8_t, 16> t{};
+             t[4] = 12;
+             t[5] = 0x10;
+             t[8] = 0x24;
+             t[9] = 0x01;
+             c.setForcingTable(0, t);
+         },
+         {0x4A, 0x00, 0x00, 0x01, 0x00, 0x01, 0xFF, 0, 0x00},
+         {0x7A},
+         [](const SimController& c) {
+             const auto t = c.forcingTable(0);
+             EXPECT_EQ(t[8], 0);
+             EXPECT_EQ(t[9], 0);
+             EXPECT_EQ(t[4], 12);
+         }},
         {"set bit object (0x11)",
          nullptr,
          {0x11, 0x00, 10, 0, 1},
