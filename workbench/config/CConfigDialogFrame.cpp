@@ -88,12 +88,18 @@ void CConfigDialogFrame::init()
     loadValues();
 }
 
-void CConfigDialogFrame::loadValues()
+void CConfigDialogFrame::loadSymbol()
 {
     symbol_ = "";
     if (!objects_) return;
     vqReference whole;
     if (objects_->getReference(objectName(), whole, 1, 1)) whole.getSymbolic(symbol_);
+}
+
+void CConfigDialogFrame::loadValues()
+{
+    loadSymbol();
+    if (!objects_) return;
     for (size_t i = 0; i < attributes_.size(); ++i) {
         vqReference ref;
         if (objects_->getReference(attributeName(i), ref, 2, 0)) values_[i] = static_cast<long>(ref.getValueAsUInt());

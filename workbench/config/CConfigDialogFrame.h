@@ -58,12 +58,16 @@ public:
     CConfigAccess* access = nullptr;
 
     void init();
-    void loadValues();
+    // Reads the instance on show; a kind with other names or more than words overrides it.
+    virtual void loadValues();
 
     // Text typed into the instance field, or into the field of attribute i. The text the field
     // must show afterwards is returned (the same text unless it was refused with message 1750).
     std::string instanceChanged(const std::string& text);
     std::string valueChanged(size_t attribute, const std::string& text);
+
+    // A choice control (a radio button) gives attribute i the value it stands for.
+    void choose(size_t attribute, long v) { values_[attribute] = v; }
 
     Outcome ok();
     void previous();
@@ -79,13 +83,21 @@ public:
     int highest() const { return highest_; }
     bool ownsTransaction() const { return ownsTransaction_; }
 
+protected:
+    // Whether the fields differ from the list, and their writes; a failure was shown.
+    virtual bool differs();
+    virtual bool writeValues();
+    void show(vqStatus& st);
+    // The symbol of the instance on show, read again.
+    void loadSymbol();
+    vqPLCObjectList* objects() const { return objects_; }
+    void setValue(size_t attribute, long v) { values_[attribute] = v; }
+    size_t attributeCount() const { return attributes_.size(); }
+
 private:
     enum class Step { Refused, Stored };
     Step commit();
-    bool differs();
-    bool writeValues();
     void move(int step);
-    void show(vqStatus& st);
 
     vqString prefix_;
     int highest_;
