@@ -175,7 +175,7 @@ uint8_t decodeList(const uint8_t* data, int available, ReferenceRecord* records,
     return result;
 }
 
-// The value of a forcing record (kind 79 or 80) from the module's 16-byte table.
+// The forced indication of a forcing record (kind 79 or 80) from the module's 16-byte table.
 uint8_t forcingValue(const uint8_t* t, ReferenceRecord& r)
 {
     const int n = t[4];
@@ -202,7 +202,8 @@ uint8_t forcingValue(const uint8_t* t, ReferenceRecord& r)
     }
     const int at = 7 + (n - 1) / 8 + m / 8;
     if (at >= kForcingSize) return RefChannelRange;
-    r.value[0] = bit(t[at], unsigned(m % 8));
+    // The table says whether the channel is forced: the second word, beside the channel's bit.
+    r.value[1] = bit(t[at], unsigned(m % 8));
     return 0;
 }
 

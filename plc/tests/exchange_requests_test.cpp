@@ -92,8 +92,8 @@ TEST_F(RequestsRoad, ReferencesWrittenAndReadBack)
     plc_->setForcingTable(0, table);
     ReferenceRecord forced[2] = {rec(80, 0, 0), rec(80, 0, 1)};
     ASSERT_EQ(0, ReadReferences(forced, 2));
-    EXPECT_EQ(forced[0].value[0], 1u);
-    EXPECT_EQ(forced[1].value[0], 0u);
+    EXPECT_EQ(forced[0].value[1], 1u);
+    EXPECT_EQ(forced[1].value[1], 0u);
 }
 
 TEST_F(RequestsRoad, ClockAndMemory)
@@ -203,8 +203,8 @@ TEST_F(RequestsRoad, AsynchronousListReadWithForcingAndState)
     uint8_t bytes[kStateSize] = {};
     ASSERT_EQ(0, collect(list, true, bytes));
     EXPECT_EQ(list[0].value[0], 0xBEEFu);
-    EXPECT_EQ(list[1].value[0], 1u);
-    EXPECT_EQ(list[2].value[0], 1u);
+    EXPECT_EQ(list[1].value[1], 1u);
+    EXPECT_EQ(list[2].value[1], 1u);
     // Both forcing records of module 0 came from one table read.
     EXPECT_EQ(plc_->seen(0x49) - forcingBefore, 1);
     EXPECT_EQ(plc_->seen(0x4F) - stateBefore, 1);

@@ -410,7 +410,7 @@ TEST_F(Requests, ForcingReadRefinesKinds79And80)
         reply({0x68, 0, 0, 1, 0, 0x00});
         reply(c.table);
         EXPECT_EQ(c.result, ReadReferences(&r, 1));
-        EXPECT_EQ(r.value[0], c.value);
+        EXPECT_EQ(r.value[1], c.value);
         EXPECT_EQ(last(), (Bytes{0x49, 0, 0, 1, uint8_t(c.r.x), 4}));
     }
     // An item that failed is not hidden by a forcing read that succeeds after it.
@@ -418,7 +418,7 @@ TEST_F(Requests, ForcingReadRefinesKinds79And80)
     reply({0x68, 0, 0, 2, 1, 0, 0x00});
     reply(forcingReply(12, {0x01}, 8, {0x01}));
     EXPECT_EQ(RefItemFailed, ReadReferences(two, 2));
-    EXPECT_EQ(two[1].value[0], 1u);
+    EXPECT_EQ(two[1].value[1], 1u);
     // A refused forcing read.
     ReferenceRecord one = rec(80, 0, 0);
     reply({0x68, 0, 0, 1, 0, 0x00});
