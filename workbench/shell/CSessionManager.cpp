@@ -6,6 +6,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "common/vqPrintManager.h"
 #include "common/vqStatus.h"
 #include "common/vqUserProfile.h"
 #include "common/vqWorkFolder.h"
@@ -19,6 +20,8 @@
 #include "platform/ui/DocView.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CPasswordDlg.h"
+#include "workbench/shell/CPrintDefaults.h"
+#include "workbench/shell/CPrintOptions.h"
 #include "workbench/shell/ShellIds.h"
 
 CAnimationManager* CSessionManager::liveValueManager = nullptr;
@@ -75,6 +78,17 @@ CSessionManager::CSessionManager()
     // The work folder is made for this process alone, so there is never a
     // left-over profile to remove, and nothing in the current folder is touched.
     defaultPrintProfile_ = vqWorkFolder::file("DEFAULT.prt");
+    printManager_ = std::make_unique<vqPrintManager>();
+    printOptions_ = std::make_unique<CPrintOptions>();
+    LoadPrintDefaults(*printManager_, nullptr);
+}
+
+std::string CSessionManager::printProfilePath() const
+{
+    const std::string name = slot_ ? std::string(slot_->Name().charText()) : std::string();
+    // Too short to end in an extension: the unnamed application's profile.
+    if (unnamed(slot_ ? slot_->Name() : vqString("")) || name.size() < 3) return defaultPrintProfile_;
+    return name.substr(0, name.size() - 3) + "prt";
 }
 
 CSessionManager::~CSessionManager()

@@ -15,10 +15,12 @@
 
 class CAnimationManager;
 class CMainFrame;
+struct CPrintOptions;
 class CStatusBar;
 class vqApplication;
 class vqClipBoard;
 class vqPlc;
+class vqPrintManager;
 class vqUserProfile;
 
 class CSessionManager {
@@ -104,6 +106,13 @@ public:
     // The print profile of an application without a file name: in the per-user
     // work folder, so that no file of the user's is ever taken for it.
     const std::string& defaultPrintProfile() const { return defaultPrintProfile_; }
+    // The one print manager of every print job, set up from the settings when the session
+    // starts, and the print choices, which last until the program ends.
+    vqPrintManager& printManager() { return *printManager_; }
+    CPrintOptions& printOptions() { return *printOptions_; }
+    // The application's print profile: its file with "prt" for the last three characters, the
+    // work folder's DEFAULT.prt for an application without a file.
+    std::string printProfilePath() const;
 
     int openCount = 0;
     int currentIndex = -1;
@@ -144,6 +153,8 @@ private:
     bool ownsLiveValues_ = false;
     char password_[9] = {};
     std::string defaultPrintProfile_;
+    std::unique_ptr<vqPrintManager> printManager_;
+    std::unique_ptr<CPrintOptions> printOptions_;
     vqString runTexts_[3];
     vqString modeTexts_[5];
     vqString memoryText_;
