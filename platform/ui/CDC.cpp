@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScreen>
 #include <QWidget>
 
 #include "platform/ui/CWnd.h"
@@ -393,6 +395,16 @@ BOOL CDC::TextOut(int x, int y, const char* text, int len)
         i += n;
     }
     return TRUE;
+}
+
+int CDC::GetDeviceCaps(int index) const
+{
+    if (index != HORZRES && index != VERTRES) return 0;
+    QPaintDevice* dev = painter_ ? painter_->device() : nullptr;
+    if (dev && dev->devType() != QInternal::Widget) return index == HORZRES ? dev->width() : dev->height();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return 0;
+    return index == HORZRES ? screen->geometry().width() : screen->geometry().height();
 }
 
 int CDC::DrawText(const char* text, int len, CRect* r, UINT format)

@@ -38,6 +38,7 @@ enum : int {
     DEFAULT_GUI_FONT = 17,
 };
 enum : int { TRANSPARENT = 1, OPAQUE = 2 };
+enum : int { HORZRES = 8, VERTRES = 10 };
 enum : UINT {
     DT_TOP = 0x0,
     DT_LEFT = 0x0,
@@ -149,6 +150,9 @@ public:
     virtual int SetBkMode(int mode);
     int GetBkMode() const { return bkMode_; }
 
+    // HORZRES and VERTRES: the display's width and height in pixels, or the page's for an image or a
+    // paged device; 0 for any other index.
+    int GetDeviceCaps(int index) const;
     BOOL GetTextMetrics(TEXTMETRIC* tm) const;
     CSize GetTextExtent(const char* cp936, int len) const;
     CSize GetTextExtent(const std::string& cp936) const

@@ -2,7 +2,9 @@
 #include <fstream>
 #include <string>
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "common/vqCodePage.h"
@@ -150,3 +152,17 @@ TEST(Drawing, ClippingAndOpaqueText)
 }
 
 }  // namespace
+
+TEST(Drawing, DeviceCapsGiveThePageOrTheDisplaySize)
+{
+    CImageDC image(123, 45);
+    EXPECT_EQ(image.GetDeviceCaps(HORZRES), 123);
+    EXPECT_EQ(image.GetDeviceCaps(VERTRES), 45);
+    EXPECT_EQ(image.GetDeviceCaps(12), 0);
+    // A context without a device answers for the display.
+    CDC measuring;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(measuring.GetDeviceCaps(VERTRES), screen->geometry().height());
+    EXPECT_GT(measuring.GetDeviceCaps(HORZRES), 0);
+}
