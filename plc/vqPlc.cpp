@@ -261,7 +261,8 @@ vqStatus vqPlc::ReadReferenceList(vqReference** refs, unsigned count)
         plcx::ReferenceRecord r = recordOf(*refs[i]);
         if (plcconfig::IsConfigKind(r.kind)) {
             if (const uint8_t c = plcconfig::ReadObject(r)) return FormatError(c);
-            vqStatus s = refs[i]->write(r.value[0], r.value[1]);
+            // The guarded store of a whole value: the word store keeps only signed words and bits.
+            vqStatus s = refs[i]->write(vqValue(r.value[0], r.value[1]));
             if (!s) return s;
             continue;
         }
