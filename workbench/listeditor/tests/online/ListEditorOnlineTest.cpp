@@ -1,0 +1,283 @@
+// The list editor connected to the simulated controller through the network library, dfrrlkd
+// on a pty and the link: an edit reaches the controller, the refusals while it runs, and the
+// live values of the shown lines.
+
+// The fixture first: it brings the program model in before any Qt header.
+#include "workbench/shell/tests/PackageFixture.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/vqUserProfile.h"
+#include "model/program/vqValue.h"
+#include "platform/ui/CDC.h"
+#include "platform/ui/tests/QtApp.h"
+#include "plc/vqPlc.h"
+#include "plc/vqPlcExchange.h"
+#include "plc/vqPlcIdentity.h"
+#include "tests/support/SimController.h"
+#include "tests/support/SlaveRoad.h"
+#include "workbench/listeditor/CListEditor.h"
+#include "workbench/listeditor/CListLineEdit.h"
+#include "workbench/listeditor/CListView.h"
+#include "workbench/shell/CAnimation.h"
+#include "workbench/shell/ShellIds.h"
+
+#include <QTest>
+
+using namespace mztest;
+
+namespace {
+
+std::string messageText(long n)
+{
+    vqStatus s(n);
+    return static_cast<const char*>(s.error(0));
+}
+
+const std::vector<std::string> kProgram = {"LD %M7", "AND %M8", "ST %M9", "LD %M10", "ST %M11", "END"};
+
+class ListEditorOnline : public ::testing::Test, public PackageUnderTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        road_ = new ControllerRoad;
+        failure_.clear();
+        std::string why;
+        if (!road_->start(&why)) failure_ = "daemon: " + why;
+        plcx::SetLinkTimes({2000, 1500});
+    }
+    static void TearDownTestSuite()
+    {
+        plcx::SetLinkTimes({});
+        plcx::WriteAddress("0.254.0");
+        delete road_;
+        road_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(failure_.empty()) << failure_;
+        listeditor::registerModule();
+        road_->renewController(sim_);
+        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
+        ASSERT_TRUE(start("listeditor_online_"));
+        session->plc().WriteAdrFrlk("0.5.0");
+        session->profile().setInteger("AutoOpenEditor", 0);
+        ASSERT_TRUE(session->newApplication());
+        vqLineArray& la = *session->currentApplication()->GetLA();
+        la.clearApplication();
+        for (size_t k = 0; k < kProgram.size(); ++k) {
+            vqString t(kProgram[k].c_str());
+            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
+            else la.insert(t, la.NumLines() + 1);
+        }
+        la.validate(0);
+        ASSERT_TRUE(la.validated());
+        ASSERT_TRUE(session->currentApplication()->createBinary());
+        boxes.queueAnswer(IDOK);  // overwrite the empty controller
+        ASSERT_EQ(session->connect(), 0);
+        ASSERT_EQ(session->connectedIndex, 0);
+        boxes.clear();
+        frame->runCommand(ID_LIST_EDITOR);
+        ui::test::processEvents();
+        auto* f = dynamic_cast<CList_Frm*>(frame->listFrame);
+        ASSERT_NE(f, nullptr);
+        view = f->listView();
+        ASSERT_NE(view, nullptr);
+        view->SetFocus();
+        ui::test::processEvents();
+    }
+    void TearDown() override
+    {
+        if (session) session->closeEditorWindows();
+        ui::test::processEvents();
+        if (session && session->connectedIndex != -1) session->disconnect();
+        stop();
+        sim_.reset();
+    }
+
+    vqLineArray& la() { return *session->currentApplication()->GetLA(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QTest::keyClick(view->widget(), k, m);
+        ui::test::processEvents();
+    }
+    void type(const char* s)
+    {
+        QTest::keyClicks(view->widget(), s);
+        ui::test::processEvents();
+    }
+    std::string pane() const { return frame->m_wndStatusBar.GetPaneText(0); }
+    // The controller's program lines, read over the road.
+    std::vector<std::string> controllerProgram()
+    {
+        vqPlc& plc = session->plc();
+        const bool wasOpen = plc.IsOpenCommunication();
+        if (!wasOpen) {
+            EXPECT_TRUE(plc.OpenCommunication());
+        }
+        const bool wasPlc = plc.IsPlcApp();
+        plc.SetPlcApp();
+        unsigned n = 0;
+        EXPECT_TRUE(plc.NumberOfLine(n));
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < n; ++i) {
+            char text[256] = {};
+            vqStatus s = plc.ReadLine(text, i, sizeof text);
+            EXPECT_TRUE(s) << i;
+            out.push_back(unspaced(text));
+        }
+        if (!wasPlc) plc.SetLocalApp();
+        if (!wasOpen) plc.CloseCommunication();
+        return out;
+    }
+    // The values column of the shown lines, as the view draws it.
+    std::vector<std::string> valuesDrawn()
+    {
+        CRecordingDC dc;
+        view->OnDraw(&dc);
+        std::vector<std::string> out;
+        for (const auto& c : dc.callsOf("TextOut"))
+            if (c.args[0] == 6 * view->charWidth()) out.push_back(unspaced(c.text.c_str()));
+        return out;
+    }
+    // Ticks the view's animation timer until done() holds (the engine's batches take the road).
+    bool tickUntil(const std::function<bool()>& done)
+    {
+        for (int tick = 0; tick < 2000; ++tick) {
+            if (done()) return true;
+            ui::test::fireTimer(view, CList_View::kAnimationTimer);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+    inline static ControllerRoad* road_ = nullptr;
+    inline static std::string failure_;
+    std::unique_ptr<SimController> sim_;
+    ui::test::MessageBoxHook boxes;
+    CList_View* view = nullptr;
+};
+
+TEST_F(ListEditorOnline, AnEditReachesTheController)
+{
+    ASSERT_EQ(controllerProgram().size(), kProgram.size());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Insert);
+    type("AND %M12");
+    key(Qt::Key_Down);
+    EXPECT_EQ(view->currentLine(), 4);
+    const auto lines = controllerProgram();
+    ASSERT_EQ(lines.size(), kProgram.size() + 1);
+    EXPECT_EQ(lines[2], "AND%M12");
+    EXPECT_EQ(lines[3], "ST%M9");
+
+    // A bad line is held while connected, and the controller keeps its program.
+    key(Qt::Key_Up);
+    key(Qt::Key_End);
+    type("X");
+    key(Qt::Key_Down);
+    EXPECT_EQ(view->currentLine(), 3);
+    EXPECT_TRUE(view->line()->modified());
+    EXPECT_FALSE(pane().empty());
+    EXPECT_EQ(controllerProgram()[2], "AND%M12");
+}
+
+TEST_F(ListEditorOnline, WhileTheControllerRunsItsRefusalsAreShown)
+{
+    sim_->setRunning(true);
+    const auto before = controllerProgram();
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_TRUE(view->editor()->selectionActive());
+    key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(pane(), messageText(5157));
+    EXPECT_EQ(la().NumLines(), int(kProgram.size()));
+
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_TRUE(view->editor()->selectionActive());
+    key(Qt::Key_Delete);
+    EXPECT_EQ(pane(), messageText(5158));
+    EXPECT_FALSE(view->editor()->selectionActive());
+
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pane(), messageText(5157));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(pane(), messageText(5157));
+
+    // A line the controller may not change in RUN: the edit is dropped at the next move.
+    key(Qt::Key_Insert);
+    type("LD %M13");
+    key(Qt::Key_Down);
+    EXPECT_EQ(pane(), messageText(3010));
+    EXPECT_FALSE(view->line()->modified());
+    EXPECT_EQ(controllerProgram(), before);
+}
+
+TEST_F(ListEditorOnline, AnimationShowsLiveValuesAndFollowsThem)
+{
+    sim_->setBit(5, 7, true);  // %M7
+    ASSERT_TRUE(frame->commandState(ID_ANIMATION).enabled);
+    ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
+    ASSERT_TRUE(view->editor()->animating());
+    EXPECT_EQ(view->GetDocument()->GetTitle(), messageText(5154));
+    EXPECT_FALSE(view->IsCaretShown());
+    EXPECT_TRUE(view->HasTimer(CList_View::kAnimationTimer));
+
+    ASSERT_TRUE(tickUntil([&] { return view->editor()->animationTable().valuesValid != 0; }));
+    auto values = valuesDrawn();
+    ASSERT_GE(values.size(), 3u);
+    EXPECT_EQ(values[0], "1");
+    EXPECT_EQ(values[1], "0");
+    EXPECT_EQ(values[5], "") << "END has no operand";
+    // The current line is framed in red while animating.
+    CRecordingDC dc;
+    view->OnDraw(&dc);
+    ASSERT_EQ(dc.callsOf("Rectangle").size(), 1u);
+
+    // Typing is refused; the values follow the controller.
+    const int beeps = MessageBeepCount();
+    key(Qt::Key_Left);
+    EXPECT_EQ(MessageBeepCount(), beeps + 1);
+    type("Q");
+    EXPECT_EQ(unspaced(view->line()->buffer().c_str()), "LD%M7");
+    EXPECT_FALSE(view->line()->modified());
+    sim_->setBit(5, 7, false);
+    sim_->setBit(5, 8, true);
+    frame->liveValuesChanged = 0;
+    ASSERT_TRUE(tickUntil([&] {
+        const auto v = valuesDrawn();
+        return v.size() > 1 && v[0] == "0" && v[1] == "1";
+    }));
+
+    // Communication closing switches the editor back to editing.
+    session->disconnect();
+    ui::test::processEvents();
+    EXPECT_FALSE(view->editor()->animating());
+    EXPECT_FALSE(view->HasTimer(CList_View::kAnimationTimer));
+    EXPECT_EQ(view->GetDocument()->GetTitle(), messageText(5153));
+}
+
+TEST_F(ListEditorOnline, Screenshots)
+{
+    const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "MZ_SCREENSHOT_DIR not set";
+    frame->widget()->resize(900, 600);
+    frame->listFrame->widget()->resize(700, 420);
+    sim_->setBit(5, 7, true);
+    sim_->setBit(5, 10, true);
+    ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
+    ASSERT_TRUE(tickUntil([&] { return view->editor()->animationTable().valuesValid != 0; }));
+    key(Qt::Key_Down);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::saveScreenshot(frame, std::string(dir) + "/listeditor-animation.png"));
+}
+
+}  // namespace
