@@ -10,6 +10,7 @@
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/ShellModules.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ CMainFrame::CMainFrame() : session_(std::make_unique<CSessionManager>())
 
 CMainFrame::~CMainFrame()
 {
+    // The modules' data in the frame goes before the session that its tables use.
+    shell::releaseModuleData(*this, true);
     if (CSessionManager::liveValueManager) CSessionManager::liveValueManager->forgetChangedFlag(&liveValuesChanged);
 }
 

@@ -19,6 +19,7 @@
 #include "workbench/shell/CAnimation.h"
 #include "platform/ui/DocView.h"
 #include "workbench/shell/CMainFrame.h"
+#include "workbench/shell/ShellModules.h"
 #include "workbench/shell/CPasswordDlg.h"
 #include "workbench/shell/CPrintDefaults.h"
 #include "workbench/shell/CPrintOptions.h"
@@ -176,8 +177,10 @@ int CSessionManager::releaseApplication()
 
 void CSessionManager::dropCrossReferences()
 {
-    // The cross-reference table joins the frame with its window; until then there is none.
-    if (frame) frame->crossRefTable = nullptr;
+    // The cross-reference module owns the table it left in the frame and destroys it here.
+    if (!frame) return;
+    shell::releaseModuleData(*frame, false);
+    frame->crossRefTable = nullptr;
 }
 
 void CSessionManager::closeApplication()

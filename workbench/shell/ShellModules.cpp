@@ -18,6 +18,12 @@ std::vector<shell::FrameCommands>& commandAdders()
     return v;
 }
 
+std::vector<shell::FrameRelease>& releasers()
+{
+    static std::vector<shell::FrameRelease> v;
+    return v;
+}
+
 }  // namespace
 
 namespace shell {
@@ -39,6 +45,17 @@ void registerFrameCommands(FrameCommands add)
 void addModuleCommands(CMainFrame& frame)
 {
     for (FrameCommands add : commandAdders()) add(frame);
+}
+
+void registerFrameRelease(FrameRelease release)
+{
+    auto& v = releasers();
+    if (release && std::find(v.begin(), v.end(), release) == v.end()) v.push_back(release);
+}
+
+void releaseModuleData(CMainFrame& frame, bool frameGoes)
+{
+    for (FrameRelease release : releasers()) release(frame, frameGoes);
 }
 
 }  // namespace shell

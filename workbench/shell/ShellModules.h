@@ -22,4 +22,10 @@ using FrameCommands = void (*)(CMainFrame& frame);
 void registerFrameCommands(FrameCommands add);
 void addModuleCommands(CMainFrame& frame);
 
+// What a module keeps in the main frame it frees itself, here: when the application closes
+// (frameGoes false) and when the main frame goes (true). The same function registered twice runs once.
+using FrameRelease = void (*)(CMainFrame& frame, bool frameGoes);
+void registerFrameRelease(FrameRelease release);
+void releaseModuleData(CMainFrame& frame, bool frameGoes);
+
 }  // namespace shell
