@@ -1,0 +1,36 @@
+#include "workbench/config/CConfigSystemRegister.h"
+
+#include "workbench/config/CConfigPortText.h"
+#include "workbench/config/CConfigPulseText.h"
+#include "workbench/config/CConfigSystemText.h"
+#include "workbench/config/CConfigViewModel.h"
+#include "workbench/config/CFastCounterText.h"
+
+namespace {
+
+template <class Text, vqStatus (Text::*format)(std::string&)> vqStatus table(vqPLCObjectList* objects, std::string& out)
+{
+    Text text(objects);
+    return (text.*format)(out);
+}
+
+}  // namespace
+
+namespace config {
+
+void registerSystemConfig()
+{
+    using V = CConfigViewModel;
+    V::registerTable(V::AppName, table<CConfigSystemText, &CConfigSystemText::formatAppName>);
+    V::registerTable(V::ScanMode, table<CConfigSystemText, &CConfigSystemText::formatScanMode>);
+    V::registerTable(V::RunStopInput, table<CConfigSystemText, &CConfigSystemText::formatRunStopInput>);
+    V::registerTable(V::SafetyOutput, table<CConfigSystemText, &CConfigSystemText::formatSafetyOutput>);
+    V::registerTable(V::InputFilter, table<CConfigSystemText, &CConfigSystemText::formatInputFilter>);
+    V::registerTable(V::LatchInputs, table<CConfigSystemText, &CConfigSystemText::formatLatchInputs>);
+    V::registerTable(V::ProgPort, table<CConfigPortText, &CConfigPortText::formatProgPort>);
+    V::registerTable(V::ExtPort, table<CConfigPortText, &CConfigPortText::formatExtPort>);
+    V::registerTable(V::PlsPwm, table<CConfigPulseText, &CConfigPulseText::formatPlsPwm>);
+    V::registerTable(V::FastCounter, table<CFastCounterText, &CFastCounterText::formatFastCounter>);
+}
+
+}  // namespace config
