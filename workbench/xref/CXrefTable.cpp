@@ -2,6 +2,7 @@
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqLine.h"
 #include "model/program/vqLineArray.h"
+#include "model/program/vqLineInfo.h"
 #include "model/program/vqPLCObjectList.h"
 
 #include "workbench/xref/CXrefTable.h"
@@ -386,9 +387,15 @@ vqStatus CXrefTable::generate(const CXrefOptions& options, bool& done)
     int lastPercent = 1;
     bool inBlock = false;
     int line = program_->getNextInstruction(start);
+    // Controller line numbers as the walk goes: counting once is what keeps a long program fast.
+    int counted = 1, controllerLines = 0;
     for (;;) {
         const bool finished = line > end || line < 0;
         if (!finished) {
+            for (; counted < line; ++counted)
+                if (!(uint32_t(program_->Info(counted)) & vqInfo::kNotController)) ++controllerLines;
+            lineNumber_ = controllerLines;
+            rung_ = program_->getRungNumber(line);
             vqLine& l = (*program_)[line];
             long code = long(l.lineOperator());
             const int operands = l.numOperands();
@@ -406,18 +413,18 @@ vqStatus CXrefTable::generate(const CXrefOptions& options, bool& done)
             if (code == 0xD00 || code == 0x2A00 || code == 0x2B00 || code == 0x2C00) {
                 std::string operand = "%L" + texts[0];
                 if (code == 0xD00) operand += ":";
-                addReference(line, code, operand.c_str(), options);
+                addReference(code, operand.c_str(), options);
             } else if (code == 0xC00 || code == 0x2E00) {
                 std::string operand = "SR" + texts[0];
                 long recorded = 0xD00;
                 if (code == 0xC00) operand += ":";
-                else if (ladderRung(program_->getRungNumber(line), options)) recorded = 0x2A00;
-                addReference(line, recorded, operand.c_str(), options);
+                else if (ladderRung(rung_, options)) recorded = 0x2A00;
+                addReference(recorded, operand.c_str(), options);
             } else {
-                if (operands == 0) addReference(line, code, "", options);
+                if (operands == 0) addReference(code, "", options);
                 for (int i = 1; i <= operands && i <= 3; ++i) {
-                    addReference(line, code, texts[i - 1].c_str(), options);
-                    if (types[i] == 5) addReference(line, code, texts[i + 2].c_str(), options);
+                    addReference(code, texts[i - 1].c_str(), options);
+                    if (types[i] == 5) addReference(code, texts[i + 2].c_str(), options);
                 }
             }
             line = program_->getNextInstruction(line);
@@ -436,7 +443,7 @@ vqStatus CXrefTable::generate(const CXrefOptions& options, bool& done)
     return vqStatus();
 }
 
-vqStatus CXrefTable::addReference(int line, long code, const char* operandText, const CXrefOptions& options)
+vqStatus CXrefTable::addReference(long code, const char* operandText, const CXrefOptions& options)
 {
     work_ = empty_;
     std::string operand = operandText ? operandText : "";
@@ -487,8 +494,8 @@ vqStatus CXrefTable::addReference(int line, long code, const char* operandText, 
     }
     if (!sortSet) sortOrder = work_.getSortOrder();
 
-    const int rung = program_->getRungNumber(line);
-    const int lineNumber = program_->mapLine(line);
+    const int rung = rung_;
+    const int lineNumber = lineNumber_;
     if (ladderRung(rung, options)) code = ladderCode(code);
     setAttributeSortAddress(work_);
     record_.set(operand.c_str(), symbol.c_str(), lineNumber, rung, code, work_.getObjectType(), work_.getXAddr(),

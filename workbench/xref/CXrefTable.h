@@ -112,7 +112,7 @@ public:
     static bool passesFilter(const CXrefOptions& options, const CXrefRecord& record);
 
 private:
-    vqStatus addReference(int line, long code, const char* operand, const CXrefOptions& options);
+    vqStatus addReference(long code, const char* operand, const CXrefOptions& options);
     bool findRecord(const CXrefRecord& record, const CXrefOptions& options);
     void setAttributeSortAddress(vqReference& reference);
     bool ladderRung(int rung, const CXrefOptions& options);
@@ -126,6 +126,9 @@ private:
     vqReference work_;
     const vqReference empty_;
     int seekTag_ = 0;
+    // Controller line and user rung of the line in hand.
+    int lineNumber_ = 0;
+    int rung_ = 0;
     TAG4St tags_[6];
     long listingLines_ = 0;
     unsigned char complete_ = 0;
