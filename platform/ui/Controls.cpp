@@ -366,6 +366,12 @@ int CComboBox::AddString(const char* s)
     return combo_->count() - 1;
 }
 
+int CComboBox::AddString(const ui::Utf8& text)
+{
+    combo_->addItem(ui::fromUtf8(text.text));
+    return combo_->count() - 1;
+}
+
 int CComboBox::InsertString(int index, const char* s)
 {
     if (index < 0 || index > combo_->count()) index = combo_->count();

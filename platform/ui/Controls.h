@@ -117,6 +117,8 @@ public:
     void create(QWidget* parent, const DlgItem& item);
     void createFrom(QWidget* parent, const DlgItem& item) override { create(parent, item); }
     int AddString(const char* cp936);
+    // An item from a resource text, which code page 936 may not hold (French accents).
+    int AddString(const ui::Utf8& text);
     int InsertString(int index, const char* cp936);
     int DeleteString(int index);
     void ResetContent();
