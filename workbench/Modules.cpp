@@ -1,10 +1,9 @@
 #include "workbench/Modules.h"
 
+#include "workbench/printing/CPrintingModule.h"
+
 namespace workbench {
 
-void registerModules()
-{
-    // Each module's registration joins here as the module is written.
-}
+void registerModules() { printing::registerModule(); }
 
 }  // namespace workbench

@@ -1,0 +1,39 @@
+#include "workbench/printing/CPrintingModule.h"
+
+#include <memory>
+
+#include "platform/ui/DocView.h"
+#include "workbench/printing/CPrintSetup.h"
+#include "workbench/shell/CMainFrame.h"
+#include "workbench/shell/CSessionManager.h"
+#include "workbench/shell/ShellModules.h"
+
+namespace {
+
+void showPrintSetup(CMainFrame& frame)
+{
+    // One page setup for the run, refreshed before each showing.
+    static std::unique_ptr<CPrintsetup> setup;
+    if (!setup) setup = std::make_unique<CPrintsetup>();
+    CWinApp* app = AfxGetApp();
+    setup->application = app;
+    setup->session = frame.session;
+    setup->hasPrinter = app && app->GetPrinterDeviceDefaults(&setup->printer);
+    setup->DoModal();
+}
+
+void addCommands(CMainFrame& frame)
+{
+    CSessionManager* s = frame.session;
+    CMainFrame* f = &frame;
+    frame.OnCommandId(ID_FILE_PRINT_SETUP, [f] { showPrintSetup(*f); });
+    frame.OnUpdateCommandUI(ID_FILE_PRINT_SETUP, [s](CCmdUI* ui) { ui->Enable(s->openCount != 0 && !s->monitoring); });
+}
+
+}  // namespace
+
+namespace printing {
+
+void registerModule() { shell::registerFrameCommands(addCommands); }
+
+}  // namespace printing

@@ -1,0 +1,6 @@
+// The print setup and print choice dialogs joined to the main frame's commands.
+#pragma once
+
+namespace printing {
+void registerModule();
+}
