@@ -103,7 +103,7 @@ void CToolBar::GetItemRect(int index, CRect* rect) const
 {
     *rect = CRect();
     if (index < 0 || index >= GetCount()) return;
-    int x = border;
+    int x = leftMargin_;
     for (int i = 0; i <= index; ++i) {
         const TBBUTTON& b = buttons_[static_cast<size_t>(i)];
         if (b.style & TBBS_HIDDEN) {

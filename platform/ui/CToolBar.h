@@ -78,6 +78,8 @@ protected:
     virtual void drawButton(class CDC* dc, int index, const CRect& rect);
     void relayout();
     CFrameWnd* frame_ = nullptr;
+    // Where the first button starts; a derived bar keeps room for its gripper.
+    int leftMargin_ = 2;
 
 private:
     std::vector<TBBUTTON> buttons_;

@@ -26,6 +26,7 @@ UINT mouseFlags(const QMouseEvent* e)
     if (e->buttons() & Qt::RightButton) f |= MK_RBUTTON;
     if (e->modifiers() & Qt::ShiftModifier) f |= MK_SHIFT;
     if (e->modifiers() & Qt::ControlModifier) f |= MK_CONTROL;
+    if (e->modifiers() & Qt::AltModifier) f |= MK_ALT;
     return f;
 }
 

@@ -303,6 +303,8 @@ BOOL CFrameWnd::LoadFrame(UINT resId, DWORD style, CWnd* parent)
     frameMenu_ = m;
     accel_ = ui::findAccelerators(static_cast<int>(resId));
     addAcceleratorKeys(static_cast<int>(resId));
+    for (auto& run : created_) run();
+    created_.clear();
     return TRUE;
 }
 

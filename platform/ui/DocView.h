@@ -149,6 +149,9 @@ public:
     UINT acceleratorCommand(BYTE flags, UINT key) const;
     // Makes the frame listen for the keys of accelerator table id.
     void addAcceleratorKeys(int tableId);
+    // Run once the frame's window exists (at the end of LoadFrame), in order: what a
+    // constructor sets up that needs the window, such as a bar.
+    void OnFrameCreated(std::function<void()> run) { created_.push_back(std::move(run)); }
 
 protected:
     virtual const AccelTable* activeChildAccelerators() const { return nullptr; }
@@ -167,6 +170,7 @@ private:
     // The bars' widgets: a bar object that is gone is skipped.
     std::vector<QPointer<QWidget>> bars_;
     class QTimer* barTimer_ = nullptr;
+    std::vector<std::function<void()>> created_;
 
 protected:
     const MenuResource* frameMenu_ = nullptr;

@@ -262,7 +262,7 @@ enum : UINT {
 };
 
 // Mouse key flags of a mouse message.
-enum : UINT { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8 };
+enum : UINT { MK_LBUTTON = 0x1, MK_RBUTTON = 0x2, MK_SHIFT = 0x4, MK_CONTROL = 0x8, MK_ALT = 0x20 };
 
 // Standard command ids the platform handles itself.
 enum : UINT {
