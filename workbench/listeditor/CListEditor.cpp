@@ -337,7 +337,9 @@ vqString CListEditor::valuesText(int line, int pad)
     return vqString(out.c_str());
 }
 
-vqString CListEditor::linePrefix(int line) const
+vqString CListEditor::linePrefix(int line) const { return linePrefix(line, program_->mapLine(line)); }
+
+vqString CListEditor::linePrefix(int line, int controllerNumber) const
 {
     const long info = program_->Info(line);
     std::string out;
@@ -345,7 +347,7 @@ vqString CListEditor::linePrefix(int line) const
         out = "----";
     } else {
         char number[16];
-        std::snprintf(number, sizeof number, "%4d", program_->mapLine(line));
+        std::snprintf(number, sizeof number, "%4d", controllerNumber);
         out = number;
     }
     out += (info & (kCompiled | kUnresolvedSymbol)) ? ' ' : '?';

@@ -111,6 +111,9 @@ public:
 
     // The margin of a line: its controller line number and whether it compiled.
     vqString linePrefix(int line) const;
+    // The same with the line's controller number known (the view counts it down its rows, since
+    // finding it walks the program from its start).
+    vqString linePrefix(int line, int controllerNumber) const;
 
     // Asks the controller through the host.
     bool controllerRunning() { return host_.plcRunning(*program_); }

@@ -2,8 +2,11 @@
 #include "model/program/vqApplication.h"
 #include "model/program/vqLine.h"
 #include "model/program/vqLineArray.h"
+#include "model/program/vqLineInfo.h"
 
 #include <algorithm>
+
+#include <QMetaObject>
 
 #include "common/vqUserProfile.h"
 #include "workbench/listeditor/CListEditor.h"
@@ -96,7 +99,16 @@ int CList_Frm::OnCreate()
     if (CMDIChildWnd* ladder = main->ladderFrame) {
         // The list frame takes the ladder view's place; only a normal placement is copied.
         QWidget* w = ladder->widget();
-        if (w && !w->isMinimized() && !w->isMaximized()) widget()->setGeometry(w->geometry());
+        if (w && !w->isMinimized() && !w->isMaximized()) {
+            // After the template has sized the new frame, which it does once this returns.
+            const QRect place = w->geometry();
+            QMetaObject::invokeMethod(
+                guard(),
+                [this, place] {
+                    if (widget()) widget()->setGeometry(place);
+                },
+                Qt::QueuedConnection);
+        }
         ladder->PostMessage(WM_CLOSE);
     }
     main->listFrame = this;
@@ -231,13 +243,15 @@ void CList_View::OnDraw(CDC* dc)
     COLORREF colour = kBlack;
     dc->SetTextColor(colour);
     const int selFirst = editor_->selectionFirst(), selLast = editor_->selectionLast();
+    int number = program.mapLine(topLine_);
     for (int r = 0; r < rowsShown_; ++r) {
         const int n = topLine_ + r;
         if (n > program.NumLines()) break;
         const int y = r * rowHeight_;
         const COLORREF want = selFirst != 0 && n >= selFirst && n <= selLast ? kRed : kBlack;
         if (want != colour) dc->SetTextColor(colour = want);
-        dc->TextOut(marginColumn * charWidth_, y, static_cast<const char*>(editor_->linePrefix(n)));
+        dc->TextOut(marginColumn * charWidth_, y, static_cast<const char*>(editor_->linePrefix(n, number)));
+        if (!(program.Info(n) & vqInfo::kNotController)) ++number;
         if (n == line_->currentLine()) {
             dc->TextOut(textColumn * charWidth_, y, line_->buffer());
         } else {

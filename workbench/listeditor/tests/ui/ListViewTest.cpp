@@ -4,6 +4,8 @@
 // The fixture first: it brings the program model in before any Qt header.
 #include "workbench/shell/tests/PackageFixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,12 +14,14 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/DocView.h"
 #include "platform/ui/tests/QtApp.h"
+#include "plc/vqPlcImage.h"
 #include "workbench/listeditor/CErrorsWnd.h"
 #include "workbench/listeditor/CListEditor.h"
 #include "workbench/listeditor/CListLineEdit.h"
 #include "workbench/listeditor/CListView.h"
 #include "workbench/shell/ShellIds.h"
 
+#include <QKeyEvent>
 #include <QTest>
 
 namespace {
@@ -412,4 +416,198 @@ TEST_F(ListViewTest, ReplaceWillPassTheGatesAndStaysUnavailable)
     EXPECT_FALSE(package.frame->commandState(ID_EDIT_FIND_VIEW).enabled);
     EXPECT_FALSE(package.frame->commandState(ID_EDIT_REPLACE_VIEW).enabled);
     EXPECT_TRUE(v->mayReplace());
+}
+
+TEST_F(ListViewTest, MarginsFarDownCountOnlyControllerLines)
+{
+    fill(300);
+    // Comment and blank lines take no controller number.
+    for (int at : {40, 120, 121, 205}) {
+        vqString comment(at % 2 ? "" : "(* note *)");
+        la().insert(comment, at);
+    }
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    v->goToLine(200);
+    ASSERT_GT(v->topLine(), 1);
+    const auto rows = drawn(v);
+    ASSERT_EQ(rows.size(), size_t(2 * v->rowsShown()));
+    for (int r = 0; r < v->rowsShown(); ++r)
+        EXPECT_EQ(rows[size_t(2 * r)], static_cast<const char*>(v->editor()->linePrefix(v->topLine() + r)))
+            << "row " << r;
+}
+
+TEST_F(ListViewTest, TheCaretStepsOverDoubleByteCharacters)
+{
+    fill(10);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    key(v, Qt::Key_Insert);
+    type(v, "LD %M1 ");
+    type(v, "(* ");
+    // What an input method delivers: text without a key of its own.
+    QKeyEvent chinese(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("电机"));
+    QApplication::sendEvent(v->widget(), &chinese);
+    type(v, " *)");
+    const std::string buffer = v->line()->buffer();
+    ASSERT_EQ(buffer.size(), size_t(7 + 3 + 4 + 3)) << "two characters of two bytes each";
+    key(v, Qt::Key_Left);
+    key(v, Qt::Key_Left);
+    key(v, Qt::Key_Left);
+    EXPECT_EQ(v->line()->caretColumn(), 14);
+    key(v, Qt::Key_Left);
+    EXPECT_EQ(v->line()->caretColumn(), 12) << "one step over the two bytes";
+    EXPECT_EQ(v->GetCaretPos().x, 48 + 12 * v->charWidth());
+    key(v, Qt::Key_Backspace);
+    EXPECT_EQ(v->line()->buffer().size(), buffer.size() - 2);
+    EXPECT_EQ(v->line()->caretColumn(), 10);
+    // A click on the second half of a double-byte character puts the caret before it.
+    key(v, Qt::Key_Return);
+    key(v, Qt::Key_Up);
+    const std::string stored = v->line()->buffer();
+    const size_t lead =
+        std::find_if(stored.begin(), stored.end(), [](char c) { return (unsigned char)c >= 0x81; }) - stored.begin();
+    ASSERT_LT(lead, stored.size());
+    const int h = v->rowHeight();
+    QTest::mouseClick(v->widget(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(48 + int(lead + 1) * v->charWidth() + 2, (v->currentLine() - v->topLine()) * h + 3));
+    EXPECT_EQ(v->line()->caretColumn(), int(lead));
+}
+
+TEST_F(ListViewTest, NotificationsReloadAndReadTheAccessLevelAgain)
+{
+    fill(10);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    // Another window changes line 1: the program-changed notice shows it.
+    vqString other("ST %Q0.7");
+    la().replaceLine(other, 1, vqLineArray::alwaysFALSE);
+    package.frame->notifyEditors(1);
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), "ST%Q0.7");
+    EXPECT_EQ(unspaced(drawn(v)[1].c_str()), "ST%Q0.7");
+
+    // Display preferences: the symbols setting is read again.
+    package.session->profile().setInteger("DisplaySymbols", 0);
+    package.frame->notifyEditors(2);
+    EXPECT_EQ(v->editor()->showSymbols(), 0);
+
+    // An application password the session does not hold: the operator level, read again on
+    // notice 3. The first change asks once; refused, nothing changes and nothing is asked again.
+    plcimage::Image& image = plcimage::localImage();
+    std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
+    plcimage::seal(image);
+    package.session->setPassword("");
+    package.frame->notifyEditors(3);
+    ASSERT_EQ(v->editor()->writeAccess(), 0);
+    boxes.clear();
+    boxes.queueAnswer(IDCANCEL);
+    type(v, "Q");
+    EXPECT_EQ(boxes.asked().size(), 1u);
+    EXPECT_FALSE(v->line()->modified());
+    key(v, Qt::Key_F2);
+    key(v, Qt::Key_Delete);
+    EXPECT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), "ST%Q0.7");
+    std::memset(&image[plcimage::ident::kPassword], 0, 8);
+    plcimage::seal(image);
+}
+
+TEST_F(ListViewTest, UndoOfAnUnsubmittedEditRevertsOnlyTheLine)
+{
+    fill(10);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    const auto before = package.programLines();
+    key(v, Qt::Key_End);
+    type(v, "X");
+    ASSERT_TRUE(v->line()->modified());
+    EXPECT_TRUE(package.frame->commandState(ID_EDIT_UNDO_VIEW).enabled);
+    key(v, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(v->line()->modified());
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), "LD%I0.0");
+    EXPECT_EQ(package.programLines(), before);
+}
+
+TEST_F(ListViewTest, TheListFrameTakesTheLadderFramesPlace)
+{
+    fill(10);
+    // A stand-in for the ladder view's frame, registered where the ladder view registers.
+    struct LadderFrame : CMDIChildWnd {
+        void OnClose() override
+        {
+            closed = true;
+            CMDIChildWnd::OnClose();
+        }
+        bool closed = false;
+    };
+    struct LadderView : CView {
+        void OnDraw(CDC*) override {}
+    };
+    CMultiDocTemplate ladder(
+        131, "\nStandIn\nStandIn\n\n\n\n", [] { return std::make_unique<CDocument>(); },
+        [] { return std::make_unique<LadderFrame>(); }, [] { return std::make_unique<LadderView>(); });
+    CDocument* doc = ladder.OpenDocumentFile(nullptr);
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<LadderFrame*>(doc->views()[0]->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    frame->widget()->setGeometry(20, 30, 400, 250);
+    package.frame->ladderFrame = frame;
+    QPointer<QWidget> ladderWidget = frame->widget();
+
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(package.frame->listFrame->widget()->geometry(), QRect(20, 30, 400, 250));
+    EXPECT_TRUE(ladderWidget.isNull()) << "the ladder frame was closed";
+    package.frame->ladderFrame = nullptr;
+}
+
+TEST_F(ListViewTest, Screenshots)
+{
+    const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "MZ_SCREENSHOT_DIR not set";
+    const std::string out(dir);
+    la().clearApplication();
+    const char* program[] = {"(* pump station *)",
+                             "LD    %I0.0",
+                             "AND   %I0.1      (* level low *)",
+                             "OR    %M3",
+                             "ST    %Q0.0",
+                             "",
+                             "LD    [ %MW10 > 120 ]",
+                             "ST    %M4",
+                             "BLK   %TM0",
+                             "LD    %I0.2",
+                             "IN",
+                             "OUT_BLK",
+                             "LD    Q",
+                             "ST    %Q0.1",
+                             "END_BLK",
+                             "END"};
+    for (size_t k = 0; k < sizeof program / sizeof program[0]; ++k) {
+        vqString t(program[k]);
+        if (k == 0) la().replaceLine(t, 1, vqLineArray::alwaysFALSE);
+        else la().insert(t, la().NumLines() + 1);
+    }
+    package.frame->widget()->resize(900, 600);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    package.frame->listFrame->widget()->setGeometry(0, 0, 640, 340);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::saveScreenshot(package.frame, out + "/listeditor-program.png"));
+
+    // A refused line: its mark in the margin and the model's message in the status pane.
+    v->goToLine(8);
+    key(v, Qt::Key_End);
+    type(v, " %Z9");
+    key(v, Qt::Key_Down);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::saveScreenshot(package.frame, out + "/listeditor-refused.png"));
+
+    la().validate(0);
+    package.frame->runCommand(ID_ERROR_LIST);
+    ui::test::processEvents();
+    ASSERT_NE(package.frame->errorsFrame, nullptr);
+    package.frame->errorsFrame->widget()->setGeometry(40, 200, 760, 180);
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::saveScreenshot(package.frame, out + "/errors-window.png"));
 }
