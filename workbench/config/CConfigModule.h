@@ -1,5 +1,6 @@
-// The configuration editor's registration with the shell: its dialogs by kind (for now the
-// timers'), idempotent.
+// The configuration editor's registration with the shell: template 130 (the configuration
+// window), the main frame's configuration commands and the dialogs of the timers, counters,
+// LIFO/FIFO registers and constants. Idempotent.
 #pragma once
 
 namespace config {

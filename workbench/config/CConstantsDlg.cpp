@@ -20,7 +20,7 @@ const DlgTemplate constantTemplate = {
         {-1, CtlKind::Static, "Symbole:", 100, 9, 34, 10},
         {IDC_CONSTANT_SYMBOL, CtlKind::Edit, "", 136, 7, 112, 12, ES_READONLY},
         {-1, CtlKind::Static, "&Format valeur:", 8, 29, 58, 10},
-        {IDC_CONSTANT_NOTATION, CtlKind::DropDownList, "", 68, 27, 80, 60},
+        {IDC_CONSTANT_NOTATION, CtlKind::DropDownList, "", 68, 26, 80, 13},
         {-1, CtlKind::Static, "Va&leur:", 8, 47, 58, 10},
         {IDC_CONSTANT_VALUE, CtlKind::Edit, "", 68, 45, 120, 12},
         {IDC_CONSTANT_PREVIOUS, CtlKind::Button, "&Précédent", 8, 68, 56, 14},

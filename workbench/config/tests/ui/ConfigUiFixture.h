@@ -6,7 +6,9 @@
 #include "workbench/shell/tests/PackageFixture.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +100,14 @@ protected:
     {
         CButton* b = d.button(id);
         return b && b->GetCheck() == 1;
+    }
+    // With MZ_SCREENSHOT_DIR set, what the window shows goes to that folder under name.
+    static void screenshot(CWnd* w, const char* name)
+    {
+        const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
+        if (!dir || !*dir) return;
+        ui::test::processEvents();
+        EXPECT_TRUE(ui::test::saveScreenshot(w, (std::filesystem::path(dir) / name).string())) << name;
     }
     CConfigDialogRequest request(CConfigViewModel::Kind kind, int instance, CConfigDialogResult* result = nullptr)
     {

@@ -130,6 +130,7 @@ TEST_F(ConstantsDialogTest, EachLoadShowsDecimal)
         d.button(IDC_CONSTANT_NEXT)->click();
         EXPECT_EQ(d.combo(IDC_CONSTANT_NOTATION)->GetCurSel(), 0);
         EXPECT_EQ(textOf(d, IDC_CONSTANT_VALUE), "16");
+        screenshot(&d, "config-constants.png");
         d.button(IDCANCEL)->click();
     });
     openConfigDialog(r);

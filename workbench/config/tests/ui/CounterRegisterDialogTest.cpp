@@ -27,10 +27,13 @@ TEST_F(CounterRegisterDialogTest, NavigationWrapsAtBothEnds)
         int instanceId, previousId, nextId;
         const char* afterNext;
         const char* afterPreviousTwice;
+        const char* screenshot;
     };
     const Case cases[] = {
-        {CConfigViewModel::Counters, 15, IDC_COUNTER_INSTANCE, IDC_COUNTER_PREVIOUS, IDC_COUNTER_NEXT, "0", "14"},
-        {CConfigViewModel::Registers, 0, IDC_REGISTER_INSTANCE, IDC_REGISTER_PREVIOUS, IDC_REGISTER_NEXT, "1", "3"},
+        {CConfigViewModel::Counters, 15, IDC_COUNTER_INSTANCE, IDC_COUNTER_PREVIOUS, IDC_COUNTER_NEXT, "0", "14",
+         "config-counters.png"},
+        {CConfigViewModel::Registers, 0, IDC_REGISTER_INSTANCE, IDC_REGISTER_PREVIOUS, IDC_REGISTER_NEXT, "1", "3",
+         "config-registers.png"},
     };
     for (const Case& c : cases) {
         dialogs.queue([&c](CDialog& d) {
@@ -39,6 +42,7 @@ TEST_F(CounterRegisterDialogTest, NavigationWrapsAtBothEnds)
             d.button(c.previousId)->click();
             d.button(c.previousId)->click();
             EXPECT_EQ(textOf(d, c.instanceId), c.afterPreviousTwice);
+            screenshot(&d, c.screenshot);
             d.button(IDOK)->click();
         });
         EXPECT_FALSE(openConfigDialog(inWindow(window, c.kind, c.start))) << c.kind;
