@@ -39,6 +39,10 @@ QKeySequence accelKey(const AccelEntry& a)
         case VK_RETURN: key = Qt::Key_Return; break;
         case VK_ESCAPE: key = Qt::Key_Escape; break;
         case VK_TAB: key = Qt::Key_Tab; break;
+        case VK_UP: key = Qt::Key_Up; break;
+        case VK_DOWN: key = Qt::Key_Down; break;
+        case VK_LEFT: key = Qt::Key_Left; break;
+        case VK_RIGHT: key = Qt::Key_Right; break;
         default: return QKeySequence();
         }
     int mods = 0;
