@@ -20,6 +20,7 @@
 
 #include "common/vqFindFile.h"
 #include "common/vqUserProfile.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/TestHooks.h"
 #include "workbench/listeditor/CListView.h"
 #include "workbench/shell/CMainApp.h"
@@ -114,6 +115,20 @@ int main()
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             if (view->topLine() == top) break;
         }
+        // The rows' texts alone, from the program, into a context that records without drawing.
+        view->goToLine(1);
+        double textsMs = 0;
+        int textPages = 0;
+        while (view->topLine() + view->rowsShown() - 1 < la.NumLines()) {
+            const int top = view->topLine();
+            view->SendMessage(WM_KEYDOWN, VK_NEXT);
+            CRecordingDC dc;
+            const auto start = std::chrono::steady_clock::now();
+            view->OnDraw(&dc);
+            textsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            ++textPages;
+            if (view->topLine() == top) break;
+        }
         std::vector<double> sorted = pages;
         std::sort(sorted.begin(), sorted.end());
         double sum = 0;
@@ -123,9 +138,10 @@ int main()
             std::printf("stopped at line %d of %d\n", view->topLine(), la.NumLines());
             result = 1;
         } else {
-            std::printf("%d lines, %d rows a page, %zu pages: %.3f ms a page (median %.3f, worst %.3f; target 8 ms)\n",
+            std::printf("%d lines, %d rows a page, %zu pages: %.3f ms a page (median %.3f, worst %.3f; target 8 ms); "
+                        "the rows' texts from the program alone %.3f ms a page\n",
                         lines, view->rowsShown(), pages.size(), sum / double(pages.size()), sorted[sorted.size() / 2],
-                        sorted.back());
+                        sorted.back(), textPages ? textsMs / textPages : 0.0);
         }
         session.closeEditorWindows();
         ui::test::processEvents();

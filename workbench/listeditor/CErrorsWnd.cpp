@@ -84,6 +84,11 @@ void CErrors_View::OnDraw(CDC* dc)
     TEXTMETRIC tm;
     dc->GetTextMetrics(&tm);
     readLog();
+    // The window's own background is the system's grey; a log reads on white.
+    CRect client;
+    GetClientRect(&client);
+    const CPoint at = GetScrollPosition();
+    dc->FillSolidRect(CRect(at.x, at.y, at.x + client.Width(), at.y + client.Height()), RGB(255, 255, 255));
     for (size_t i = 0; i < lines_.size(); ++i) dc->TextOut(0, int(i) * tm.tmHeight, lines_[i]);
     dc->SelectObject(old);
     if (widget()) SendMessage(WM_SIZE);

@@ -240,6 +240,8 @@ void CList_View::OnDraw(CDC* dc)
     const int textColumn = (animating ? kAnimatedTextColumn : kTextColumn) - h;
     CRect client;
     GetClientRect(&client);
+    // The window's own background is the system's grey; the program reads on white.
+    dc->FillSolidRect(client, RGB(255, 255, 255));
     COLORREF colour = kBlack;
     dc->SetTextColor(colour);
     const int selFirst = editor_->selectionFirst(), selLast = editor_->selectionLast();
