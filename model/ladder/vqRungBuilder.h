@@ -104,6 +104,11 @@ public:
     vqStatus exportMZ4mLadder(std::ofstream& out);
     // Every cell's label from the program line it shows.
     void fillStrings(vqLadderGrid& grid);
+    // Pin names and row counts of a block's inputs and outputs (the ladder view draws them too).
+    static vqString getInputString(int code, int row);
+    static vqString getOutputString(int code, int row);
+    static int fcnIn(int code);
+    static int fcnOut(int code);
 
 private:
     // Cell drawings of the ladder print (vqRungBuilderDraw.cpp), into printLines.
@@ -140,11 +145,6 @@ private:
     vqStatus cleanRungShorts(IList& railLinks);
     // Junctions a and b become one.
     void backFillRow(GraphicWork& work, int x, int y, int a, int b);
-    // Pin names and row counts of a block's inputs and outputs.
-    static vqString getInputString(int code, int row);
-    static vqString getOutputString(int code, int row);
-    static int fcnIn(int code);
-    static int fcnOut(int code);
 
     NodeList nodeList;
     ConnectionList reverser;
