@@ -389,7 +389,8 @@ bool CList_View::commitLine()
 
 void CList_View::closeLine()
 {
-    if (line_) line_->closeLine();
+    // Reported once in its box: the focus leaving the dying window must not submit it again.
+    if (line_ && line_->closeLine()) line_->setModified(false);
 }
 
 void CList_View::goToLine(int line)

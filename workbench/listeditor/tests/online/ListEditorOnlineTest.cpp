@@ -212,6 +212,11 @@ TEST_F(ListEditorOnline, WhileTheControllerRunsItsRefusalsAreShown)
     key(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(pane(), messageText(5157));
 
+    boxes.clear();
+    EXPECT_FALSE(view->mayReplace());
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{CList_View::kReplaceWhileRunning});
+
     // A line the controller may not change in RUN: the edit is dropped at the next move.
     key(Qt::Key_Insert);
     type("LD %M13");
@@ -224,6 +229,10 @@ TEST_F(ListEditorOnline, WhileTheControllerRunsItsRefusalsAreShown)
 TEST_F(ListEditorOnline, AnimationShowsLiveValuesAndFollowsThem)
 {
     sim_->setBit(5, 7, true);  // %M7
+    // A line copied first, so that Paste is on offer.
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_C, Qt::ControlModifier);
+    ASSERT_EQ(pane(), messageText(5402));
     ASSERT_TRUE(frame->commandState(ID_ANIMATION).enabled);
     ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
     ASSERT_TRUE(view->editor()->animating());
@@ -241,6 +250,14 @@ TEST_F(ListEditorOnline, AnimationShowsLiveValuesAndFollowsThem)
     CRecordingDC dc;
     view->OnDraw(&dc);
     ASSERT_EQ(dc.callsOf("Rectangle").size(), 1u);
+
+    // No paste, no block and no replace while animating, each with its own word.
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(pane(), messageText(CListEditor::kPasteWhileAnimating));
+    key(Qt::Key_F9);
+    EXPECT_EQ(la().NumLines(), int(kProgram.size()));
+    EXPECT_FALSE(view->mayReplace());
+    EXPECT_EQ(pane(), messageText(CList_View::kReplaceWhileAnimating));
 
     // Typing is refused; the values follow the controller.
     const int beeps = MessageBeepCount();

@@ -121,6 +121,10 @@ TEST_F(ListViewTest, OpensFromTheShellAndLeavesItsRegistrationWhenClosed)
     v->GetScrollRange(SB_VERT, &lo, &hi);
     EXPECT_EQ(lo, 1);
     EXPECT_EQ(hi, 300 + 1 - v->rowsShown());
+    // The list frame's menu has the display switches.
+    bool symbols = false;
+    for (const auto& [id, text] : package.frame->menuCommands()) symbols = symbols || id == 32958;
+    EXPECT_TRUE(symbols);
     // The shell's command is off while the editor is open.
     EXPECT_FALSE(package.frame->commandState(ID_LIST_EDITOR).enabled);
 
@@ -229,7 +233,7 @@ TEST_F(ListViewTest, WhileHeldABadLineKeepsTheCaretAndClosingReportsIt)
     boxes.clear();
     package.frame->listFrame->SendMessage(WM_CLOSE);
     ui::test::processEvents();
-    ASSERT_FALSE(boxes.asked().empty());
+    ASSERT_EQ(boxes.asked().size(), 1u) << "told once, in a box";
     EXPECT_EQ(package.frame->listFrame, nullptr);
 }
 
