@@ -55,7 +55,8 @@ CList_Doc::CList_Doc()
 {
     CMainFrame* frame = theMainFrame();
     if (!frame || !frame->session) return;
-    vqApplication* app = frame->editorApplication ? frame->editorApplication : frame->session->currentApplication();
+    // The session's own: the frame's copy may name an application released since.
+    vqApplication* app = frame->session->currentApplication();
     if (!app || !app->GetLA()) return;
     host_ = std::make_unique<CSessionEditorHost>(*frame->session);
     editor_ = std::make_unique<CListEditor>(*host_, *app);
