@@ -177,6 +177,35 @@ TEST_F(ConfigWindowTest, ClosingAfterAChangeAsksAndKeepsOrDropsIt)
     EXPECT_FALSE(transactionOpen());
 }
 
+TEST_F(ConfigWindowTest, KeepingTheWindowKeepsTheApplicationAndDestroyingItLeavesNoTransaction)
+{
+    set("%TM4.SP", 6);
+    ASSERT_NE(open(), nullptr);
+    dialogs.queue([](CDialog& d) {
+        retype(d, IDC_TIMER_PRESET, "60");
+        d.button(IDOK)->click();
+    });
+    for (int i = 0; i < 4; ++i) view()->SendMessage(WM_KEYDOWN, VK_DOWN);
+    view()->SendMessage(WM_KEYDOWN, VK_RETURN);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+
+    boxes.queueAnswer(IDCANCEL);  // 2410 while the application closes
+    package.session->pendingAction = 3;
+    package.session->closeApplication();
+    ui::test::processEvents();
+    EXPECT_EQ(shownIds(), std::vector<long>{2410});
+    EXPECT_EQ(package.session->openCount, 1);
+    ASSERT_NE(frame(), nullptr);
+
+    // Gone without its close message, as when every document closes at once.
+    frame()->DestroyWindow();
+    ui::test::processEvents();
+    EXPECT_EQ(package.frame->configFrame, nullptr);
+    EXPECT_FALSE(package.frame->configEditorOpen);
+    EXPECT_FALSE(transactionOpen());
+    EXPECT_EQ(read("%TM4.SP"), 6u);
+}
+
 TEST_F(ConfigWindowTest, CancelAsksOnlyAfterAChange)
 {
     ASSERT_NE(open(), nullptr);
