@@ -1,0 +1,387 @@
+// The program model before any header that brings in Qt, whose "slots" macro it would meet.
+#include "model/program/vqApplication.h"
+#include "model/program/vqLineArray.h"
+
+#include "workbench/xref/CXrefWnd.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "workbench/shell/CMainFrame.h"
+#include "workbench/shell/CMz462Text.h"
+#include "workbench/shell/CSessionManager.h"
+#include "workbench/xref/CXrefOptionsDlg.h"
+#include "workbench/xref/CXrefTable.h"
+#include "workbench/xref/XrefModule.h"
+
+namespace {
+
+constexpr int kHeaderWidth = 800;
+constexpr long kHeaderByLine = 2512;
+constexpr long kHeaderByRung = 2513;
+constexpr long kGenerated = 2515;
+constexpr long kEmpty = 2507;
+
+CMainFrame* theMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+std::string messageText(long id)
+{
+    vqStatus s(id);
+    return static_cast<const char*>(s.error(0));
+}
+
+std::string headerFor(CMainFrame* main)
+{
+    const bool byLine = main && xref::optionsOf(*main).isByLine();
+    return messageText(byLine ? kHeaderByLine : kHeaderByRung);
+}
+
+}  // namespace
+
+namespace xrefwnd {
+
+ScrollSizes scrollSizes(int rows, int longestRow, int charWidth, int rowHeight, int clientWidth, int clientHeight)
+{
+    ScrollSizes s;
+    int height = rows * rowHeight;
+    if (height > clientHeight && rowHeight > 0) height += clientHeight % rowHeight;
+    s.total = CSize(charWidth * longestRow, height);
+    s.page = CSize(clientWidth, clientHeight);
+    s.line = CSize(charWidth, rowHeight);
+    return s;
+}
+
+std::string headerFrom(const std::string& header, int firstColumn)
+{
+    if (firstColumn < 0) firstColumn = 0;
+    if (size_t(firstColumn) >= header.size()) return " ";
+    return header.substr(size_t(firstColumn));
+}
+
+bool readListing(const std::string& path, std::vector<std::string>& lines)
+{
+    std::FILE* in = std::fopen(path.c_str(), "rb");
+    if (!in) return false;
+    std::fseek(in, 0, SEEK_END);
+    const long size = std::ftell(in);
+    lines.clear();
+    const long count = size > 0 ? size / 79 : 0;
+    char buf[78];
+    for (long i = 0; i < count; ++i) {
+        if (std::fseek(in, 79 * i, SEEK_SET) != 0) break;
+        const size_t got = std::fread(buf, 1, 77, in);
+        size_t n = 0;
+        while (n < got && buf[n] != '\r' && buf[n] != '\n') ++n;
+        lines.emplace_back(buf, n);
+    }
+    std::fclose(in);
+    return true;
+}
+
+}  // namespace xrefwnd
+
+// Frame ---------------------------------------------------------------------------------------
+
+CCR_Frm::CCR_Frm()
+{
+    headerFont_.CreateFont(-13, 0, 0, 0, 500, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    if (CMainFrame* main = theMainFrame()) main->crossRefFrame = this;
+    for (UINT id : {xref::ID_XREF_GENERATE, xref::ID_XREF_SORT_OPERAND, xref::ID_XREF_SORT_SYMBOL,
+                    xref::ID_XREF_SORT_NUMBER, xref::ID_XREF_SORT_OPERATOR})
+        OnUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
+}
+
+CCR_Frm::~CCR_Frm()
+{
+    lines.clear();
+    if (CMainFrame* main = theMainFrame(); main && main->crossRefFrame == this) main->crossRefFrame = nullptr;
+}
+
+int CCR_Frm::OnCreate()
+{
+    if (CMDIChildWnd::OnCreate() == -1) return -1;
+    auto bar = std::make_unique<CToolBar>();
+    if (!bar->Create(this)) return -1;
+    bar_ = static_cast<CToolBar*>(AddChild(std::move(bar)));
+    // The pane stands in a separator as wide as itself, in front of the bar's one button.
+    TBBUTTON room;
+    room.iBitmap = kHeaderWidth;
+    room.style = TBBS_SEPARATOR;
+    TBBUTTON button;
+    button.idCommand = xref::ID_XREF_HEADER_BUTTON;
+    if (!bar_->InsertButton(0, room) || !bar_->InsertButton(1, button)) return -1;
+    CRect at;
+    bar_->GetItemRect(0, &at);
+    auto* pane = new CMz462Text;  // deletes itself with its window
+    if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, bar_, xref::IDC_HEADER_PANE)) {
+        delete pane;
+        return -1;
+    }
+    pane_ = pane;
+    setHeaderText(headerFor(theMainFrame()));
+    return 0;
+}
+
+void CCR_Frm::setHeaderText(const std::string& text)
+{
+    if (!pane_) return;
+    pane_->SetFont(&headerFont_);
+    pane_->SetWindowText(text.c_str());
+}
+
+void CCR_Frm::OnClose()
+{
+    if (CMainFrame* main = theMainFrame()) {
+        main->crossRefOpen = false;
+        if (main->crossRefFrame == this) main->crossRefFrame = nullptr;
+    }
+    CMDIChildWnd::OnClose();
+}
+
+// View ----------------------------------------------------------------------------------------
+
+CCR_View::CCR_View()
+{
+    font_.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    OnCommandId(xref::ID_XREF_GENERATE, [this] { generate(); });
+    OnCommandId(xref::ID_XREF_SORT_OPERAND, [this] { sortBy(0); });
+    OnCommandId(xref::ID_XREF_SORT_SYMBOL, [this] { sortBy(1); });
+    OnCommandId(xref::ID_XREF_SORT_OPERATOR, [this] { sortBy(2); });
+    OnCommandId(xref::ID_XREF_SORT_NUMBER, [this] { sortBy(3); });
+}
+
+CCR_View::~CCR_View()
+{
+    if (!listingPath_.empty()) ::unlink(listingPath_.c_str());
+}
+
+CCR_Frm* CCR_View::frame() const { return dynamic_cast<CCR_Frm*>(GetParentFrame()); }
+
+const std::vector<std::string>& CCR_View::lines() const
+{
+    CCR_Frm* f = frame();
+    return f ? f->lines : ownLines_;
+}
+
+int CCR_View::OnCreate()
+{
+    if (CScrollView::OnCreate() == -1) return -1;
+    main_ = theMainFrame();
+    header_ = headerFor(main_);
+    listingPath_ = CXrefTable::newListingPath();
+    selected_ = 0;
+    if (CCR_Frm* f = frame()) f->lines.clear();
+    if (!main_ || !main_->session) return 0;
+    vqApplication* app = main_->session->currentApplication();
+    bool existed = main_->crossRefTable != nullptr;
+    if (!existed && app) {
+        CMainFrame* mainFrame = main_;
+        auto progress = [mainFrame](const char* text) {
+            if (mainFrame->session && mainFrame->session->statusBar)
+                mainFrame->session->statusBar->SetPaneText(0, text);
+        };
+        main_->crossRefTable = new CXrefTable(app->GetLA(), app->GetObjList(), main_->session->tableList(), progress);
+    }
+    table_ = main_->crossRefTable;
+    if (existed && table_) {
+        CXrefOptions& options = xref::optionsOf(*main_);
+        vqStatus st = table_->writeListing(listingPath_.c_str(), options);
+        if (table_->isListingEmpty()) st.log(kEmpty);
+        if (!st) {
+            st.show(1);
+            st.flush();
+        }
+        readBack();
+    }
+    vqLineArray* program = app ? app->GetLA() : nullptr;
+    needsGeneration_ = !(existed && program && !program->modified() && !program->isXRefChanged());
+    return 0;
+}
+
+void CCR_View::OnInitialUpdate()
+{
+    CScrollView::OnInitialUpdate();
+    resize();
+}
+
+void CCR_View::OnDraw(CDC* dc)
+{
+    CFont* old = dc->SelectObject(&font_);
+    TEXTMETRIC tm;
+    dc->GetTextMetrics(&tm);
+    const std::vector<std::string>& shown = lines();
+    if (shown.size() == 1) selected_ = 0;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int y = int(i) * tm.tmHeight;
+        if (int(i) == selected_) {
+            // The selection bar: the line drawn light on dark across the client width.
+            CRect client;
+            GetClientRect(&client);
+            const CPoint at = GetScrollPosition();
+            dc->FillSolidRect(CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), RGB(0, 0, 0));
+            const COLORREF oldColor = dc->SetTextColor(RGB(255, 255, 255));
+            const int oldMode = dc->SetBkMode(TRANSPARENT);
+            dc->TextOut(0, y, shown[i]);
+            dc->SetBkMode(oldMode);
+            dc->SetTextColor(oldColor);
+        } else {
+            dc->TextOut(0, y, shown[i]);
+        }
+    }
+    dc->SelectObject(old);
+    // The options dialog is modal: it opens after this paint, never inside it.
+    if (needsGeneration_ && !generationPosted_ && IsWindow()) {
+        generationPosted_ = true;
+        PostMessage(WM_COMMAND, xref::ID_XREF_GENERATE, 0);
+    }
+}
+
+void CCR_View::statusText(const char* text)
+{
+    if (main_ && main_->session && main_->session->statusBar) main_->session->statusBar->SetPaneText(0, text);
+}
+
+void CCR_View::generate()
+{
+    needsGeneration_ = false;
+    generationPosted_ = false;
+    if (!main_ || !table_) return;
+    CXrefOptions& options = xref::optionsOf(*main_);
+    CXrefOptionsDlg dialog(this);
+    if (!dialog.setOptions(&options)) return;
+    if (dialog.DoModal() != IDOK) return;
+    bool done = false;
+    table_->generate(options, done);
+    if (done) {
+        statusText(messageText(kGenerated).c_str());
+        vqStatus st = table_->writeListing(listingPath_.c_str(), options);
+        if (!st) {
+            st.show(1);
+            st.flush();
+        }
+        if (table_->isListingEmpty()) {
+            st.log(kEmpty);
+            st.show(1);
+        }
+        statusText(!st ? static_cast<const char*>(st.error(0)) : "");
+        st.flush();
+    }
+    refreshHeader();
+    readBack();
+    refreshHeader();
+    Invalidate();
+    resize();
+}
+
+void CCR_View::sortBy(int mode)
+{
+    if (!main_ || !table_ || lines().empty()) return;
+    CXrefOptions& options = xref::optionsOf(*main_);
+    if (options.sortMode == mode) return;
+    options.sortMode = mode;
+    vqStatus st = table_->writeListing(listingPath_.c_str(), options);
+    if (!st) {
+        st.show(1);
+        st.flush();
+        return;
+    }
+    readBack();
+    refreshHeader();
+    Invalidate();
+    resize();
+}
+
+void CCR_View::readBack()
+{
+    CCR_Frm* f = frame();
+    // A listing that cannot be read leaves what is shown as it was.
+    xrefwnd::readListing(listingPath_, f ? f->lines : ownLines_);
+    if (selected_ >= int(lines().size())) selected_ = 0;
+}
+
+void CCR_View::refreshHeader()
+{
+    header_ = headerFor(main_);
+    if (CCR_Frm* f = frame()) f->setHeaderText(xrefwnd::headerFrom(header_, 0));
+}
+
+void CCR_View::OnSize(UINT type, int cx, int cy)
+{
+    CScrollView::OnSize(type, cx, cy);
+    resize();
+}
+
+void CCR_View::resize()
+{
+    if (!IsWindow()) return;
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&font_);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    dc.SelectObject(old);
+    size_t longest = 0;
+    for (const std::string& l : lines()) longest = std::max(longest, l.size());
+    CRect client;
+    GetClientRect(&client);
+    // Scroll bars that appear or go change the client area: settle on one that stays.
+    for (int round = 0; round < 4; ++round) {
+        const xrefwnd::ScrollSizes s = xrefwnd::scrollSizes(int(lines().size()), int(longest), tm.tmAveCharWidth,
+                                                            tm.tmHeight, client.Width(), client.Height());
+        SetScrollSizes(s.total, s.page, s.line);
+        CRect now;
+        GetClientRect(&now);
+        if (now.right == client.right && now.bottom == client.bottom) break;
+        client = now;
+    }
+}
+
+void CCR_View::OnHScroll(UINT code, UINT pos, void* bar)
+{
+    CScrollView::OnHScroll(code, pos, bar);
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&font_);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    dc.SelectObject(old);
+    const int first = tm.tmAveCharWidth > 0 ? GetScrollPosition().x / tm.tmAveCharWidth : 0;
+    if (CCR_Frm* f = frame()) f->setHeaderText(xrefwnd::headerFrom(header_, first));
+}
+
+void CCR_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
+{
+    const int count = int(lines().size());
+    switch (nChar) {
+    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
+    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
+    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
+    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
+    case VK_UP:
+        if (selected_ > 0) {
+            --selected_;
+            Invalidate();
+            UpdateWindow();
+        }
+        SendMessage(WM_VSCROLL, SB_LINEUP);
+        break;
+    case VK_DOWN:
+        if (selected_ < count - 1) {
+            ++selected_;
+            Invalidate();
+            UpdateWindow();
+        }
+        SendMessage(WM_VSCROLL, SB_LINEDOWN);
+        break;
+    case VK_HOME:
+        SendMessage(WM_VSCROLL, SB_TOP);
+        SendMessage(WM_HSCROLL, SB_TOP);
+        break;
+    case VK_END:
+        SendMessage(WM_VSCROLL, SB_BOTTOM);
+        SendMessage(WM_HSCROLL, SB_TOP);
+        break;
+    default: break;
+    }
+    CScrollView::OnKeyDown(nChar, repeat, flags);
+}
