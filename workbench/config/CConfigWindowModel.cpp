@@ -2,6 +2,9 @@
 
 #include "model/program/vqApplication.h"
 #include "model/program/vqPLCObjectList.h"
+#include "workbench/config/CConstantsDlg.h"
+#include "workbench/config/CCounterDlg.h"
+#include "workbench/config/CTimerDlg.h"
 
 namespace {
 
@@ -40,18 +43,12 @@ void CConfigWindowModel::finish()
 std::unique_ptr<CConfigDialogFrame> CConfigWindowModel::dialogForEdit()
 {
     std::unique_ptr<CConfigDialogFrame> d;
+    // The frames of the window's own dialogs, so that their names and ranges are kept once.
     switch (view_.kind()) {
-    case CConfigViewModel::Timers:
-        d = std::make_unique<CConfigDialogFrame>(
-            "%TM", 31, std::vector<CConfigAttribute>{{".TYP", 0, 2}, {".TB", 0, 4}, {".SP", 0, 9999}, {".ADJ", 0, 1}});
-        break;
-    case CConfigViewModel::Counters:
-        d = std::make_unique<CConfigDialogFrame>("%C", 15,
-                                                 std::vector<CConfigAttribute>{{".SP", 0, 9999}, {".ADJ", 0, 1}});
-        break;
-    case CConfigViewModel::Registers:
-        d = std::make_unique<CConfigDialogFrame>("%R", 3, std::vector<CConfigAttribute>{{".TYP", 0, 1}});
-        break;
+    case CConfigViewModel::Timers: d = CTimerDlg::makeFrame(); break;
+    case CConfigViewModel::Counters: d = CCounterDlg::makeFrame(); break;
+    case CConfigViewModel::Registers: d = CLifoFifoDlg::makeFrame(); break;
+    case CConfigViewModel::Constants: d = CConstantsDlg::makeFrame(); break;
     default: return d;
     }
     d->instance = view_.currentInstance() < 0 ? 0 : view_.currentInstance();
