@@ -464,6 +464,11 @@ void CFrameWnd::DockControlBarTop(CWnd* bar)
     main_->addToolBar(Qt::TopToolBarArea, tb);
 }
 
+void CFrameWnd::BreakControlBarRow()
+{
+    if (main_) main_->addToolBarBreak(Qt::TopToolBarArea);
+}
+
 void CFrameWnd::OnClose() { DestroyWindow(); }
 
 // MDI frame -------------------------------------------------------------------

@@ -145,6 +145,8 @@ public:
     CStatusBar* statusBar() const { return statusBar_; }
     // Docks a bar (a window of ours) along the top edge.
     void DockControlBarTop(CWnd* bar);
+    // The bars docked after this start a new row along the top edge.
+    void BreakControlBarRow();
     // The command a key gives now: the active child's table first, then the frame's.
     UINT acceleratorCommand(BYTE flags, UINT key) const;
     // Makes the frame listen for the keys of accelerator table id.
