@@ -379,11 +379,12 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
     }
     // Function blocks.
     auto* block = dynamic_cast<CFunctionBlockElement*>(element);
+    // The title and the lines come from the element's texts, built first.
+    if (block) block->buildInfoText();
     if (code == vqGraphic::kMessage) dc.Rectangle(L3, T3, R3, B3);
     else dc.FrameRect(CRect(L3, T3, R3, B3), &blockBrush);
     drawBlockPins(p, cell, r);
     if (!block) return;
-    block->buildInfoText();
     std::string text = block->infoText;
     const bool live = p.editor.animating() && block->formatLiveValues();
     CRect tr = code == vqGraphic::kMessage ? CRect(L3 + 3 * w, T3 + gy, R3 - 3 * w, B3 - gy / 2)

@@ -110,11 +110,11 @@ TEST_F(LadderElementsTest, EveryCodeGetsItsEditObjectOverItsWholeSpan)
     EXPECT_EQ(std::string(cell(10, 0).label), "%L1");
     show(laddersample::kCall);
     EXPECT_EQ(std::string(cell(10, 0).label), "SR2");
-    show(laddersample::kFourLines);
+    show(laddersample::kSixLines);
     auto* list = element<CListRungElement>(0, 0);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->count, 4);
-    EXPECT_EQ(list->texts[3].substr(0, 2), "ST");
+    EXPECT_EQ(list->count, 6);
+    EXPECT_EQ(list->texts[5].substr(0, 2), "ST");
 }
 
 TEST_F(LadderElementsTest, ContactEditsAreCheckedAndStoredInTheirLine)

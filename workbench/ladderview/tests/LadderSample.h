@@ -17,7 +17,7 @@
 namespace laddersample {
 
 constexpr int kFiller = 9;
-constexpr int kJumpAlone = 24, kThreeLines = 25, kFourLines = 26;
+constexpr int kJumpAlone = 24, kFiveLines = 25, kSixLines = 26;
 // Rungs of the sample by what they show.
 constexpr int kLatch = 0, kEdges = 1, kXor = 4, kExpressions = 6, kJump = 7, kCall = 10, kMcs = 11, kTimer = 13,
               kCounter = 14, kDrum = 15, kRegister = 16, kPwm = 17, kStepCounter = 18, kShift = 19, kMessage = 20,
@@ -139,10 +139,14 @@ inline std::vector<std::string> program()
         "JMP %L1",
         "LD %I1.1",
         "AND %I1.2",
+        "OR %I1.0",
+        "ANDN %I1.7",
         "ST %M30",
         "LD %I1.3",
         "AND %I1.4",
         "OR %I1.5",
+        "AND %I1.6",
+        "ANDN %I1.7",
         "ST %M31",
         "LD %I1.0",
         "ENDC",
@@ -168,10 +172,10 @@ inline std::vector<std::pair<const char*, const char*>> symbols()
         {"%I0.0", "START"}, {"%I0.1", "STOP"}, {"%Q0.0", "PUMP"}, {"%Q0.1", "ALARM_LAMP_LEFT"}, {"%TM1", "RUN_TIMER"}};
 }
 
-// The rungs of one, three and four lines shown as instruction-list text.
+// The rungs of one, five and six lines shown as instruction-list text.
 inline void showSomeAsList(vqRungBuilder& rb)
 {
-    for (int u : {kJumpAlone, kThreeLines, kFourLines}) rb.toggleListLadder(u);
+    for (int u : {kJumpAlone, kFiveLines, kSixLines}) rb.toggleListLadder(u);
 }
 
 inline bool applySymbols(vqPLCObjectList& objects)
