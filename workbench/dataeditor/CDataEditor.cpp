@@ -11,6 +11,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "common/vqCodePage.h"
 #include "common/vqUserProfile.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Resources.h"
@@ -94,17 +95,46 @@ MenuItem toolsMenu()
                              });
 }
 
-// Menu 133: the main frame's menu with the data tools before its last popup. Made when the
-// template is, once the main menu is there.
+// Menu 133: the main frame's menu with the data tools at the end of its tools popup (a popup
+// of their own when it has none). Made when the template is, once the main menu is there.
 void registerMenu()
 {
     static MenuResource menu;
     if (menu.id != 0) return;
     menu.id = IDR_DATA_EDITOR;
     if (const MenuResource* main = ui::findMenu(IDR_MAINFRAME)) menu.items = main->items;
+    MenuItem tools = toolsMenu();
+    for (MenuItem& item : menu.items)
+        if (item.text == tools.text && !item.popup.empty()) {
+            item.popup.push_back(M::sep());
+            item.popup.insert(item.popup.end(), tools.popup.begin(), tools.popup.end());
+            ui::registerMenu(&menu);
+            return;
+        }
     const auto at = menu.items.size() >= 2 ? menu.items.end() - 1 : menu.items.end();
-    menu.items.insert(at, toolsMenu());
+    menu.items.insert(at, tools);
     ui::registerMenu(&menu);
+}
+
+// The palette's images: a short label a button, in the buttons' order.
+void registerPaletteImages()
+{
+    if (ui::findBitmap(IDR_DATA_EDITOR)) return;
+    static const char* const labels[] = {"+", "x", "^", "v", "#", "~", "R", "W", "=", "1", "0", "u", "U", "?"};
+    const int w = paletteBar.imageWidth, h = paletteBar.imageHeight;
+    const int n = int(sizeof labels / sizeof *labels);
+    CImageDC dc(w * n, h, RGB(236, 236, 236));
+    CFont font;
+    font.CreateFont(-12, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    CFont* old = dc.SelectObject(&font);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(RGB(0, 0, 128));
+    for (int i = 0; i < n; ++i) {
+        CRect r(i * w, 0, (i + 1) * w, h);
+        dc.DrawText(labels[i], -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    }
+    dc.SelectObject(old);
+    ui::registerBitmap(IDR_DATA_EDITOR, dc.image());
 }
 
 std::unique_ptr<CDocTemplate> makeTemplate(UINT resourceId, const char* docString)
@@ -136,6 +166,16 @@ bool hasExtension(const std::string& path)
 }
 
 CMainFrame* mainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+// The header bar: its wide separator only holds the pane, so it draws no line under the text.
+class CDataHeaderBar : public CToolBar {
+protected:
+    void drawButton(CDC* dc, int index, const CRect& rect) override
+    {
+        if (GetButtonStyle(index) & TBBS_SEPARATOR) return;
+        CToolBar::drawButton(dc, index, rect);
+    }
+};
 
 }  // namespace
 
@@ -172,11 +212,14 @@ int CData_Frm::OnCreate()
     if (f) f->dataFrame = this;
     const bool showPalette = !f || !f->session || f->session->profile().getInteger("DisplayPalette", 1) != 0;
     if (showPalette) {
+        registerPaletteImages();
         auto bar = std::make_unique<CToolBar>();
         if (!bar->Create(this, WS_CHILD | WS_VISIBLE, 0xE800) || !bar->LoadToolBar(IDR_DATA_EDITOR)) return -1;
         palette_ = static_cast<CToolBar*>(AddChild(std::move(bar)));
     }
-    auto header = std::make_unique<CToolBar>();
+    // The header bar has a row of its own below the palette.
+    if (palette_) BreakControlBarRow();
+    auto header = std::make_unique<CDataHeaderBar>();
     if (!header->Create(this, WS_CHILD | WS_VISIBLE, 0xE800) || !header->LoadToolBar(IDR_DATA_HEADER)) return -1;
     header_ = static_cast<CToolBar*>(AddChild(std::move(header)));
     TBBUTTON gap;
@@ -192,7 +235,7 @@ int CData_Frm::OnCreate()
     }
     headerFont_.CreateFont(-13, 0, 0, 0, 500, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
     pane_->SetFont(&headerFont_);
-    headerText_ = ui::loadString(IDS_DATA_HEADER);
+    headerText_ = vqCodePage::fromUtf8(ui::loadString(IDS_DATA_HEADER));
     pane_->SetWindowText(headerText_.c_str());
     return 0;
 }
@@ -276,13 +319,8 @@ int CData_View::OnCreate()
     }
     objects_ = application_ ? application_->GetObjList() : nullptr;
     table_ = std::make_unique<CAnimationTable>(objects_);
-    if (CData_Frm* f = frame()) {
-        f->page = std::make_unique<CDataPage>(objects_);
-        page_ = f->page.get();
-    } else {
-        ownPage_ = std::make_unique<CDataPage>(objects_);
-        page_ = ownPage_.get();
-    }
+    page_ = std::make_shared<CDataPage>(objects_);
+    if (CData_Frm* f = frame()) f->page = page_;
     page_->modified = false;
     return 0;
 }
@@ -355,7 +393,10 @@ void CData_View::OnDraw(CDC* dc)
     if (page_->count() > 0 && page_->current >= 0 && page_->current < page_->count()) {
         // The current row's mark under its text.
         const int i = page_->current;
+        const COLORREF background = dc->GetBkColor();
         dc->FillSolidRect(CRect(1, i * h - 1, width, (i + 1) * h), RGB(0xC8, 0xDC, 0xF0));
+        dc->SetBkColor(background);
+        dc->SetBkMode(TRANSPARENT);
         CPen white(PS_SOLID, 1, RGB(255, 255, 255));
         CPen* oldPen = dc->SelectObject(&white);
         CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);

@@ -37,8 +37,9 @@ public:
     CData_Frm();
     ~CData_Frm() override;
 
-    // Made by the view from the application it shows.
-    std::unique_ptr<CDataPage> page;
+    // Made by the view from the application it shows; the frame and the view go in either
+    // order, so both hold it.
+    std::shared_ptr<CDataPage> page;
     CToolBar* palette() const { return palette_; }
     CToolBar* headerBar() const { return header_; }
     CMz462Text* headerPane() const { return pane_; }
@@ -116,8 +117,7 @@ private:
     void changed();
     CData_Frm* frame() const;
 
-    std::unique_ptr<CDataPage> ownPage_;
-    CDataPage* page_ = nullptr;
+    std::shared_ptr<CDataPage> page_;
     vqApplication* application_ = nullptr;
     CMainFrame* mainFrame_ = nullptr;
     CSessionManager* session_ = nullptr;
