@@ -13,7 +13,7 @@
 
 namespace {
 
-class ConfigWindowTest : public ConfigUiTest {
+class ConfigWindowUiTest : public ConfigUiTest {
 protected:
     void TearDown() override
     {
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-TEST_F(ConfigWindowTest, TimersTableWithItsTitleAndTheBarMovedByTheKeys)
+TEST_F(ConfigWindowUiTest, TimersTableWithItsTitleAndTheBarMovedByTheKeys)
 {
     EXPECT_TRUE(package.frame->commandState(ID_CONFIG_EDITOR).enabled);
     CConfig_View* v = open();
@@ -90,7 +90,7 @@ TEST_F(ConfigWindowTest, TimersTableWithItsTitleAndTheBarMovedByTheKeys)
     EXPECT_EQ(header(), CConfigText::messageText(3601).charText());
 }
 
-TEST_F(ConfigWindowTest, HeaderPaneFollowsTheHorizontalScroll)
+TEST_F(ConfigWindowUiTest, HeaderPaneFollowsTheHorizontalScroll)
 {
     CConfig_View* v = open();
     ASSERT_NE(v, nullptr);
@@ -106,7 +106,7 @@ TEST_F(ConfigWindowTest, HeaderPaneFollowsTheHorizontalScroll)
     EXPECT_EQ(header(), title);
 }
 
-TEST_F(ConfigWindowTest, ValidateWithoutAChangeClosesSilently)
+TEST_F(ConfigWindowUiTest, ValidateWithoutAChangeClosesSilently)
 {
     ASSERT_NE(open(), nullptr);
     ASSERT_TRUE(package.frame->runCommand(ID_CONFIG_VALIDATE));
@@ -117,7 +117,7 @@ TEST_F(ConfigWindowTest, ValidateWithoutAChangeClosesSilently)
     EXPECT_FALSE(transactionOpen());
 }
 
-TEST_F(ConfigWindowTest, EditOnTimerFiveNextCancelKeepsTheChangeThatValidateCommits)
+TEST_F(ConfigWindowUiTest, EditOnTimerFiveNextCancelKeepsTheChangeThatValidateCommits)
 {
     set("%TM5.SP", 10);
     application()->Modified(0);
@@ -148,7 +148,7 @@ TEST_F(ConfigWindowTest, EditOnTimerFiveNextCancelKeepsTheChangeThatValidateComm
     EXPECT_FALSE(transactionOpen());
 }
 
-TEST_F(ConfigWindowTest, ClosingAfterAChangeAsksAndKeepsOrDropsIt)
+TEST_F(ConfigWindowUiTest, ClosingAfterAChangeAsksAndKeepsOrDropsIt)
 {
     set("%C2.SP", 8);
     CConfig_View* v = open(ID_CONFIG_TIMERS + 1);
@@ -177,7 +177,7 @@ TEST_F(ConfigWindowTest, ClosingAfterAChangeAsksAndKeepsOrDropsIt)
     EXPECT_FALSE(transactionOpen());
 }
 
-TEST_F(ConfigWindowTest, KeepingTheWindowKeepsTheApplicationAndDestroyingItLeavesNoTransaction)
+TEST_F(ConfigWindowUiTest, KeepingTheWindowKeepsTheApplicationAndDestroyingItLeavesNoTransaction)
 {
     set("%TM4.SP", 6);
     ASSERT_NE(open(), nullptr);
@@ -206,7 +206,7 @@ TEST_F(ConfigWindowTest, KeepingTheWindowKeepsTheApplicationAndDestroyingItLeave
     EXPECT_EQ(read("%TM4.SP"), 6u);
 }
 
-TEST_F(ConfigWindowTest, CancelAsksOnlyAfterAChange)
+TEST_F(ConfigWindowUiTest, CancelAsksOnlyAfterAChange)
 {
     ASSERT_NE(open(), nullptr);
     ASSERT_TRUE(package.frame->runCommand(ID_CONFIG_CANCEL));
@@ -235,7 +235,7 @@ TEST_F(ConfigWindowTest, CancelAsksOnlyAfterAChange)
     EXPECT_FALSE(transactionOpen());
 }
 
-TEST_F(ConfigWindowTest, EditOpensNothingBeforeAKindOrOnARowlessTable)
+TEST_F(ConfigWindowUiTest, EditOpensNothingBeforeAKindOrOnARowlessTable)
 {
     CConfig_View* v = open(0);
     ASSERT_NE(v, nullptr);
@@ -248,7 +248,7 @@ TEST_F(ConfigWindowTest, EditOpensNothingBeforeAKindOrOnARowlessTable)
     EXPECT_TRUE(dialogs.runs().empty());
 }
 
-TEST_F(ConfigWindowTest, ProtectedApplicationAsksTheLevelAndARefusalDropsOnlyThatDialogsChange)
+TEST_F(ConfigWindowUiTest, ProtectedApplicationAsksTheLevelAndARefusalDropsOnlyThatDialogsChange)
 {
     set("%TM3.SP", 1);
     set("%TM5.SP", 2);
@@ -287,7 +287,7 @@ TEST_F(ConfigWindowTest, ProtectedApplicationAsksTheLevelAndARefusalDropsOnlyTha
     EXPECT_TRUE(transactionOpen());
 }
 
-TEST_F(ConfigWindowTest, MainFrameCommandOpensTheDialogStandaloneWhileTheWindowIsClosed)
+TEST_F(ConfigWindowUiTest, MainFrameCommandOpensTheDialogStandaloneWhileTheWindowIsClosed)
 {
     EXPECT_TRUE(package.frame->commandState(ID_CONFIG_TIMERS).enabled);
     // A kind whose dialog is not registered here stays unavailable.
