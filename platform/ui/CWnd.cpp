@@ -416,7 +416,10 @@ void CWnd::GetWindowRect(CRect* rect) const
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL)
 {
-    if (widget_) widget_->setGeometry(x, y, width, height);
+    if (!widget_) return;
+    // A window of fixed size (a dialog from its template) takes the new size as its fixed size.
+    if (widget_->minimumSize() == widget_->maximumSize()) widget_->setFixedSize(width, height);
+    widget_->setGeometry(x, y, width, height);
 }
 
 void CWnd::ClientToScreen(CPoint* p) const

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -57,6 +58,12 @@ protected:
         di.pDC = &dc;
         di.rcItem = CRect(0, 0, width(), height());
         if (parent) parent->OnDrawItem(static_cast<int>(di.CtlID), &di);
+    }
+    // Owner-drawn buttons tell their parent of a double-click too.
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        if (auto* self = dynamic_cast<CControl*>(CWnd::FromWidget(this))) self->notify(BN_DOUBLECLICKED);
+        else QPushButton::mouseDoubleClickEvent(e);
     }
 };
 
