@@ -247,6 +247,9 @@ TEST_F(DrumScheduleDialogTest, ChangePasswordStoresItPaddedAndTheSessionTakesIt)
     package.session->setPassword("SECRET");
     ASSERT_EQ(level(), 0);
     EXPECT_TRUE(package.frame->commandState(ID_CHANGE_PASSWORD).enabled);
+    package.session->monitoring = 1;
+    EXPECT_FALSE(package.frame->commandState(ID_CHANGE_PASSWORD).enabled);
+    package.session->monitoring = 0;
     dialogs.queue([this](CDialog& d) {
         retype(d, IDC_CHANGE_PASSWORD_OLD, "secret");
         retype(d, IDC_CHANGE_PASSWORD_NEW, "ABCD");
