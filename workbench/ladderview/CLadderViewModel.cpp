@@ -90,7 +90,8 @@ void CLadderViewModel::loadRungWindow(int rung, int line)
     port_.deleteTextBoxes();
     if (editor_.grid(0)) editor_.setCursor(0, firstRow(0), editor_.grid(0)->userRung);
     layoutReady = 1;
-    if (editor_.grid(0) && editor_.grid(0)->userRung != rung) goToRung(rung, line);
+    // A line asked for gets its cell even when its rung starts the window.
+    if (editor_.grid(0) && (editor_.grid(0)->userRung != rung || line != 0)) goToRung(rung, line);
 }
 
 void CLadderViewModel::updateVerticalRange()
