@@ -40,7 +40,7 @@ DlgTemplate makeBrowserTemplate()
         t.items.push_back(item);
     };
     add(-1, CtlKind::Static, "&Filtre:", 7, 8, 40, 10);
-    add(IDC_BROWSER_FILTER, CtlKind::DropDownList, "", 7, 19, 80, 120);
+    add(IDC_BROWSER_FILTER, CtlKind::DropDownList, "", 7, 19, 80, 12);
     add(IDC_BROWSER_LIST, CtlKind::ListBox, "", 7, 36, 80, 126);
     add(-1, CtlKind::Static, "&Repère:", 96, 8, 60, 10);
     add(IDC_BROWSER_ADDRESS, CtlKind::Edit, "", 96, 19, 130, 12);

@@ -12,6 +12,7 @@
 #include "workbench/config/CConfigViewModel.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CMz462Text.h"
+#include "workbench/xref/CHeaderPaneWnd.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/xref/CObjectBrowserDlg.h"
 #include "workbench/xref/XrefModule.h"
@@ -23,8 +24,9 @@ constexpr long kGateQuestion = 2358;
 constexpr long kDeleteQuestion = 2100;
 constexpr long kCreateQuestion = 2101;
 constexpr long kNoComment = 2109;
-// The header pane's text, UTF-8: the accent is not in code page 936.
-const char kHeader[] = "  Repère    Symbole                           Commentaires";
+// In code page 936 the accented e is a double-byte character of two cells: one blank less
+// after it keeps the columns over the rows'.
+const char kHeader[] = "  Rep\xA8\xA8re   Symbole                           Commentaires";
 
 CMainFrame* theMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
@@ -131,11 +133,12 @@ int CSymb_Frm::OnCreate()
     if (!header->InsertButton(0, room) || !header->InsertButton(1, button)) return -1;
     CRect at;
     header->GetItemRect(0, &at);
-    auto* pane = new CMz462Text;  // deletes itself with its window
+    auto* pane = new CHeaderPane;  // deletes itself with its window
     if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, header, xref::IDC_HEADER_PANE)) {
         delete pane;
         return -1;
     }
+    pane->setFont(&headerFont_);
     pane_ = pane;
     setHeaderText(header_);
     return 0;
@@ -145,7 +148,7 @@ void CSymb_Frm::setHeaderText(const std::string& text)
 {
     if (!pane_) return;
     pane_->SetFont(&headerFont_);
-    pane_->SetWindowText(ui::Utf8(text.c_str()));
+    pane_->SetWindowText(text.c_str());
 }
 
 void CSymb_Frm::OnClose()
@@ -223,7 +226,9 @@ void CSymb_View::OnDraw(CDC* dc)
             CRect client;
             GetClientRect(&client);
             const CPoint at = GetScrollPosition();
+            const COLORREF oldBk = dc->GetBkColor();
             dc->FillSolidRect(CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), RGB(0, 0, 0));
+            dc->SetBkColor(oldBk);
             const COLORREF oldColor = dc->SetTextColor(RGB(255, 255, 255));
             const int oldMode = dc->SetBkMode(TRANSPARENT);
             dc->TextOut(0, y, entries_[i].row);
@@ -404,6 +409,7 @@ void CSymb_View::OnSize(UINT type, int cx, int cy)
 {
     CScrollView::OnSize(type, cx, cy);
     if (!IsWindow()) return;
+    if (auto* f = dynamic_cast<CSymb_Frm*>(GetParentFrame()); f && f->headerPane()) f->headerPane()->alignWith(this);
     const int h = rowHeight();
     const int w = charWidth();
     size_t longest = 0;
@@ -426,14 +432,10 @@ void CSymb_View::OnHScroll(UINT code, UINT pos, void* bar)
     CScrollView::OnHScroll(code, pos, bar);
     auto* f = dynamic_cast<CSymb_Frm*>(GetParentFrame());
     if (!f) return;
-    // Columns are characters; the header is UTF-8, so its accent takes two bytes.
-    int first = GetScrollPosition().x / charWidth();
-    const char* p = kHeader;
-    for (; *p && first > 0; --first) {
-        ++p;
-        while ((static_cast<unsigned char>(*p) & 0xC0) == 0x80) ++p;
-    }
-    f->setHeaderText(*p ? p : " ");
+    // Columns are cells, a byte each.
+    const size_t first = size_t(GetScrollPosition().x / charWidth());
+    const std::string header = kHeader;
+    f->setHeaderText(first < header.size() ? header.substr(first) : " ");
 }
 
 void CSymb_View::OnLButtonDown(UINT flags, CPoint point)

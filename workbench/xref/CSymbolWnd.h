@@ -12,7 +12,7 @@
 #include "platform/ui/DocView.h"
 
 class CMainFrame;
-class CMz462Text;
+class CHeaderPane;
 class vqPLCObjectList;
 
 namespace symbols {
@@ -44,13 +44,14 @@ public:
     ~CSymb_Frm() override;
     void setHeaderText(const std::string& text);
     const std::string& headerText() const { return header_; }
+    CHeaderPane* headerPane() const { return pane_; }
 
 protected:
     int OnCreate() override;
     void OnClose() override;
 
 private:
-    CMz462Text* pane_ = nullptr;
+    CHeaderPane* pane_ = nullptr;
     CFont headerFont_;
     std::string header_;
 };

@@ -39,7 +39,7 @@ DlgTemplate makeTemplate()
     add(-1, CtlKind::Static, "Fin", 26, 94, 28, 10);
     add(IDC_XREF_END, CtlKind::Edit, "", 58, 92, 46, 12, ES_RIGHT);
     add(-1, CtlKind::Static, "&Trier par:", 7, 120, 60, 10);
-    add(IDC_XREF_SORT, CtlKind::DropDownList, "", 7, 131, 104, 60);
+    add(IDC_XREF_SORT, CtlKind::DropDownList, "", 7, 131, 104, 12);
     add(1565, CtlKind::GroupBox, "E&léments:", 117, 5, 206, 174);
     const char* const names[24] = {"Compteur rapide",
                                    "%PLS/%PWM",

@@ -11,6 +11,7 @@
 
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CMz462Text.h"
+#include "workbench/xref/CHeaderPaneWnd.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/xref/CXrefOptionsDlg.h"
 #include "workbench/xref/CXrefTable.h"
@@ -114,11 +115,12 @@ int CCR_Frm::OnCreate()
     if (!bar_->InsertButton(0, room) || !bar_->InsertButton(1, button)) return -1;
     CRect at;
     bar_->GetItemRect(0, &at);
-    auto* pane = new CMz462Text;  // deletes itself with its window
+    auto* pane = new CHeaderPane;  // deletes itself with its window
     if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, bar_, xref::IDC_HEADER_PANE)) {
         delete pane;
         return -1;
     }
+    pane->setFont(&headerFont_);
     pane_ = pane;
     setHeaderText(headerFor(theMainFrame()));
     return 0;
@@ -220,7 +222,9 @@ void CCR_View::OnDraw(CDC* dc)
             CRect client;
             GetClientRect(&client);
             const CPoint at = GetScrollPosition();
+            const COLORREF oldBk = dc->GetBkColor();
             dc->FillSolidRect(CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), RGB(0, 0, 0));
+            dc->SetBkColor(oldBk);
             const COLORREF oldColor = dc->SetTextColor(RGB(255, 255, 255));
             const int oldMode = dc->SetBkMode(TRANSPARENT);
             dc->TextOut(0, y, shown[i]);
@@ -316,6 +320,7 @@ void CCR_View::OnSize(UINT type, int cx, int cy)
 void CCR_View::resize()
 {
     if (!IsWindow()) return;
+    if (CCR_Frm* f = frame(); f && f->headerPane()) f->headerPane()->alignWith(this);
     CClientDC dc(this);
     CFont* old = dc.SelectObject(&font_);
     TEXTMETRIC tm;

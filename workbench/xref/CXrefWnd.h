@@ -12,7 +12,7 @@
 #include "platform/ui/DocView.h"
 
 class CMainFrame;
-class CMz462Text;
+class CHeaderPane;
 class CXrefTable;
 
 namespace xrefwnd {
@@ -38,7 +38,7 @@ public:
     CCR_Frm();
     ~CCR_Frm() override;
     void setHeaderText(const std::string& text);
-    CMz462Text* headerPane() const { return pane_; }
+    CHeaderPane* headerPane() const { return pane_; }
 
     std::vector<std::string> lines;
 
@@ -48,7 +48,7 @@ protected:
 
 private:
     CToolBar* bar_ = nullptr;
-    CMz462Text* pane_ = nullptr;
+    CHeaderPane* pane_ = nullptr;
     CFont headerFont_;
 };
 

@@ -16,7 +16,7 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/config/CConfigDialogs.h"
-#include "workbench/shell/CMz462Text.h"
+#include "workbench/xref/CHeaderPaneWnd.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/xref/CObjectBrowserDlg.h"
 #include "workbench/xref/CSymbolWnd.h"
@@ -129,6 +129,12 @@ protected:
         auto* f = dynamic_cast<NotifiedFrame*>(doc->views()[0]->GetParentFrame());
         package.frame->listFrame = f;
         return f;
+    }
+    static void maximise(CFrameWnd* child)
+    {
+        QWidget* sub = child->widget();
+        while (sub && !sub->inherits("QMdiSubWindow")) sub = sub->parentWidget();
+        if (sub) sub->showMaximized();
     }
     std::vector<std::string> addresses(CSymb_View* view)
     {
@@ -435,14 +441,26 @@ TEST_F(XrefWindows, Screenshots)
     CCR_View* view = openCrossReferences();
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(saved);
+    maximise(view->GetParentFrame());
+    for (int i = 0; i < 3; ++i) view->SendMessage(WM_KEYDOWN, VK_DOWN);
+    view->SendMessage(WM_KEYDOWN, VK_HOME);
     ui::test::processEvents();
     ASSERT_TRUE(savePicture(package.frame->widget(), "MZ4-62", out + "/xref-window.png"));
     view->GetParentFrame()->SendMessage(WM_CLOSE);
     ui::test::processEvents();
 
+    vqPLCObjectList& objects = *package.session->currentApplication()->GetObjList();
+    for (const auto& [address, symbol, comment] : std::vector<std::tuple<const char*, const char*, const char*>>{
+             {"%I0.0", "START", "Bouton marche"},
+             {"%Q0.0", "PUMP", "Pompe de relevage"},
+             {"%TM1", "PUMP_RUN_TIMER", "Marche minimale de la pompe"}}) {
+        vqString a(address), s(symbol), c(comment);
+        ASSERT_TRUE(objects.updateEntry(a, s, c));
+    }
     CSymb_View* symbolsView = openSymbols();
     ASSERT_NE(symbolsView, nullptr);
     symbolsView->sortBy(true);
+    maximise(symbolsView->GetParentFrame());
     ui::test::processEvents();
     ASSERT_TRUE(savePicture(package.frame->widget(), "MZ4-62", out + "/symbol-editor.png"));
     saved = false;

@@ -1,0 +1,27 @@
+// The column-header pane of the cross-reference and symbol windows: a text pane that draws its
+// text in the layer's fixed pitch, one cell a byte, so that its columns stand over the view's
+// however wide the font's Chinese glyphs are.
+#pragma once
+
+#include <string>
+
+#include "workbench/shell/CMz462Text.h"
+
+class CHeaderPane : public CMz462Text {
+public:
+    void SetWindowText(const char* cp936) override;
+    std::string GetWindowText() const override { return text_; }
+    using CWnd::SetWindowText;
+    void setFont(CFont* font) { font_ = font; }
+    // Lines the text up with a window below: the x in the pane of that window's left edge.
+    void alignWith(CWnd* below);
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    void OnPaint() override;
+
+private:
+    std::string text_;
+    CFont* font_ = nullptr;
+    int origin_ = 0;
+};
