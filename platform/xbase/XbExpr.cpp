@@ -319,7 +319,9 @@ std::string xbStrNumber(double value, int len, int dec)
     char buf[400];
     if (!std::isfinite(value)) return std::string(len, '*');
     if (dec == 0) value = std::round(value);  // halves away from zero, as dBASE does
-    int n = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, value);
+    // Whole numbers by the integer conversion: the same digits, many times faster than %f.
+    int n = dec == 0 && std::fabs(value) < 1e18 ? std::snprintf(buf, sizeof buf, "%*lld", len, (long long)value)
+                                                : std::snprintf(buf, sizeof buf, "%*.*f", len, dec, value);
     if (n < 0 || n > len) return std::string(len, '*');
     std::string out(buf, n);
     for (auto& c : out)
