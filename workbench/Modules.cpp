@@ -1,5 +1,6 @@
 #include "workbench/Modules.h"
 
+#include "workbench/listeditor/CListView.h"
 #include "workbench/printing/CPrintingModule.h"
 
 namespace workbench {

@@ -13,6 +13,9 @@
 #include "workbench/listeditor/CListLayout.h"
 #include "workbench/listeditor/CListLineEdit.h"
 #include "workbench/listeditor/CListView.h"
+
+#include "workbench/search/CSearchDialogs.h"
+#include "workbench/steptable/CGrafcetStepTableDlg.h"
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
@@ -23,6 +26,7 @@ namespace {
 constexpr UINT ID_LIST_BLOCK = 32825;
 constexpr UINT ID_SHOW_SYMBOLS = 32958;
 constexpr UINT ID_SHOW_ADDRESSES = 32959;
+constexpr UINT ID_STEP_TABLE = 32960;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 // The values column sits between the margin and the text while animating.
@@ -76,6 +80,8 @@ CList_Frm::CList_Frm()
     OnUpdateCommandUI(ID_LIST_BLOCK, [](CCmdUI* ui) { ui->Enable(TRUE); });
     OnUpdateCommandUI(ID_SHOW_SYMBOLS, [](CCmdUI* ui) { ui->Enable(TRUE); });
     OnUpdateCommandUI(ID_SHOW_ADDRESSES, [](CCmdUI* ui) { ui->Enable(TRUE); });
+    for (UINT id : {UINT(ID_EDIT_FIND_VIEW), UINT(ID_EDIT_REPLACE_VIEW), ID_STEP_TABLE})
+        OnUpdateCommandUI(id, [](CCmdUI* ui) { ui->Enable(TRUE); });
     // Taken by the view's own handler while it has one.
     OnUpdateCommandUI(ID_EDIT_UNDO_VIEW, [](CCmdUI* ui) { ui->Enable(FALSE); });
     OnMessage(WM_SESSION_NOTIFY, [this](WPARAM code, LPARAM argument) -> LRESULT {
@@ -182,9 +188,9 @@ void CList_View::registerCommands()
         ui->Enable(s && s->openCount != 0 && s->connectedIndex != -1 && s->connectedIndex == s->currentIndex &&
                    !s->monitoring);
     });
-    // The search is not built yet: Find and Replace stay unavailable in this view.
-    OnUpdateCommandUI(ID_EDIT_FIND_VIEW, [](CCmdUI* ui) { ui->Enable(FALSE); });
-    OnUpdateCommandUI(ID_EDIT_REPLACE_VIEW, [](CCmdUI* ui) { ui->Enable(FALSE); });
+    OnCommandId(ID_EDIT_FIND_VIEW, [this] { OnFind(); });
+    OnCommandId(ID_EDIT_REPLACE_VIEW, [this] { OnReplace(); });
+    OnCommandId(ID_STEP_TABLE, [this] { OnStepTable(); });
 }
 
 int CList_View::OnCreate()
@@ -1034,6 +1040,94 @@ bool CList_View::mayReplace()
         return false;
     }
     return editor_->mayChangeProgram();
+}
+
+namespace {
+
+// What the find and replace dialogs ask of the list view.
+class ListSearchHost : public CSearchHost {
+public:
+    explicit ListSearchHost(CList_View& view) : view_(view) {}
+    void showFound(const CSearchCriteria&) override { view_.showFoundLine(); }
+    void replaced(int line) override
+    {
+        if (line == 0) view_.OnSessionNotify(1, 0);
+        else view_.reloadLine();
+        view_.Invalidate();
+        view_.UpdateWindow();
+    }
+    bool mayChangeProgram() override { return view_.mayReplace(); }
+
+private:
+    CList_View& view_;
+};
+
+}  // namespace
+
+void CList_View::showFoundLine()
+{
+    if (!editor_) return;
+    goToLine(int(searchCriteria_.currentLine));
+    editor_->startSelection(currentLine(), 0);
+    Invalidate();
+}
+
+void CList_View::prepareSearch()
+{
+    searchCriteria_.currentLine = currentLine();
+    searchCriteria_.regionFirstLine = editor_->selectionActive() ? editor_->selectionFirst() : 0;
+    searchCriteria_.regionLastLine = editor_->selectionActive() ? editor_->selectionLast() : 0;
+    searchCriteria_.textSymbols = editor_->showSymbols();
+}
+
+void CList_View::search(bool replace)
+{
+    if (!editor_ || commitLine()) return;
+    if (replace && !mayReplace()) return;
+    prepareSearch();
+    vqLineArray& program = editor_->getLineArray();
+    ListSearchHost host(*this);
+    auto setUp = [&](CSearchDialog& d) {
+        d.program = &program;
+        d.objects = program.GetObjList();
+        d.criteria = &searchCriteria_;
+        d.mode = CSearchEngine::ListView;
+        d.host = &host;
+    };
+    if (replace) {
+        CReplaceDlg first;
+        setUp(first);
+        first.DoModal();
+        if (!first.found) return;
+        showFoundLine();
+        CReplaceStepDlg step;
+        setUp(step);
+        step.DoModal();
+        return;
+    }
+    CFindDlg first;
+    setUp(first);
+    first.DoModal();
+    // A line number is shown without a search to go on with.
+    if (first.result == 1) showFoundLine();
+    if (!first.found) return;
+    CFindNextDlg next;
+    setUp(next);
+    next.DoModal();
+}
+
+void CList_View::OnFind() { search(false); }
+
+void CList_View::OnReplace() { search(true); }
+
+void CList_View::OnStepTable()
+{
+    if (!editor_ || commitLine()) return;
+    int line = 0;
+    if (!CGrafcetStepTableDlg::open(&editor_->getLineArray(), line)) return;
+    goToLine(line);
+    editor_->startSelection(currentLine(), 0);
+    Invalidate();
 }
 
 void CList_View::OnSessionNotify(WPARAM code, LPARAM argument)

@@ -9,6 +9,7 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/CToolBar.h"
 #include "platform/ui/DocView.h"
+#include "workbench/search/CSearchCriteria.h"
 
 class CListEditor;
 class CListLineEdit;
@@ -74,6 +75,12 @@ public:
     void OnSessionNotify(WPARAM code, LPARAM argument);
     // The gate Replace and Replace all pass before they change a line.
     bool mayReplace();
+    // Goes to the line the search criteria hold and selects it.
+    void showFoundLine();
+    void OnFind();
+    void OnReplace();
+    void OnStepTable();
+    const CSearchCriteria& searchCriteria() const { return searchCriteria_; }
 
     // The commands (also reached through the frame's routing).
     void OnInsertBlock();
@@ -133,7 +140,12 @@ private:
     void setTitle();
     CMainFrame* mainFrame() const;
 
+    // Fills the criteria from the current line, the selection and the symbols switch.
+    void prepareSearch();
+    void search(bool replace);
+
     CFont font_;
+    CSearchCriteria searchCriteria_;
     CListEditor* editor_ = nullptr;
     std::unique_ptr<CListLineEdit> line_;
     int charWidth_ = 8;

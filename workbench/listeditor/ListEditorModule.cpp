@@ -112,6 +112,7 @@ void registerResources()
                 top.popup.push_back(MenuItem::sep());
                 top.popup.push_back(MenuItem::item("Montrer &symboles\tCtrl+F2", 32958));
                 top.popup.push_back(MenuItem::item("Montrer re&pères\tCtrl+F3", 32959));
+                top.popup.push_back(MenuItem::item("T&able des Etapes Grafcet", 32960));
             }
             ui::registerMenu(&menu);
         }

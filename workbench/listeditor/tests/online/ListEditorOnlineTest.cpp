@@ -16,6 +16,7 @@
 #include "common/vqUserProfile.h"
 #include "model/program/vqValue.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/tests/QtApp.h"
 #include "plc/vqPlc.h"
 #include "plc/vqPlcExchange.h"
@@ -187,6 +188,28 @@ TEST_F(ListEditorOnline, AnEditReachesTheController)
     EXPECT_TRUE(view->line()->modified());
     EXPECT_FALSE(pane().empty());
     EXPECT_EQ(controllerProgram()[2], "AND%M12");
+}
+
+TEST_F(ListEditorOnline, ReplaceAllReachesTheController)
+{
+    ui::test::ModalDialogHook dialogs;
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(1594, "%M8");
+        d.SetDlgItemText(1590, "%M4");
+        d.SendMessage(WM_COMMAND, 3, 0);  // replace all
+    });
+    frame->runCommand(ID_EDIT_REPLACE_VIEW);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(controllerProgram()[1], "AND%M4");
+
+    // While the controller runs, Replace is refused before any dialog opens.
+    sim_->setRunning(true);
+    boxes.clear();
+    frame->runCommand(ID_EDIT_REPLACE_VIEW);
+    EXPECT_EQ(dialogs.runs().size(), 1u);
+    ASSERT_FALSE(boxes.asked().empty());
+    EXPECT_EQ(boxes.asked().back().ids, std::vector<long>{2765});
+    sim_->setRunning(false);
 }
 
 TEST_F(ListEditorOnline, WhileTheControllerRunsItsRefusalsAreShown)

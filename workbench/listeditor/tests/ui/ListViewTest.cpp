@@ -12,6 +12,7 @@
 #include "common/vqUserProfile.h"
 #include "model/program/vqPLCObjectList.h"
 #include "platform/ui/CDC.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/DocView.h"
 #include "platform/ui/tests/QtApp.h"
 #include "plc/vqPlcImage.h"
@@ -412,14 +413,71 @@ TEST_F(ListViewTest, ScrollingKeysAndClicks)
     EXPECT_EQ(v->GetScrollPos(SB_HORZ), v->firstColumn());
 }
 
-TEST_F(ListViewTest, ReplaceWillPassTheGatesAndStaysUnavailable)
+TEST_F(ListViewTest, FindStepsThroughEveryOccurrenceAndReplaceAllChangesThem)
 {
     fill(10);
+    vqString a("LD %M3"), b("ST %M3");
+    la().replaceLine(a, 3, vqLineArray::alwaysFALSE);
+    la().replaceLine(b, 8, vqLineArray::alwaysFALSE);
     CList_View* v = open();
     ASSERT_NE(v, nullptr);
-    EXPECT_FALSE(package.frame->commandState(ID_EDIT_FIND_VIEW).enabled);
-    EXPECT_FALSE(package.frame->commandState(ID_EDIT_REPLACE_VIEW).enabled);
-    EXPECT_TRUE(v->mayReplace());
+    EXPECT_TRUE(package.frame->commandState(ID_EDIT_FIND_VIEW).enabled);
+    EXPECT_TRUE(package.frame->commandState(ID_EDIT_REPLACE_VIEW).enabled);
+
+    ui::test::ModalDialogHook dialogs;
+    std::vector<int> found;
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(1594, "%m3");
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    dialogs.queue([&](CDialog& d) {
+        found.push_back(v->currentLine());
+        d.SendMessage(WM_COMMAND, IDOK, 0);  // the next one
+        found.push_back(v->currentLine());
+        d.SendMessage(WM_COMMAND, IDOK, 0);  // none left: 2755 and the dialog closes
+    });
+    package.frame->runCommand(ID_EDIT_FIND_VIEW);
+    EXPECT_EQ(found, (std::vector<int>{3, 8}));
+    EXPECT_TRUE(v->editor()->selectionActive()) << "the found line is selected";
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+
+    boxes.clear();
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(1594, "%M3");
+        d.SetDlgItemText(1590, "%M4");
+        d.SendMessage(WM_COMMAND, 3, 0);  // replace all
+    });
+    package.frame->runCommand(ID_EDIT_REPLACE_VIEW);
+    EXPECT_EQ(text(3), "LD%M4");
+    EXPECT_EQ(text(8), "ST%M4");
+    ASSERT_FALSE(boxes.asked().empty());
+    EXPECT_EQ(boxes.asked().back().ids, std::vector<long>{2761});
+    EXPECT_NE(boxes.asked().back().text.find("2"), std::string::npos);
+    EXPECT_EQ(unspaced(drawn(v)[5].c_str()), "LD%M4") << "the view shows the replaced lines";
+}
+
+TEST_F(ListViewTest, ReplaceAtOperatorLevelIsRefused)
+{
+    fill(10);
+    vqString a("LD %M3");
+    la().replaceLine(a, 3, vqLineArray::alwaysFALSE);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    plcimage::Image& image = plcimage::localImage();
+    std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
+    plcimage::seal(image);
+    package.session->setPassword("");
+    package.frame->notifyEditors(3);
+    ASSERT_EQ(v->editor()->writeAccess(), 0);
+    boxes.clear();
+    boxes.queueAnswer(IDCANCEL);  // the administrator question refused
+    ui::test::ModalDialogHook dialogs;
+    package.frame->runCommand(ID_EDIT_REPLACE_VIEW);
+    EXPECT_TRUE(dialogs.runs().empty()) << "no replace dialog opens";
+    EXPECT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(text(3), "LD%M3");
+    std::memset(&image[plcimage::ident::kPassword], 0, 8);
+    plcimage::seal(image);
 }
 
 TEST_F(ListViewTest, MarginsFarDownCountOnlyControllerLines)
