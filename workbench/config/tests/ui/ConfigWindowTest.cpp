@@ -306,4 +306,30 @@ TEST_F(ConfigWindowUiTest, MainFrameCommandOpensTheDialogStandaloneWhileTheWindo
     EXPECT_FALSE(transactionOpen());
 }
 
+TEST_F(ConfigWindowUiTest, MainFrameCommandWhileTheWindowIsOpenWritesIntoItsTransaction)
+{
+    set("%C1.SP", 4);
+    CConfig_View* v = open();
+    ASSERT_NE(v, nullptr);
+    dialogs.queue([](CDialog& d) {
+        EXPECT_TRUE(d.GetDlgItem(IDC_COUNTER_NEXT)->IsWindowVisible());
+        d.button(IDC_COUNTER_NEXT)->click();
+        retype(d, IDC_COUNTER_PRESET, "40");
+        d.button(IDOK)->click();
+    });
+    // The main frame's own handler, as when another window is active.
+    ASSERT_TRUE(package.frame->CCmdTarget::OnCmdMsg(ID_CONFIG_TIMERS + 1, BN_CLICKED, nullptr));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_TRUE(v->model()->changed());
+    EXPECT_EQ(v->kind(), CConfigViewModel::Timers);
+    EXPECT_EQ(read("%C1.SP"), 40u);
+    EXPECT_TRUE(transactionOpen());
+    // Closing asks about it.
+    boxes.queueAnswer(IDNO);
+    frame()->SendMessage(WM_CLOSE);
+    ui::test::processEvents();
+    EXPECT_EQ(shownIds(), std::vector<long>{2410});
+    EXPECT_EQ(read("%C1.SP"), 4u);
+}
+
 }  // namespace
