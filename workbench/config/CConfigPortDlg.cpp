@@ -11,7 +11,7 @@ const DlgTemplate progTemplate = {
     "PROGRAMMING PORT",
     dialogStyle,
     258,
-    196,
+    194,
     {
         {1093, CtlKind::GroupBox, "&Type", 8, 8, 112, 76},
         {IDC_PROG_ASCII, CtlKind::Radio, "ASCII", 16, 20, 96, 10, first},
@@ -37,9 +37,9 @@ const DlgTemplate progTemplate = {
         {IDC_PROG_2STOP, CtlKind::Radio, "2 Bits", 94, 114, 54, 10},
         {-1, CtlKind::Static, "Adresse esclave ModBus / FERRO-LINK:", 8, 140, 140, 10},
         {IDC_PROG_SLAVE, CtlKind::Edit, "", 150, 138, 30, 12, WS_TABSTOP},
-        {1030, CtlKind::GroupBox, "FERRO-LINK Time out", 8, 154, 178, 24},
-        {-1, CtlKind::Static, "Modes Maître et Esclave (car.):", 16, 164, 124, 10},
-        {IDC_PROG_TIMEOUT, CtlKind::Edit, "", 150, 162, 30, 12, WS_TABSTOP},
+        {1030, CtlKind::GroupBox, "FERRO-LINK Time out", 8, 154, 178, 30},
+        {-1, CtlKind::Static, "Modes Maître et Esclave (car.):", 16, 168, 124, 10},
+        {IDC_PROG_TIMEOUT, CtlKind::Edit, "", 150, 166, 30, 12, WS_TABSTOP},
         {IDOK, CtlKind::DefButton, "&OK", 196, 142, 54, 14, WS_TABSTOP},
         {IDCANCEL, CtlKind::Button, "&Annuler", 196, 162, 54, 14, WS_TABSTOP},
     },
@@ -49,7 +49,7 @@ DlgItem yesNo(int group, const char* title, int yes, int no, int x, int y, std::
 {
     items.push_back({yes, CtlKind::Radio, "Oui", x + 6, y + 12, 30, 10, first});
     items.push_back({no, CtlKind::Radio, "Non", x + 6, y + 24, 30, 10});
-    return {group, CtlKind::GroupBox, title, x, y, 44, 38};
+    return {group, CtlKind::GroupBox, title, x, y, 54, 38};
 }
 
 std::vector<DlgItem> extItems()
@@ -93,14 +93,14 @@ std::vector<DlgItem> extItems()
         std::vector<DlgItem> radios;
         items.push_back(yesNo(s.group, s.title, s.yes, s.no, x, 136, radios));
         items.insert(items.end(), radios.begin(), radios.end());
-        x += 48;
+        x += 58;
     }
-    items.push_back({IDOK, CtlKind::DefButton, "&OK", 60, 182, 54, 14, WS_TABSTOP});
-    items.push_back({IDCANCEL, CtlKind::Button, "&Annuler", 130, 182, 54, 14, WS_TABSTOP});
+    items.push_back({IDOK, CtlKind::DefButton, "&OK", 88, 182, 54, 14, WS_TABSTOP});
+    items.push_back({IDCANCEL, CtlKind::Button, "&Annuler", 156, 182, 54, 14, WS_TABSTOP});
     return items;
 }
 
-const DlgTemplate extTemplate = {IDD_CONFIG_EXTPORT, "PORT D'EXTENSION", dialogStyle, 250, 204, extItems()};
+const DlgTemplate extTemplate = {IDD_CONFIG_EXTPORT, "PORT D'EXTENSION", dialogStyle, 298, 204, extItems()};
 
 const ui::DialogTemplateRegistration registrations[] = {ui::DialogTemplateRegistration(progTemplate),
                                                         ui::DialogTemplateRegistration(extTemplate)};
