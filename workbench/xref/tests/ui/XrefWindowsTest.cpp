@@ -396,6 +396,55 @@ TEST_F(XrefWindows, EditTakesTheChosenRowsEntryAndBrowserStepsThroughTheEntries)
     ASSERT_FALSE(boxes.asked().empty());
 }
 
+TEST_F(XrefWindows, FindAsksToCreateAnUnknownSymbolAndAsksAgainAfterABadAddress)
+{
+    CSymb_View* view = openSymbols();
+    ASSERT_NE(view, nullptr);
+    std::string browsed;
+    // An address that does not resolve: its failure, then the search dialog again.
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(IDC_SEARCH_TEXT, "%ZZ1");
+        d.button(IDOK)->click();
+    });
+    // A valid symbol that no row holds: asked, and on OK the browser with that symbol.
+    dialogs.queue([](CDialog& d) {
+        EXPECT_EQ(d.GetDlgItemText(IDC_SEARCH_TEXT), "%ZZ1") << "the last text comes back";
+        d.SetDlgItemText(IDC_SEARCH_TEXT, "new_valve");
+        d.button(IDOK)->click();
+    });
+    dialogs.queue([&](CDialog& d) {
+        browsed = d.GetDlgItemText(IDC_BROWSER_ADDRESS) + "|" + d.GetDlgItemText(IDC_BROWSER_SYMBOL);
+        d.EndDialog(IDCANCEL);
+    });
+    boxes.queueAnswer(IDOK);  // the failure
+    boxes.queueAnswer(IDOK);  // create it
+    view->findEntry();
+    EXPECT_EQ(dialogs.runs().size(), 3u);
+    EXPECT_EQ(browsed, "|NEW_VALVE");
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[1].ids, std::vector<long>{2101});
+
+    // An empty text does not close the search dialog.
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(IDC_SEARCH_TEXT, "");
+        d.button(IDOK)->click();
+        EXPECT_FALSE(d.isEnded());
+        d.EndDialog(IDCANCEL);
+    });
+    view->findEntry();
+
+    // A click below the last row selects nothing, and Delete then does nothing.
+    const size_t rows = view->entries().size();
+    view->SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(5, 13 * int(rows + 2)));
+    EXPECT_EQ(view->selectedRow(), 0);
+    boxes.clear();
+    view->deleteEntry();
+    EXPECT_TRUE(boxes.asked().empty());
+    CRecordingDC dc;
+    view->OnDraw(&dc);
+    EXPECT_EQ(view->entries().size(), rows);
+}
+
 TEST_F(XrefWindows, ConfigureOpensTheKindsDialogOnItsInstance)
 {
     static CConfigDialogRequest seen;
@@ -423,6 +472,21 @@ TEST_F(XrefWindows, ConfigureOpensTheKindsDialogOnItsInstance)
     EXPECT_FALSE(seen.inWindow);
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2400});
+
+    // A transaction held elsewhere, as the configuration window holds one: no dialog.
+    vqPLCObjectList& objects = *package.session->currentApplication()->GetObjList();
+    ASSERT_TRUE(objects.startConfigTransaction());
+    boxes.clear();
+    browser.address = "%TM3";
+    dialogs.queue([](CDialog& d) {
+        d.button(IDC_BROWSER_CONFIGURE)->click();
+        d.EndDialog(IDCANCEL);
+    });
+    browser.DoModal();
+    objects.cancelConfigTransaction();
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{3023});
 }
 
 TEST_F(XrefWindows, Screenshots)
