@@ -28,6 +28,16 @@ TEST_F(XrefRules, MergesByRungAndKeepsLinesApartByLine)
     EXPECT_EQ(rows(everything(true)), (Rows{"%I0.1||0|LD", "||1|OR", "%Q0.0||2|ST"}));
 }
 
+TEST_F(XrefRules, OccurrencesStopAtWhatTheirFieldHolds)
+{
+    std::vector<std::string> program{"LD %I0.1"};
+    for (int i = 0; i < 120; ++i) program.push_back("OR %I0.1");
+    program.push_back("ST %Q0.0");
+    load(program);
+    generate(everything(false));
+    EXPECT_EQ(rows(everything(false)), (Rows{"%I0.1||0 x99|--| |--", "%Q0.0||0|--( )--"}));
+}
+
 TEST_F(XrefRules, LadderAndListTextsOfContactsJumpsAndImmediates)
 {
     load({"%L2:", "LD %I0.0", "AND %M3", "JMPC %L2", "LD 1", "AND 1", "OR 0", "ST %Q0.1"});
