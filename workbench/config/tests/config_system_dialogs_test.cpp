@@ -394,6 +394,15 @@ TEST_F(SystemDialogsTest, FastCounterReflexStatesWrittenAsCheckedAndKindBitsOfNo
     EXPECT_EQ(read("%FC.MID"), 0u);
     EXPECT_EQ(read("%FC.SUP"), 6u);
 
+    // Off on a counter that is off already: nothing changes, nothing is asked.
+    set({{"%FC.TYP", 0}});
+    access.questions.clear();
+    counter = open<F>(false);
+    counter->choose(F::KIND, F::kindNone);
+    EXPECT_EQ(counter->ok(), Outcome::Close);
+    EXPECT_FALSE(counter->modified());
+    EXPECT_TRUE(access.questions.empty());
+
     for (unsigned word : {0x60u, 0xA0u}) {
         set({{"%FC.TYP", 0}});
         auto f = open<F>(false);

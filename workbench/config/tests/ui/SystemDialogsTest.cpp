@@ -247,6 +247,37 @@ TEST_F(SystemDialogsTest, UpDownFastCounterShowsItsInputsThresholdsAndReflexMatr
         EXPECT_TRUE(has(lines, cp(row))) << row;
 }
 
+TEST_F(SystemDialogsTest, EmptyCounterFieldsAreRefusedAtOkAndANinthNameCharacterIsRefused)
+{
+    run(Kind::FastCounter, [this](CDialog& d) {
+        d.button(IDC_FC_UP)->click();
+        retype(d, IDC_FC_THRESHOLD0, "7");
+        retype(d, IDC_FC_THRESHOLD1, "");
+        EXPECT_FALSE(wasShown(1750));
+        d.button(IDOK)->click();
+        EXPECT_FALSE(d.isEnded());
+        EXPECT_TRUE(wasShown(1750));
+        EXPECT_EQ(textOf(d, IDC_FC_THRESHOLD1), "0");
+        EXPECT_EQ(textOf(d, IDC_FC_THRESHOLD0), "7");
+        d.button(IDCANCEL)->click();
+    });
+    EXPECT_EQ(read("%FC.TYP"), 0u);
+    boxes.clear();
+    run(Kind::AppName, [this](CDialog& d) {
+        retype(d, IDC_APPNAME_NAME, "ABCDEFGHI");
+        ASSERT_EQ(boxes.asked().size(), 1u);
+        EXPECT_EQ(boxes.asked()[0].text, cp("8 Caractères max."));
+        EXPECT_EQ(textOf(d, IDC_APPNAME_NAME), "ABCDEFGH");
+        d.button(IDOK)->click();
+        EXPECT_TRUE(d.isEnded());
+    });
+    unsigned char bytes[8] = {};
+    vqReference ref;
+    ASSERT_TRUE(objects().getReference(vqString("%APP.NAME"), ref, 2, 0));
+    ref.getValueAsBytes(bytes, 8);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 8), "ABCDEFGH");
+}
+
 TEST_F(SystemDialogsTest, EveryDialogsValuesComeBackAfterValidateSaveAndReopen)
 {
     CConfigWindowModel window(application(), access.get());
