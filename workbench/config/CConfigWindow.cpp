@@ -75,6 +75,52 @@ QImage labelWell(const char* const* labels, int n)
 
 CMainFrame* theMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
+// The header pane draws its title with the layer's text drawing, one cell a byte as the view
+// draws its rows, from the x of the view's left edge, so that the titles stand over their
+// columns however wide the font's Chinese glyphs are.
+class CConfigHeaderPane : public CMz462Text {
+public:
+    void SetWindowText(const char* cp936) override
+    {
+        text_ = cp936 ? cp936 : "";
+        if (IsWindow()) Invalidate();
+    }
+    std::string GetWindowText() const override { return text_; }
+    using CWnd::SetWindowText;
+    void setFont(CFont* font) { font_ = font; }
+    void alignWith(CWnd* below)
+    {
+        if (!below || !IsWindow() || !below->IsWindow()) return;
+        CPoint mine(0, 0), theirs(0, 0);
+        ClientToScreen(&mine);
+        below->ClientToScreen(&theirs);
+        if (theirs.x - mine.x == origin_) return;
+        origin_ = theirs.x - mine.x;
+        Invalidate();
+    }
+
+protected:
+    QWidget* createWidget(QWidget* parent) override { return CWnd::createWidget(parent); }
+    void OnPaint() override
+    {
+        CPaintDC dc(this);
+        CFont* old = font_ ? dc.SelectObject(font_) : nullptr;
+        CRect client;
+        GetClientRect(&client);
+        dc.FillSolidRect(client, RGB(239, 239, 239));
+        dc.SetBkMode(TRANSPARENT);
+        TEXTMETRIC tm;
+        dc.GetTextMetrics(&tm);
+        dc.TextOut(origin_, (client.Height() - tm.tmHeight) / 2, text_);
+        if (old) dc.SelectObject(old);
+    }
+
+private:
+    std::string text_;
+    CFont* font_ = nullptr;
+    int origin_ = 0;
+};
+
 }  // namespace
 
 namespace config {
@@ -149,13 +195,13 @@ int CConfig_Frm::OnCreate()
     headerBar_->InsertButton(0, room);
     CRect at;
     headerBar_->GetItemRect(0, &at);
-    auto* pane = new CMz462Text;  // deletes itself with its window
+    auto* pane = new CConfigHeaderPane;  // deletes itself with its window
     if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, headerBar_, IDC_CONFIG_HEADER_PANE)) {
         delete pane;
         return -1;
     }
+    pane->setFont(&headerFont_);
     header_ = pane;
-    header_->SetFont(&headerFont_);
     header_->SetWindowText(" ");
     return 0;
 }
@@ -330,6 +376,8 @@ void CConfig_View::OnDraw(CDC* dc)
 void CConfig_View::OnSize(UINT type, int cx, int cy)
 {
     CScrollView::OnSize(type, cx, cy);
+    if (auto* f = dynamic_cast<CConfig_Frm*>(GetParentFrame()))
+        if (auto* pane = dynamic_cast<CConfigHeaderPane*>(f->headerPane())) pane->alignWith(this);
     if (!model_) return;
     const CSize c = cell();
     size_t longest = 0;
