@@ -223,6 +223,7 @@ BOOL CPlcOperationsDlg::OnInitDialog()
     outputs_ = layout.outputs;
     for (int id : {IDC_OPS_LEGEND_INPUTS, IDC_OPS_LEGEND_OUTPUTS})
         if (CWnd* w = GetDlgItem(id)) w->SetFont(&legendFont_);
+    placeLamps();
     SetDlgItemText(IDC_OPS_LEGEND_INPUTS, layout.inputLegend);
     SetDlgItemText(IDC_OPS_LEGEND_OUTPUTS, layout.outputLegend);
     for (int n = inputs_; n < kMaxInputs; ++n)
@@ -278,6 +279,37 @@ BOOL CPlcOperationsDlg::OnInitDialog()
     CAnimationManager::instance()->step();
     for (int id : {IDC_LAMP_RUN, IDC_LAMP_ERR, IDC_LAMP_COM, IDC_LAMP_IO}) setLamp(id, LampUnknown);
     return FALSE;
+}
+
+// Each lamp under the middle of its legend's label (the legends are five fixed cells a lamp).
+void CPlcOperationsDlg::placeLamps()
+{
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&legendFont_);
+    const int cell = dc.GetTextExtent("0000000000", 10).cx / 10;
+    dc.SelectObject(old);
+    if (cell <= 0) return;
+    auto place = [&](int legendId, int lampId, int column, int width) {
+        CWnd* legend = GetDlgItem(legendId);
+        CWnd* lamp = GetDlgItem(lampId);
+        if (!legend || !lamp) return;
+        CRect l, r;
+        legend->GetWindowRect(&l);
+        lamp->GetWindowRect(&r);
+        CPoint origin(l.left, r.top);
+        ScreenToClient(&origin);
+        const int centre = origin.x + column * cell + width * cell / 2;
+        lamp->MoveWindow(centre - r.Width() / 2, origin.y, r.Width(), r.Height());
+    };
+    place(IDC_OPS_LEGEND_INPUTS, IDC_LAMP_RUN, 0, 3);
+    place(IDC_OPS_LEGEND_INPUTS, IDC_LAMP_ERR, 6, 3);
+    place(IDC_OPS_LEGEND_OUTPUTS, IDC_LAMP_COM, 0, 3);
+    place(IDC_OPS_LEGEND_OUTPUTS, IDC_LAMP_IO, 6, 3);
+    // Label n stands at column 16 + 5n; a two-digit one starts a column earlier.
+    for (int n = 0; n < kMaxInputs; ++n)
+        place(IDC_OPS_LEGEND_INPUTS, IDC_LAMP_INPUT0 + n, n < 10 ? 16 + 5 * n : 15 + 5 * n, n < 10 ? 1 : 2);
+    for (int n = 0; n < kMaxOutputs; ++n)
+        place(IDC_OPS_LEGEND_OUTPUTS, IDC_LAMP_OUTPUT0 + n, n < 10 ? 16 + 5 * n : 15 + 5 * n, n < 10 ? 1 : 2);
 }
 
 void CPlcOperationsDlg::refreshRunStop()

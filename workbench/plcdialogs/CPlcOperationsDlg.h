@@ -100,6 +100,7 @@ protected:
 
 private:
     void refresh();
+    void placeLamps();
     void setLamp(int id, LampImage image);
     void drawLamp(int id, const char* object, unsigned override, unsigned colourLimit);
     void statusLamp(int id, int ledState, bool* phase, LampImage lit);
