@@ -5,7 +5,9 @@
 #include <QAbstractScrollArea>
 #include <QEvent>
 #include <QMdiSubWindow>
+#include <QMetaObject>
 #include <QMouseEvent>
+#include <QRect>
 #include <QWidget>
 
 #include "common/vqStatus.h"
@@ -165,6 +167,7 @@ BOOL CInPlaceEditDlg::OnInitDialog()
     CEdit* field = edit(IDC_INPLACE_EDIT);
     if (!field) return TRUE;
     if (text.empty() && mode == 1) text = "%";
+    if (font) field->SetFont(font);
     if (mode != 2) field->LimitText(kOperandLimit);
     field->SetWindowText(text.c_str());
     // The caret after the text, so that a "%" given goes on with the typing.
@@ -289,7 +292,14 @@ int CLadder_Frm::OnCreate()
     auto takePlacement = [this](CMDIChildWnd* other) {
         if (!other || !other->widget() || !widget()) return;
         if (other->widget()->isMaximized() || other->widget()->isMinimized()) return;
-        widget()->setGeometry(other->widget()->geometry());
+        // Once the template has sized the new frame, which it does after this returns.
+        const QRect place = other->widget()->geometry();
+        QMetaObject::invokeMethod(
+            guard(),
+            [this, place] {
+                if (widget()) widget()->setGeometry(place);
+            },
+            Qt::QueuedConnection);
     };
     if (main->listFrame) {
         takePlacement(main->listFrame);
@@ -423,6 +433,7 @@ void CLadder_View::OnDraw(CDC* dc)
 {
     if (!model_ || !dc) return;
     const CRect client = clientRect();
+    dc->FillRect(client, &painter_.falseBrush);
     painter_.paint(*dc, editor(), client, model_->firstColumn, model_->rowOffset, IsWindow() ? this : nullptr);
     model_->setVisibleSlots(painter_.firstVisibleSlot, painter_.lastVisibleSlot);
     // What the paint found is told once it is over, never from inside it.
@@ -558,6 +569,7 @@ void CLadder_View::editCell(int slot, int column, int row)
     dlg.rect = CRect(tl.x, tl.y, br.x, br.y);
     dlg.mode = code == 16 || code == 40 || code == 41 ? 0 : code == 10 || code == 17 ? 2 : 1;
     dlg.text = std::string(cell.label);
+    dlg.font = &painter_.font;
     if (dlg.DoModal() != IDOK) return;
     element->quitEditObj(vqString(dlg.text.c_str()));
     Invalidate(FALSE);

@@ -72,6 +72,7 @@ public:
     CRect rect;    // screen coordinates
     int mode = 0;  // 0 operand, 1 operand started with "%", 2 expression
     std::string text;
+    CFont* font = nullptr;  // the view's, so that the text stands as it is drawn
 };
 
 // The read-only text box of a rung shown as instruction-list text: it never keeps the focus
