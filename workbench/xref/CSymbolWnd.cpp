@@ -10,6 +10,7 @@
 
 #include "common/vqTableList.h"
 #include "workbench/config/CConfigViewModel.h"
+#include "workbench/config/CConfigWindow.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CMz462Text.h"
 #include "workbench/xref/CHeaderPaneWnd.h"
@@ -394,9 +395,21 @@ void CSymb_View::notifySymbolsChanged()
 {
     if (!main_) return;
     main_->notifyEditors(1);
-    // The configuration window's tables show symbols too: it paints them again.
-    if (main_->configFrame)
-        if (CView* view = main_->configFrame->GetActiveView()) view->Invalidate();
+    // The configuration window shows its table again when that table shows symbols.
+    auto* config = main_->configFrame ? dynamic_cast<CConfig_View*>(main_->configFrame->GetActiveView()) : nullptr;
+    if (!config) return;
+    using K = CConfigViewModel;
+    switch (config->kind()) {
+    case K::Timers:
+    case K::Constants:
+    case K::Counters:
+    case K::Drums:
+    case K::FastCounter:
+    case K::LatchInputs:
+    case K::PlsPwm:
+    case K::Registers: config->SendMessage(WM_COMMAND, WPARAM(K::commandOfKind(config->kind()))); break;
+    default: break;
+    }
 }
 
 void CSymb_View::refresh()

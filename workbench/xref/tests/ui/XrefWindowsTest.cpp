@@ -16,6 +16,8 @@
 #include "platform/ui/CDC.h"
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/config/CConfigDialogs.h"
+#include "workbench/config/CConfigModule.h"
+#include "workbench/config/CConfigWindow.h"
 #include "workbench/xref/CHeaderPaneWnd.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/xref/CObjectBrowserDlg.h"
@@ -394,6 +396,42 @@ TEST_F(XrefWindows, EditTakesTheChosenRowsEntryAndBrowserStepsThroughTheEntries)
     EXPECT_EQ(next, "%MW200");
     EXPECT_EQ(previous, "%I0.1");
     ASSERT_FALSE(boxes.asked().empty());
+}
+
+TEST_F(XrefWindows, TheConfigurationWindowShowsANewSymbolOfItsTable)
+{
+    config::registerModule();
+    // The configuration template joins the application object's list at start-up.
+    package.stop();
+    ASSERT_TRUE(package.start("xrefui_"));
+    ASSERT_TRUE(package.session->newApplication());
+    ASSERT_TRUE(package.frame->runCommand(ID_CONFIG_EDITOR));
+    ui::test::processEvents();
+    auto* config =
+        package.frame->configFrame ? dynamic_cast<CConfig_View*>(package.frame->configFrame->GetActiveView()) : nullptr;
+    ASSERT_NE(config, nullptr);
+    config->SendMessage(WM_COMMAND, ID_CONFIG_TIMERS);
+    ASSERT_EQ(config->kind(), CConfigViewModel::Timers);
+    auto shows = [config](const char* text) {
+        for (const std::string& l : config->model()->view().lines())
+            if (l.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_FALSE(shows("FILL_DELAY"));
+
+    CSymb_View* view = openSymbols();
+    ASSERT_NE(view, nullptr);
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(IDC_BROWSER_ADDRESS, "%TM4");
+        d.SetDlgItemText(IDC_BROWSER_SYMBOL, "FILL_DELAY");
+        d.button(IDOK)->click();
+    });
+    view->insertEntry();
+    EXPECT_TRUE(shows("FILL_DELAY"));
+    // The configuration window goes before the application it works on.
+    package.frame->configFrame->SendMessage(WM_CLOSE);
+    ui::test::processEvents();
+    EXPECT_EQ(package.frame->configFrame, nullptr);
 }
 
 TEST_F(XrefWindows, FindAsksToCreateAnUnknownSymbolAndAsksAgainAfterABadAddress)
