@@ -43,14 +43,27 @@ protected:
         view()->SendMessage(WM_LBUTTONDOWN, 0, at(5, rowY(row)));
         view()->SendMessage(WM_LBUTTONDBLCLK, 0, at(5, rowY(row)));
     }
-    // The row drawn inverted, -1 for none.
+    // The row drawn inverted, -1 for none; every other row must be drawn on white.
     int invertedRow() const
     {
         CRecordingDC dc;
         view()->OnDraw(&dc);
-        for (const auto& fill : dc.callsOf("FillSolidRect"))
-            if (fill.args[4] == int(RGB(0, 0, 0))) return (fill.args[1] + 1) / view()->cell().cy;
-        return -1;
+        int row = -1;
+        int background = int(RGB(255, 255, 255));
+        std::string onOther;  // the first row drawn on another background
+        for (const auto& call : dc.calls()) {
+            if (call.op == "FillSolidRect") {
+                background = call.args[4];
+                if (background == int(RGB(0, 0, 0))) row = (call.args[1] + 1) / view()->cell().cy;
+            } else if (call.op == "SetBkColor") {
+                background = call.args[0];
+            } else if (call.op == "TextOut" && call.args[1] / view()->cell().cy != row &&
+                       background != int(RGB(255, 255, 255)) && onOther.empty()) {
+                onOther = call.text;
+            }
+        }
+        EXPECT_EQ(onOther, "");
+        return row;
     }
 };
 
