@@ -263,20 +263,22 @@ void importSymbols(CMainFrame& frame)
         s.showMessage(2111);
         const long before = symbolCount(*objects);
         r = objects->readIn(file, 1, 1);
-        if (r.code() != 2107) {
-            // A file read up to a bad record gives nothing of itself.
-            dropSymbolsAfter(*objects, before);
-        } else {
+        if (r.code() == 2107) {
             if (frame.symbolFrame) frame.symbolFrame->UpdateWindow();
             frame.notifyEditors(1);
-        }
-        if (r.code() != 2107) {
-            r.log(2110, path.c_str());
-            r.show(1);
+        } else {
+            // A file read up to a bad record gives nothing of itself.
+            dropSymbolsAfter(*objects, before);
         }
     }
-    if (r.code() == 2107) s.showStatus(r);
-    else s.clearMessage();
+    // A file that does not open is no symbol file either: said, not passed over.
+    if (r.code() != 2107) {
+        r.log(2110, path.c_str());
+        r.show(1);
+        s.clearMessage();
+    } else {
+        s.showStatus(r);
+    }
     file.close();
 }
 

@@ -456,6 +456,17 @@ TEST_F(PlcDialogs, ASymbolFileThatBreaksMidwayGivesNothing)
     EXPECT_NE(std::find(ids.begin(), ids.end(), 2110), ids.end());
 }
 
+TEST_F(PlcDialogs, ASymbolFileThatIsNotThereIsSaid)
+{
+    newApp({"END"});
+    files.queueChoice("missing");
+    run(ID_IMPORT_SYMBOLS);
+    ASSERT_FALSE(boxes.asked().empty());
+    EXPECT_EQ(boxes.asked().back().ids.back(), 2110);
+    EXPECT_NE(boxes.asked().back().text.find("missing.sym"), std::string::npos);
+    EXPECT_EQ(pane(), "");
+}
+
 TEST_F(PlcDialogs, ASymbolFileThatCannotBeCreatedNamesItsPath)
 {
     newApp({"END"});

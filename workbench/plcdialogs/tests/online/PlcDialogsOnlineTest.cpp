@@ -406,6 +406,65 @@ TEST_F(PlcDialogsOnline, ControllerChangesPassTheAccessLevelGate)
     EXPECT_EQ(dialogs.runs().size(), 2u);  // the panel and its clock, no EEPROM dialog
 }
 
+TEST_F(PlcDialogsOnline, DetailsReadTheStateAndTheLastStopFromTheController)
+{
+    // A controller with a schedule block, its RAM application valid and executable.
+    std::array<uint8_t, 13> state{};
+    state[11] = 0x40 | 0x04 | 0x02;
+    sim_->overrideState(state);
+    const std::pair<uint16_t, uint16_t> stop[] = {{57, 0x2024}, {56, 0x0315}, {55, 0x1042}, {54, 0x3300}};
+    for (const auto& [address, value] : stop) sim_->setObject(104, 9, address, 0, value);
+    operations([&](CPlcOperationsDlg& d) {
+        dialogs.queue([](CDialog& details) {
+            EXPECT_EQ(details.GetDlgItemText(IDC_DETAILS_STOP_TEXT), "15/3/2024    10:42:33");
+            EXPECT_TRUE(details.IsDlgButtonChecked(1465));
+            EXPECT_TRUE(details.IsDlgButtonChecked(1466));
+            EXPECT_TRUE(details.IsDlgButtonChecked(1426));
+            EXPECT_FALSE(details.IsDlgButtonChecked(1467));
+            details.SendMessage(WM_COMMAND, IDOK, 0);
+        });
+        d.SendMessage(WM_COMMAND, IDC_OPS_DETAILS, 0);
+        d.SendMessage(WM_COMMAND, IDC_OPS_CLOSE, 0);
+    });
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    EXPECT_EQ(dialogs.runs()[0].templateId, IDD_PLC_DETAILS);  // the inner one ends first
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
+TEST_F(PlcDialogsOnline, WhileConnectedTheImportAndTheVersionAreRefused)
+{
+    ASSERT_TRUE(session->newApplication());
+    vqLineArray& la = *session->currentApplication()->GetLA();
+    la.clearApplication();
+    for (const char* line : {"LD %I0.1", "ST %Q0.1", "END"}) {
+        vqString t(line);
+        if (std::string(line) == "LD %I0.1") la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
+        else la.insert(t, la.NumLines() + 1);
+    }
+    la.validate(0);
+    ASSERT_TRUE(session->currentApplication()->createBinary());
+    boxes.queueAnswer(IDOK);  // the empty controller takes the program
+    EXPECT_EQ(session->connect(), 0);
+    ASSERT_EQ(session->connectedIndex, 0) << ::testing::PrintToString(askedIds());
+    boxes.clear();
+
+    ui::test::FileDialogHook files;
+    EXPECT_TRUE(frame->runCommand(ID_IMPORT_ASCII));
+    EXPECT_EQ(askedIds(), std::vector<long>{5044});
+    EXPECT_TRUE(files.asked().empty());
+
+    boxes.clear();
+    const unsigned version = session->plc().ReadAppVers();
+    dialogs.queue([version](CDialog& d) {
+        d.button(version == 2 ? IDC_VERSION_2B : IDC_VERSION_MCR)->click();
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_TRUE(frame->runCommand(ID_CHANGE_PLC_VERSION));
+    EXPECT_EQ(session->plc().ReadAppVers(), version);
+    EXPECT_EQ(boxes.asked().size(), 1u);  // the PLC object's refusal
+    session->disconnect();
+}
+
 TEST_F(PlcDialogsOnline, Screenshots)
 {
     const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
