@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <QImage>
+#include <QPainter>
+
 #include "common/vqTableList.h"
+#include "common/vqUserProfile.h"
+#include "platform/ui/Resources.h"
 #include "workbench/config/CConfigViewModel.h"
 #include "workbench/config/CConfigWindow.h"
 #include "workbench/shell/CMainFrame.h"
@@ -30,6 +35,33 @@ constexpr long kNoComment = 2109;
 const char kHeader[] = "  Rep\xA8\xA8re   Symbole                           Commentaires";
 
 CMainFrame* theMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+// The palette: insert, delete, find, the two orders and help, with small text labels for images.
+const ToolBarResource kPalette = {xref::IDR_SYMBOLS,
+                                  16,
+                                  15,
+                                  {xref::ID_SYMBOL_INSERT, xref::ID_SYMBOL_DELETE, ID_SEPARATOR, xref::ID_SYMBOL_FIND,
+                                   ID_SEPARATOR, xref::ID_SYMBOL_SORT_ADDRESS, xref::ID_SYMBOL_SORT_SYMBOL,
+                                   ID_SEPARATOR, ID_HELP_INDEX}};
+
+void registerPalette()
+{
+    if (ui::findBitmap(xref::IDR_SYMBOLS)) return;
+    ui::registerToolBar(&kPalette);
+    const char* const labels[] = {"Ins", "Del", "Rch", "Rep", "Sym", "?"};
+    const int n = int(sizeof labels / sizeof *labels);
+    QImage well(16 * n, 15, QImage::Format_ARGB32);
+    well.fill(Qt::transparent);
+    QPainter p(&well);
+    QFont font("Liberation Sans");
+    font.setPixelSize(7);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (int i = 0; i < n; ++i) p.drawText(QRect(16 * i, 0, 16, 15), Qt::AlignCenter, labels[i]);
+    p.end();
+    ui::registerBitmap(xref::IDR_SYMBOLS, well);
+}
 
 bool wordCharacter(unsigned char c)
 {
@@ -123,6 +155,15 @@ CSymb_Frm::~CSymb_Frm()
 int CSymb_Frm::OnCreate()
 {
     if (CMDIChildWnd::OnCreate() == -1) return -1;
+    vqUserProfile profile("AppDefaults", "mz462.ini", "MZ462WIN");
+    if (profile.getInteger("DisplayPalette", 1) != 0) {
+        registerPalette();
+        auto palette = std::make_unique<CToolBar>();
+        if (!palette->Create(this) || !palette->LoadToolBar(xref::IDR_SYMBOLS)) return -1;
+        AddChild(std::move(palette));
+        // The header bar goes below the palette, so that its pane starts at the rows' left edge.
+        BreakControlBarRow();
+    }
     auto bar = std::make_unique<CToolBar>();
     if (!bar->Create(this)) return -1;
     CToolBar* header = static_cast<CToolBar*>(AddChild(std::move(bar)));
