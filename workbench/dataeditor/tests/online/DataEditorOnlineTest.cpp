@@ -152,6 +152,11 @@ TEST_F(DataEditorOnline, LiveValuesFollowTheController)
     EXPECT_TRUE(waitFor([&] { return w.current == 4321; }));
     EXPECT_TRUE(askedIds().empty()) << ::testing::PrintToString(askedIds());
 
+    // While they run, reading the retained values copies the live ones at once.
+    ASSERT_TRUE(frame->runCommand(ID_DATA_READ_RETAINED));
+    EXPECT_FALSE(v->retainedReadPending());
+    EXPECT_EQ(w.retained, 4321u);
+
     ASSERT_TRUE(frame->runCommand(ID_DATA_ANIMATION));
     EXPECT_FALSE(v->animating());
     EXPECT_EQ(v->timerId(), 0u);
