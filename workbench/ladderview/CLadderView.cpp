@@ -1,6 +1,7 @@
 #include "workbench/ladderview/CLadderView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include <QAbstractScrollArea>
 #include <QEvent>
@@ -16,6 +17,8 @@
 #include "model/program/vqApplication.h"
 #include "model/program/vqLineArray.h"
 #include "platform/ui/Resources.h"
+#include "workbench/config/CConfigDialogs.h"
+#include "workbench/config/CSessionConfigAccess.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
@@ -551,14 +554,11 @@ void CLadder_View::editCell(int slot, int column, int row)
         vqStatus(kNotConfigurable).show(2);
         return;
     }
-    const bool block = code == 18 || code == 19 || (code >= 140 && code <= 147);
-    if (block && blockConfigurator() && doc()->mainFrame()) {
-        std::string operand(cell.label);
-        if (blockConfigurator()(*doc()->mainFrame(), code, operand)) {
-            if (element) element->quitEditObj(vqString(operand.c_str()));
-            Invalidate(FALSE);
-            return;
-        }
+    std::string operand(cell.label);
+    if (openBlockConfiguration(code, operand)) {
+        if (element) element->quitEditObj(vqString(operand.c_str()));
+        Invalidate(FALSE);
+        return;
     }
     if (!element) return;
     CInPlaceEditDlg dlg(this);
@@ -573,6 +573,46 @@ void CLadder_View::editCell(int slot, int column, int row)
     if (dlg.DoModal() != IDOK) return;
     element->quitEditObj(vqString(dlg.text.c_str()));
     Invalidate(FALSE);
+}
+
+int CLadder_View::openBlockConfiguration(unsigned code, std::string& operand)
+{
+    using Kind = CConfigViewModel::Kind;
+    struct Block {
+        unsigned code;
+        Kind kind;
+        const char* prefix;
+    };
+    static const Block blocks[] = {
+        {18, Kind::Counters, "%C"},   {19, Kind::Timers, "%TM"}, {140, Kind::Drums, "%DR"},
+        {141, Kind::Registers, "%R"}, {142, Kind::PlsPwm, ""},   {147, Kind::PlsPwm, ""},
+        {146, Kind::FastCounter, ""},
+    };
+    CMainFrame* main = doc()->mainFrame();
+    if (!main || !main->session) return 0;
+    // Step counters and shift registers take their instance number from a dialog of their own.
+    if (code == vqGraphic::kStepCounter || code == vqGraphic::kShiftRegister)
+        return blockConfigurator() ? blockConfigurator()(*main, code, operand) : 0;
+    const Block* block = nullptr;
+    for (const Block& b : blocks)
+        if (b.code == code) block = &b;
+    // Without its dialog the block is edited as any element is.
+    if (!block || !hasConfigDialog(block->kind)) return 0;
+    const std::string prefix = block->prefix;
+    CConfigDialogRequest request;
+    request.kind = block->kind;
+    if (!prefix.empty() && operand.rfind(prefix, 0) == 0) request.instance = std::atoi(operand.c_str() + prefix.size());
+    request.application = &editor().application();
+    CSessionConfigAccess access(*main->session);
+    request.access = &access;
+    CConfigDialogResult result;
+    request.result = &result;
+    const bool wasOpen = main->configEditorOpen;
+    main->configEditorOpen = true;
+    openConfigDialog(request);
+    main->configEditorOpen = wasOpen;
+    if (result.closedWithOk && !prefix.empty()) operand = prefix + std::to_string(result.instance);
+    return 1;
 }
 
 void CLadder_View::deleteCommand(int rung)

@@ -47,10 +47,9 @@ namespace ladderview {
 // Registers the ladder view's template (row 131) and resources; idempotent.
 void registerModule();
 
-// The configuration dialog of a function block, when its module provides one: given the frame,
-// the block's graphic code and its operand (changed in place to the instance the dialog left),
-// it returns 1 when a dialog handled the block. Step counters and shift registers take their
-// instance number from it too.
+// The instance-number dialog of the step counters and shift registers, when its module provides
+// one: given the frame, the block's graphic code and its operand (changed in place to the
+// instance the dialog left), it returns 1 when a dialog handled the block.
 using BlockConfigurator = std::function<int(CMainFrame& frame, unsigned code, std::string& operand)>;
 void setBlockConfigurator(BlockConfigurator configure);
 // The rung header dialog on a grid: true when it ended (either way) and the grid holds what the
@@ -131,6 +130,9 @@ public:
     void deleteCommand(int rung = -1);
     // Double-click at a client point (Enter uses the cursor's centre).
     void doubleClick(CPoint point);
+    // The configuration dialog of a block; 1 when one handled it (operand then names the
+    // instance the dialog left), 0 when the block has none.
+    int openBlockConfiguration(unsigned code, std::string& operand);
 
     // CLadderViewPort.
     CRect clientRect() const override;

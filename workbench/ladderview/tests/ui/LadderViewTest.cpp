@@ -17,6 +17,7 @@
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/ladderview/CLadderView.h"
 #include "workbench/ladderview/tests/LadderSample.h"
+#include "workbench/config/CConfigModule.h"
 #include "workbench/listeditor/CListView.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/PackageFixture.h"
@@ -41,6 +42,7 @@ protected:
     void SetUp() override
     {
         listeditor::registerModule();
+        config::registerModule();
         ladderview::registerModule();
         ASSERT_TRUE(package.start("ladderview_"));
         package.session->profile().setInteger("AutoOpenEditor", 0);
@@ -271,6 +273,30 @@ TEST_F(LadderViewTest, DoubleClickOnAContactEditsItsOperandInPlace)
     view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(q.x), unsigned(q.y)));
     ASSERT_FALSE(boxes.asked().empty());
     EXPECT_EQ(boxes.asked().back().ids, std::vector<long>{2400});
+}
+
+TEST_F(LadderViewTest, DoubleClickOnABlockOpensItsConfigurationDialogAtItsInstance)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    view->model().goToRung(ls::kTimer, 0);
+    paint(view);
+    const int slot = slotOf(view, ls::kTimer);
+    ASSERT_GE(slot, 0);
+    dialogs.queue([](CDialog& d) { d.OnCancel(); });
+    const CPoint p = centre(view, slot, 1, 1);
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].templateId, 160);  // the timers' dialog, not the in-place edit
+    EXPECT_EQ(std::string(view->editor().grid(slot)->cell(1, 0)->label), "%TM1");
+    // A block whose dialog no module gives is edited in place.
+    view->model().goToRung(ls::kStepCounter, 0);
+    paint(view);
+    dialogs.queue([](CDialog& d) { d.OnCancel(); });
+    const CPoint q = centre(view, slotOf(view, ls::kStepCounter), 1, 1);
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(q.x), unsigned(q.y)));
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    EXPECT_EQ(dialogs.runs()[1].templateId, IDD_INPLACE_EDIT);
 }
 
 TEST_F(LadderViewTest, MarkedRungsCutPasteAndUndoThroughTheCommands)
