@@ -132,6 +132,27 @@ TEST_F(DataEditorWindow, InsertingAWholeTimerGivesOneRowPerAnimatableAttribute)
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0].args[1], -1);
     EXPECT_EQ(marks[0].args[3], h);
+
+    // Scrolled to the right, the header shows its columns from the first one in sight.
+    v->page().row(0).symbol = "A_SYMBOL_LONG_ENOUGH_TO_SCROLL_THE_ROWS_FAR_TO_THE_RIGHT";
+    frame->dataFrame->widget()->resize(300, 300);
+    ui::test::processEvents();
+    v->SendMessage(WM_SIZE);
+    for (int k = 0; k < 3; ++k) v->SendMessage(WM_HSCROLL, SB_LINEDOWN);
+    const int x = v->GetScrollPosition().x;
+    ASSERT_GT(x, 0);
+    auto* f = dynamic_cast<CData_Frm*>(frame->dataFrame);
+    ASSERT_NE(f, nullptr);
+    TEXTMETRIC tm;
+    {
+        CClientDC measure(v);
+        CFont font;
+        font.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+        CFont* old = measure.SelectObject(&font);
+        measure.GetTextMetrics(&tm);
+        measure.SelectObject(old);
+    }
+    EXPECT_EQ(f->headerPane()->GetWindowText(), f->headerText().substr(size_t(x / tm.tmAveCharWidth)));
 }
 
 TEST_F(DataEditorWindow, CtrlDownAddsTheNextObjectAndTheFormatButtonCycles)
