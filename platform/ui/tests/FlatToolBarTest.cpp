@@ -1,6 +1,7 @@
 // The flat toolbar: its looks by button state, hot tracking, embedded windows, and the Alt
 // drag that moves, copies across and deletes buttons under the parent's approval.
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -367,6 +368,30 @@ TEST_F(BarFrame, TheDropMarkIsDrawnOncePerInsertionPoint)
     a.SendMessage(WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(CToolBarEx::dragging());
     EXPECT_EQ(CToolBarEx::indicatorBar(), nullptr);
+}
+
+TEST_F(BarFrame, Screenshot)
+{
+    const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "MZ_SCREENSHOT_DIR not set";
+    // Pictures a user can tell apart: a square of another colour each.
+    QImage well(4 * 16, 15, QImage::Format_RGB32);
+    well.fill(QColor(192, 192, 192));
+    const QColor colours[] = {QColor(0, 0, 160), QColor(0, 140, 0), QColor(180, 0, 0), QColor(120, 60, 0)};
+    for (int i = 0; i < 4; ++i)
+        for (int y = 3; y < 12; ++y)
+            for (int x = 3; x < 13; ++x) well.setPixel(i * 16 + x, y, colours[i].rgb());
+    a.SetBitmap(well);
+    const UINT buttons[] = {101, 102, ID_SEPARATOR, 103, 104};
+    a.SetButtons(buttons, 5);
+    a.SetButtonStyle(1, TBBS_CHECKED);
+    a.SetButtonStyle(4, TBBS_DISABLED);
+    a.insertEdit(CRect(0, 0, 80, 20), 301, -1);
+    a.cursorAtClient(at(a, 0, false));  // the first one under the mouse
+    ui::test::processEvents();
+    a.widget()->repaint();
+    const QImage shot = a.widget()->grab().toImage();
+    EXPECT_TRUE(shot.scaled(shot.width() * 2, shot.height() * 2).save(QString(dir) + "/toolbar-flat.png", "PNG"));
 }
 
 // A frame's window-dependent set-up runs once the window exists.

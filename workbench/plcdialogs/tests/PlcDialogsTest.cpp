@@ -505,6 +505,33 @@ TEST_F(PlcDialogs, SymbolsAndCommentsOfAnotherProjectFileMergeIn)
     EXPECT_NE(p.find("<0>"), std::string::npos);
 }
 
+TEST_F(PlcDialogs, AMergeThatBreaksInTheProgramLeavesProgramAndSymbolsAsTheyWere)
+{
+    newApp({"(* FILL THE TANK *)", "LD %I0.1 (* START *)", "ST %Q0.1", "LD %I0.2", "AND %I0.3 (* LEVEL *)",
+            "ST %Q0.2 (* VALVE *)", "END"});
+    symbol("%M4", "TANK", "the tank");
+    vqApplication& other = *session->currentApplication();
+    other.Name(vqString((folder / "other.mz4").c_str()));
+    ASSERT_TRUE(other.save(0));
+    session->releaseApplication();
+    // The file ends in the middle of the program, after its first comments.
+    std::string bytes = read((folder / "other.mz4").string());
+    const std::size_t cut = bytes.find("LEVEL");
+    ASSERT_NE(cut, std::string::npos);
+    {
+        std::ofstream out(folder / "cut.mz4", std::ios::binary);
+        out << bytes.substr(0, cut);
+    }
+
+    newApp({"LD %I0.1", "ST %Q0.1", "LD %I0.2", "AND %I0.3", "ST %Q0.2", "END"});
+    const std::vector<std::string> before = lines();
+    files.queueChoice("cut.mz4");
+    run(ID_IMPORT_SYMBOLS_COMMENTS);
+    EXPECT_FALSE(boxes.asked().empty());
+    EXPECT_EQ(lines(), before);
+    EXPECT_TRUE(symbols().empty());
+}
+
 TEST_F(PlcDialogs, AFileThatIsNoProjectFileMergesNothing)
 {
     newApp({"LD %I0.1", "ST %Q0.1", "END"});
