@@ -1,5 +1,6 @@
 #include "platform/ui/CDialog.h"
 
+#include <algorithm>
 #include <map>
 
 #include <QApplication>
@@ -135,6 +136,9 @@ bool CDialog::build(CWnd* parent)
             placed.cx = 150;
             placed.cy = defaultHeight(item.kind);
         }
+        // A combo box's height in a template is that of its dropped list; the box is one line.
+        if (item.kind == CtlKind::ComboBox || item.kind == CtlKind::DropDownList)
+            placed.cy = std::min(placed.cy, defaultHeight(item.kind));
         nextY = placed.y + placed.cy + 3;
         auto control = makeControl(item.kind);
         CWnd* c = AddChild(std::move(control));
