@@ -253,8 +253,12 @@ bool CFunctionBlockElement::formatLiveValues()
     if (!prepared_) return false;
     if (cell->code == vqGraphic::kFastCounter) formatCounterValues();
     const bool hex = setting(kHexAnimation) != 0;
+    const int t = fastCounterType;
     for (int i = 0; i < std::min(count, 4); ++i) {
         if (values[i] == kUnknown) continue;
+        // The fast counter's second value is a word (frequency base) or nothing, not a number.
+        if (cell->code == vqGraphic::kFastCounter && i == 1 && ((t >= 32 && t <= 35) || (t >= 128 && t <= 131)))
+            continue;
         char b[16];
         if (hex) std::snprintf(b, sizeof b, "%X", unsigned(values[i]) & 0xFFFFu);
         else std::snprintf(b, sizeof b, "%d", values[i]);

@@ -287,9 +287,6 @@ int CLadder_Frm::OnCreate()
         if (auto* view = dynamic_cast<CLadder_View*>(GetActiveView())) view->OnSessionNotify(code, arg);
         return 1;
     });
-    // Always enabled, as the view's commands are; animation needs a connected application.
-    OnUpdateCommandUI(ID_ANIMATION,
-                      [main](CCmdUI* ui) { ui->Enable(main && main->session && main->session->connectedIndex != -1); });
     if (!main) return 0;
     // In place of the instruction-list editor: its placement, and it goes.
     auto takePlacement = [this](CMDIChildWnd* other) {

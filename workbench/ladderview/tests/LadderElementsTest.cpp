@@ -346,3 +346,26 @@ TEST_F(LadderElementsTest, AListRungKeepsItsFirstSixtyLines)
     const std::string joined = list->joined();
     EXPECT_EQ(std::count(joined.begin(), joined.end(), '\n'), 59);
 }
+
+TEST_F(LadderElementsTest, FastCounterKeepsTheWordsOfItsSecondValue)
+{
+    loadSample();
+    makeEditor();
+    show(laddersample::kFastCounter);
+    auto* fast = element<CFunctionBlockElement>(1, 0);
+    ASSERT_NE(fast, nullptr);
+    struct Case {
+        int type;
+        int32_t second;
+        const char* text;
+    } cases[] = {{32, 1, "100ms"}, {33, 0, "1sec"}, {128, 7, ""}, {64, 250, "   250"}};
+    for (const Case& c : cases) {
+        fast->fastCounterType = c.type;
+        fast->prepareCounterAnimation();
+        fast->values[0] = 12;
+        fast->values[1] = c.second;
+        ASSERT_TRUE(fast->formatLiveValues());
+        EXPECT_EQ(fast->valueTexts[0], "    12") << c.type;
+        EXPECT_EQ(fast->valueTexts[1], c.text) << c.type;
+    }
+}

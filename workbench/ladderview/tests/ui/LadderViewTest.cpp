@@ -19,6 +19,7 @@
 #include "workbench/ladderview/tests/LadderSample.h"
 #include "workbench/config/CConfigModule.h"
 #include "workbench/listeditor/CListView.h"
+#include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/PackageFixture.h"
 
@@ -402,6 +403,63 @@ TEST_F(LadderViewTest, TextRungsShowTheirLinesInABoxThatPassesClicksOn)
     EXPECT_EQ(view->editor().cursorRung(), ls::kJumpAlone);
     EXPECT_EQ(view->editor().cursorRow(), 0);
     EXPECT_NE(CWnd::GetFocus(), box);
+}
+
+TEST_F(LadderViewTest, DisplayCommandsAreSavedAndReloadTheWindow)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    CLadderEditor& ed = view->editor();
+    view->model().goToRung(5, 0);
+    EXPECT_TRUE(package.frame->runCommand(ID_LADDER_TOGGLE_HEADER));
+    EXPECT_EQ(ed.setting(kShowHeader), 0);
+    EXPECT_EQ(ed.grid(0)->userRung, 0);  // loaded again from the first rung
+    EXPECT_EQ(ed.layout(1)->headerPresent, 0);
+    EXPECT_TRUE(package.frame->runCommand(ID_LADDER_THREE_LINES_AND));
+    EXPECT_EQ(ed.setting(kLadderInformation), 1);
+    EXPECT_TRUE(package.frame->runCommand(ID_LADDER_SHOW_ADDRESSES));
+    EXPECT_EQ(ed.setting(kDisplaySymbols), 0);
+    vqUserProfile& settings = package.session->profile();
+    settings.setInteger("ShowGrid", 0);  // written again by the next command, with all the others
+    EXPECT_TRUE(package.frame->runCommand(ID_LADDER_TOGGLE_GRID));
+    vqUserProfile written("AppDefaults", "mz462.ini", "PATH");
+    EXPECT_EQ(written.getInteger("ShowGrid", -1), 1);
+    EXPECT_EQ(written.getInteger("ShowHeader", -1), 0);
+    EXPECT_EQ(written.getInteger("LadderInformation", -1), 1);
+    EXPECT_EQ(written.getInteger("DisplaySymbols", -1), 0);
+
+    // Preferences changed elsewhere: read again, and the window follows.
+    written.setInteger("ShowHeader", 1);
+    package.frame->notifyEditors(2);
+    EXPECT_EQ(ed.setting(kShowHeader), 1);
+    EXPECT_EQ(ed.layout(0)->headerPresent, -1);
+
+    // Ladder/List on the cursor's rung, then everything back as ladder.
+    view->model().goToRung(ls::kEdges, 0);
+    EXPECT_TRUE(package.frame->runCommand(ID_LADDER_TOGGLE_LIST));
+    EXPECT_TRUE(la().getRB()->showAsList(ls::kEdges));
+    EXPECT_TRUE(package.frame->runCommand(ID_LADDER_SHOW_ALL_LADDER));
+    EXPECT_FALSE(la().getRB()->showAsList(ls::kEdges));
+    EXPECT_FALSE(la().getRB()->showAsList(ls::kJumpAlone));
+    // Commands whose windows are other modules' stay unavailable.
+    EXPECT_FALSE(package.frame->runCommand(ID_LADDER_INSERT_RUNG));
+    EXPECT_FALSE(package.frame->runCommand(ID_ANIMATION));
+}
+
+TEST_F(LadderViewTest, EnterEditsTheCellUnderTheCursor)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    view->editor().setCursor(0, 0, 0);
+    paint(view);
+    std::string given;
+    dialogs.queue([&](CDialog& d) {
+        given = d.edit(IDC_INPLACE_EDIT)->GetWindowText();
+        d.OnCancel();
+    });
+    view->SendMessage(WM_CHAR, VK_RETURN);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(given, "START");
 }
 
 TEST_F(LadderViewTest, Screenshots)
