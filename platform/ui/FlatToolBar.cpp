@@ -240,6 +240,7 @@ void CToolBarEx::paint(CDC& dc, const CRect& update)
     CPoint cursor = cursorPos();
     ScreenToClient(&cursor);
     CFont* oldFont = dc.SelectObject(font_.get());
+    const LRESULT first = customDraw(CDDS_PREPAINT, dc, client, 0, 0);
     for (int i = 0; i < GetCount(); ++i) {
         const UINT style = GetButtonStyle(i);
         if (style & TBBS_HIDDEN) continue;
@@ -250,9 +251,19 @@ void CToolBarEx::paint(CDC& dc, const CRect& update)
             continue;
         }
         if (!meets(r, update)) continue;
+        LRESULT item = 0;
+        if (first & CDRF_NOTIFYITEMDRAW) {
+            const UINT state = ((style & TBBS_DISABLED) ? CDIS_DISABLED : 0u) |
+                               ((style & (TBBS_CHECKED | TBBS_PRESSED)) ? CDIS_CHECKED : 0u);
+            item = customDraw(CDDS_ITEMPREPAINT, dc, r, GetItemID(i), state);
+            if (item & CDRF_SKIPDEFAULT) continue;
+        }
         drawButtonFlat(dc, i, r, cursor);
+        if ((first & CDRF_NOTIFYITEMDRAW) && (item & CDRF_NOTIFYPOSTPAINT))
+            customDraw(CDDS_ITEMPOSTPAINT, dc, r, GetItemID(i), 0);
     }
     dc.SelectObject(oldFont);
+    if (first & CDRF_NOTIFYPOSTPAINT) customDraw(CDDS_POSTPAINT, dc, client, 0, 0);
     if (drag_.dragging && drag_.source == this && drag_.index >= 0) {
         CRect r;
         GetItemRect(drag_.index, &r);
@@ -450,6 +461,21 @@ LRESULT CToolBarEx::query(int code, int index, const TBBUTTON& button) const
     nm.hdr.code = code;
     nm.iItem = index;
     nm.tbButton = button;
+    return parent_->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
+}
+
+LRESULT CToolBarEx::customDraw(DWORD stage, CDC& dc, const CRect& rect, UINT id, UINT state) const
+{
+    if (!parent_ || !parent_->IsWindow()) return 0;
+    NMCUSTOMDRAW nm;
+    nm.hdr.hwndFrom = const_cast<CToolBarEx*>(this);
+    nm.hdr.idFrom = static_cast<UINT>(GetDlgCtrlID());
+    nm.hdr.code = NM_CUSTOMDRAW;
+    nm.dwDrawStage = stage;
+    nm.hdc = &dc;
+    nm.rc = rect;
+    nm.dwItemSpec = id;
+    nm.uItemState = state;
     return parent_->SendMessage(WM_NOTIFY, static_cast<WPARAM>(GetDlgCtrlID()), reinterpret_cast<LPARAM>(&nm));
 }
 

@@ -29,6 +29,29 @@ enum : DWORD {
     CBRS_DOCKABLE = 0x10000,
 };
 
+// Custom drawing: the bar tells its parent before and after it paints, and per button when
+// the first answer asks for it; an item answer may skip the bar's own drawing of that button.
+enum : int { NM_CUSTOMDRAW = -12 };
+enum : DWORD {
+    CDDS_PREPAINT = 0x1,
+    CDDS_POSTPAINT = 0x2,
+    CDDS_ITEMPREPAINT = 0x10001,
+    CDDS_ITEMPOSTPAINT = 0x10002,
+    CDRF_SKIPDEFAULT = 0x4,
+    CDRF_NOTIFYPOSTPAINT = 0x10,
+    CDRF_NOTIFYITEMDRAW = 0x20,
+    CDIS_DISABLED = 0x4,
+    CDIS_CHECKED = 0x8,
+};
+struct NMCUSTOMDRAW {
+    NMHDR hdr;
+    DWORD dwDrawStage = 0;
+    CDC* hdc = nullptr;
+    CRect rc;
+    UINT dwItemSpec = 0;  // the button's command id
+    UINT uItemState = 0;
+};
+
 // The record of a toolbar query (the lParam of WM_NOTIFY).
 struct TBNOTIFY {
     NMHDR hdr;
@@ -120,6 +143,7 @@ private:
     void positionControls();
     void relayoutBar();
     LRESULT query(int code, int index, const TBBUTTON& button) const;
+    LRESULT customDraw(DWORD stage, CDC& dc, const CRect& rect, UINT id, UINT state) const;
     TBBUTTON buttonAt(int index) const;
     std::vector<Control>::iterator controlWithId(UINT id);
     void drawButtonFlat(CDC& dc, int index, const CRect& rect, CPoint cursor);

@@ -1,6 +1,7 @@
 // The flat toolbar: its looks by button state, hot tracking, embedded windows, and the Alt
 // drag that moves, copies across and deletes buttons under the parent's approval.
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ struct BarFrame : ::testing::Test {
         frame = new CFrameWnd;
         ASSERT_TRUE(frame->LoadFrame(790));
         frame->OnMessage(WM_NOTIFY, [this](WPARAM, LPARAM l) -> LRESULT {
+            const auto* head = reinterpret_cast<const NMHDR*>(l);
+            if (head->code == NM_CUSTOMDRAW)
+                return drawAnswer ? drawAnswer(*reinterpret_cast<const NMCUSTOMDRAW*>(l)) : 0;
             const auto* nm = reinterpret_cast<const TBNOTIFY*>(l);
             queries.push_back({nm->hdr.code, nm->iItem});
             return approve ? 1 : 0;
@@ -112,6 +116,7 @@ struct BarFrame : ::testing::Test {
     TestBar a, b;
     bool approve = true;
     std::vector<std::pair<int, int>> queries;
+    std::function<LRESULT(const NMCUSTOMDRAW&)> drawAnswer;
     std::vector<UINT> ran;
 };
 
@@ -181,6 +186,46 @@ TEST_F(BarFrame, NarrowSeparatorsAreEtchedAndPlaceholdersAreNot)
             if (call.args[0] >= r.left && call.args[0] < r.right && call.args[3] == r.bottom) ++inside;
         EXPECT_EQ(inside, width < 9 ? 2 : 0);
     }
+}
+
+TEST_F(BarFrame, TheParentIsToldOfThePaintAndMaySkipAButton)
+{
+    a.SetButtonStyle(2, TBBS_CHECKED);
+    std::vector<std::pair<DWORD, UINT>> stages;
+    UINT checkedState = 0;
+    drawAnswer = [&](const NMCUSTOMDRAW& nm) -> LRESULT {
+        stages.push_back({nm.dwDrawStage, nm.dwItemSpec});
+        if (nm.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYPOSTPAINT;
+        if (nm.dwDrawStage == CDDS_ITEMPREPAINT && nm.dwItemSpec == 103) checkedState = nm.uItemState;
+        if (nm.dwDrawStage == CDDS_ITEMPREPAINT) return nm.dwItemSpec == 102 ? CDRF_SKIPDEFAULT : CDRF_NOTIFYPOSTPAINT;
+        return 0;
+    };
+    CRect client;
+    a.GetClientRect(&client);
+    CRecordingDC dc;
+    a.paint(dc, client);
+    const std::vector<std::pair<DWORD, UINT>> expected = {
+        {CDDS_PREPAINT, 0},       {CDDS_ITEMPREPAINT, 101},  {CDDS_ITEMPOSTPAINT, 101},
+        {CDDS_ITEMPREPAINT, 102}, {CDDS_ITEMPREPAINT, 103},  {CDDS_ITEMPOSTPAINT, 103},
+        {CDDS_ITEMPREPAINT, 104}, {CDDS_ITEMPOSTPAINT, 104}, {CDDS_POSTPAINT, 0},
+    };
+    EXPECT_EQ(stages, expected);
+    EXPECT_EQ(checkedState, UINT(CDIS_CHECKED));
+    // The skipped button got no face of its own.
+    CRect skipped;
+    a.GetItemRect(1, &skipped);
+    for (const auto& call : dc.callsOf("FillSolidRect"))
+        EXPECT_FALSE(call.args[0] == skipped.left && call.args[2] == skipped.right);
+
+    // A parent that asks for nothing gets the first notice only.
+    stages.clear();
+    drawAnswer = [&](const NMCUSTOMDRAW& nm) -> LRESULT {
+        stages.push_back({nm.dwDrawStage, nm.dwItemSpec});
+        return 0;
+    };
+    CRecordingDC plain;
+    a.paint(plain, client);
+    EXPECT_EQ(stages, (std::vector<std::pair<DWORD, UINT>>{{CDDS_PREPAINT, 0}}));
 }
 
 // ---- Hot tracking ----
