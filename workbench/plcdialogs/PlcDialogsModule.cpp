@@ -1,7 +1,6 @@
 #include "workbench/plcdialogs/PlcDialogsModule.h"
 
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "common/vqStatus.h"
@@ -29,6 +28,7 @@ namespace {
 constexpr long kGateQuestion = 5210;
 constexpr unsigned kSupportedRange = 11;
 constexpr UINT kMainToolBar = IDR_MAINFRAME;
+constexpr UINT kToolBarId = 0xE800;
 
 void showAndFlush(vqStatus& s)
 {
@@ -37,12 +37,6 @@ void showAndFlush(vqStatus& s)
 }
 
 bool passGate(CSessionManager& s) { return s.openCount == 0 || s.checkPassword(kGateQuestion); }
-
-std::map<const CMainFrame*, CToolBarEx*>& toolBars()
-{
-    static std::map<const CMainFrame*, CToolBarEx*> m;
-    return m;
-}
 
 const unsigned kButtons[] = {
     ID_FILE_NEW_APP,   ID_FILE_OPEN_APP, ID_FILE_SAVE_APP, ID_SEPARATOR,        ID_CONNECT,     ID_DISCONNECT,
@@ -118,12 +112,12 @@ void createToolBar(CMainFrame& frame)
     auto bar = std::make_unique<CToolBarEx>();
     // The frame answers no toolbar query: an Alt+click there starts no drag.
     const bool shown = frame.session->profile().getInteger("DisplayPalette", 1) != 0;
-    if (!bar->Create(&frame, WS_CHILD | (shown ? DWORD(WS_VISIBLE) : DWORD(0)) | CCS_ADJUSTABLE, 0xE800)) return;
+    if (!bar->Create(&frame, WS_CHILD | (shown ? DWORD(WS_VISIBLE) : DWORD(0)) | CCS_ADJUSTABLE, kToolBarId)) return;
     bar->SetSizes(CSize(23, 22), CSize(16, 15));
     std::vector<UINT> ids(std::begin(kButtons), std::end(kButtons));
     bar->SetButtons(ids.data(), static_cast<int>(ids.size()));
     bar->LoadBitmap(kMainToolBar);
-    toolBars()[&frame] = static_cast<CToolBarEx*>(frame.AddChild(std::move(bar)));
+    frame.AddChild(std::move(bar));
 }
 
 // Opens communication for a command when it is closed and checks the controller; the
@@ -186,8 +180,7 @@ void registerModule() { shell::registerFrameCommands(addCommands); }
 
 CToolBarEx* mainToolBar(const CMainFrame& frame)
 {
-    const auto it = toolBars().find(&frame);
-    return it == toolBars().end() ? nullptr : it->second;
+    return dynamic_cast<CToolBarEx*>(frame.GetDlgItem(static_cast<int>(kToolBarId)));
 }
 
 const unsigned* mainToolBarButtons(int& count)
