@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QMainWindow>
@@ -325,8 +326,27 @@ void CFrameWnd::addAcceleratorKeys(int tableId)
         // One shortcut a key for the whole window: the tables decide which command it is.
         auto* sc = new QShortcut(seq, main_);
         sc->setContext(Qt::WindowShortcut);
-        QObject::connect(sc, &QShortcut::activated, guard(), [this, key] {
-            if (UINT cmd = acceleratorCommand(key.first, key.second)) runCommand(cmd);
+        QObject::connect(sc, &QShortcut::activated, guard(), [this, key, seq, sc] {
+            if (UINT cmd = acceleratorCommand(key.first, key.second)) {
+                runCommand(cmd);
+                return;
+            }
+            // No table of the windows in front has the key: it is the focused window's own key
+            // (the shortcut exists for another child's table).
+            QWidget* focus = QApplication::focusWidget();
+            if (!focus) return;
+            const QKeyCombination k = seq[0];
+            QString text;
+            if (!(k.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier)) && k.key() >= Qt::Key_Space &&
+                k.key() <= Qt::Key_AsciiTilde)
+                text = QChar(int(k.key()));
+            // Sent again with the shortcut off, so that the key reaches the widget this time.
+            sc->setEnabled(false);
+            QKeyEvent press(QEvent::KeyPress, int(k.key()), k.keyboardModifiers(), text);
+            QCoreApplication::sendEvent(focus, &press);
+            QKeyEvent release(QEvent::KeyRelease, int(k.key()), k.keyboardModifiers(), text);
+            QCoreApplication::sendEvent(focus, &release);
+            sc->setEnabled(true);
         });
     }
 }

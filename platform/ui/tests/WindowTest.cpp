@@ -220,7 +220,16 @@ const MenuResource frameMenu = {
 const MenuResource childMenu = {
     701, {MenuItem::sub("&Edition", {MenuItem::item("&Copier\tCtrl+C", 40), MenuItem::item("&Enregistrer", 41)})}};
 const AccelTable frameKeys = {700, {{FVIRTKEY | FCONTROL, 'C', 40}, {FVIRTKEY | FCONTROL, 'Q', ID_APP_EXIT}}};
-const AccelTable childKeys = {701, {{FVIRTKEY | FCONTROL, 'C', 41}}};
+const AccelTable childKeys = {701, {{FVIRTKEY | FCONTROL, 'C', 41}, {FVIRTKEY, VK_DELETE, 42}}};
+
+// A view that takes Delete itself; its frame's table (702) has no such key.
+struct KeyView : CView {
+    void OnDraw(CDC*) override {}
+    void OnKeyDown(UINT key, UINT, UINT) override { keys.push_back(key); }
+    std::vector<UINT> keys;
+};
+const MenuResource keyMenu = {702, {MenuItem::sub("&Edition", {MenuItem::item("&Copier", 40)})}};
+const AccelTable keyKeys = {702, {{FVIRTKEY | FCONTROL, 'C', 40}}};
 
 struct MdiApp : ::testing::Test {
     void SetUp() override
@@ -279,6 +288,26 @@ TEST_F(MdiApp, CommandsGoToTheActiveViewAndItsDocumentAndMenusFollowTheChild)
     EXPECT_TRUE(app.templates()[0]->documents().empty());
     EXPECT_EQ(main->menuTitles(), std::vector<std::string>{"&Fichier"});
     EXPECT_EQ(main->acceleratorCommand(FCONTROL, 'C'), 40u);
+}
+
+TEST_F(MdiApp, AKeyOfAnotherChildsTableReachesTheFocusedView)
+{
+    ui::registerMenu(&keyMenu);
+    ui::registerAccelerators(&keyKeys);
+    app.AddDocTemplate(makeDocTemplate<NoteDoc, NoteFrame, KeyView>(702, "\nKeys\nKeys\n"));
+    // The note child's table makes Delete a shortcut of the whole main window.
+    ASSERT_NE(app.templates()[0]->OpenDocumentFile(nullptr), nullptr);
+    ASSERT_NE(app.templates()[1]->OpenDocumentFile(nullptr), nullptr);
+    ui::test::processEvents();
+    auto* view = dynamic_cast<KeyView*>(main->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    main->widget()->activateWindow();
+    view->SetFocus();
+    ui::test::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), view->widget());
+    QTest::keyClick(view->widget(), Qt::Key_Delete);
+    ui::test::processEvents();
+    EXPECT_EQ(view->keys, std::vector<UINT>{UINT(VK_DELETE)});
 }
 
 TEST_F(MdiApp, ExitClosesTheMainFrameEvenWithAChildActive)
