@@ -347,12 +347,16 @@ void CLadderEditor::reportFailure(const vqStatus& status)
     host_.beep();
 }
 
-bool CLadderEditor::mayChange(bool checkEditorBusy)
+bool CLadderEditor::mayChange(bool checkEditorBusy, bool inBox)
 {
     long refusal = 0;
     if (animating()) refusal = kAnimatingRefusal;
     else if (host_.plcRunning(*program_)) refusal = kRunningRefusal;
     else if (checkEditorBusy && builder_->rungEditorOpen) refusal = kEditorBusy;
+    if (refusal && inBox && refusal != kEditorBusy) {
+        host_.showBox(vqStatus(refusal));
+        return false;
+    }
     if (refusal) {
         showMessage(refusal);
         host_.beep();

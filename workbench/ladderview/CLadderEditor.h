@@ -131,8 +131,9 @@ public:
     void pasteRungs();
     void undo();
     // The gates every change of the program passes (animation, running controller, a rung
-    // editor at work, then the password); false after the refusal was reported.
-    bool mayChange(bool checkEditorBusy);
+    // editor at work, then the password); false after the refusal was reported: in the status
+    // bar with a beep, or (the view's own commands) the first two in a message box.
+    bool mayChange(bool checkEditorBusy, bool inBox = false);
 
     // Animation; only while the program is linked to the controller.
     void toggleAnimation();

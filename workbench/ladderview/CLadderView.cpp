@@ -519,8 +519,8 @@ void CLadder_View::doubleClick(CPoint point)
         if (grid->userRung == ed.numRungs()) return;
         ed.setCurrentIndex(hit.slot);
         ed.setCursor(ed.cursorColumn(), -1, grid->userRung);
-        if (!ed.mayChange(false)) return;
-        if (headerEditor()) {
+        // No question for a dialog that is not there.
+        if (headerEditor() && ed.mayChange(false, true)) {
             // The dialog edits a copy; the head kind and number go back with the strings.
             vqLadderGrid edited(*grid);
             if (headerEditor()(this, edited, ed.lineArray())) {
@@ -532,7 +532,6 @@ void CLadder_View::doubleClick(CPoint point)
         Invalidate(FALSE);
         return;
     }
-    if (!ed.mayChange(false)) return;
     ed.setCurrentIndex(hit.slot);
     ed.setCursor(hit.column, hit.row, grid->userRung);
     ed.setRefreshNeeded(true);
@@ -545,8 +544,10 @@ void CLadder_View::editCell(int slot, int column, int row)
     vqGridNode& cell = *ed.grid(slot)->cell(column, row);
     const unsigned code = cell.code;
     auto* element = dynamic_cast<CLadderElement*>(cell.editObject);
-    if (code == 0 || code == 6 || (code >= 46 && code <= 49)) return;  // the rung editors' business
+    // The rung editors' business, or nothing to edit: no question asked for it.
+    if (code == 0 || code == 6 || (code >= 46 && code <= 49)) return;
     if (code == 30 || code == 31 || (code >= 33 && code <= 36)) return;
+    if (!ed.mayChange(false, true)) return;
     if (std::string(cell.label) == "%MSG") {
         vqStatus(kNotConfigurable).show(2);
         return;
@@ -615,7 +616,7 @@ int CLadder_View::openBlockConfiguration(unsigned code, std::string& operand)
 void CLadder_View::deleteCommand(int rung)
 {
     CLadderEditor& ed = editor();
-    if (!ed.mayChange(true)) return;
+    if (!ed.mayChange(true, true)) return;
     if (rung >= 0) ed.clearMark();
     ed.deleteRungs(rung);
     Invalidate(FALSE);

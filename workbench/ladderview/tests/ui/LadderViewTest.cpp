@@ -462,6 +462,28 @@ TEST_F(LadderViewTest, EnterEditsTheCellUnderTheCursor)
     EXPECT_EQ(given, "START");
 }
 
+TEST_F(LadderViewTest, WhileAnimatingEditsAndDeletesAreRefusedInABox)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    const auto before = lines();
+    view->editor().setSetting(kAnimating, 1);
+    const CPoint p = centre(view, 0, 1, 0);
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+    view->SendMessage(WM_KEYDOWN, VK_DELETE);
+    EXPECT_TRUE(dialogs.runs().empty());
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5216});
+    EXPECT_EQ(boxes.asked()[1].ids, std::vector<long>{5216});
+    // A rung editor at work: Delete says so in the status bar.
+    view->editor().setSetting(kAnimating, 0);
+    la().getRB()->rungEditorOpen = 1;
+    view->SendMessage(WM_KEYDOWN, VK_DELETE);
+    EXPECT_EQ(pane0(), text(5336));
+    la().getRB()->rungEditorOpen = 0;
+    EXPECT_EQ(lines(), before);
+}
+
 TEST_F(LadderViewTest, Screenshots)
 {
     const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
