@@ -1,10 +1,22 @@
 #include "workbench/Modules.h"
 
+#include "workbench/config/CConfigModule.h"
+#include "workbench/config/CConfigSystemRegister.h"
+#include "workbench/dataeditor/CDataEditor.h"
 #include "workbench/listeditor/CListView.h"
 #include "workbench/printing/CPrintingModule.h"
+#include "workbench/xref/XrefModule.h"
 
 namespace workbench {
 
-void registerModules() { printing::registerModule(); }
+void registerModules()
+{
+    listeditor::registerModule();
+    config::registerModule();
+    config::registerSystemConfig();
+    dataeditor::registerModule();
+    xref::registerModule();
+    printing::registerModule();
+}
 
 }  // namespace workbench

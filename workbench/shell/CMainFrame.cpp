@@ -84,6 +84,10 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    // The editor windows go before the session whose application and live values they use.
+    const auto open = children();
+    for (CMDIChildWnd* child : open)
+        if (child && child->IsWindow()) child->DestroyWindow();
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
