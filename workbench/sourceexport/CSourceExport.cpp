@@ -15,19 +15,12 @@
 #include "model/program/vqPLCObjectList.h"
 #include "model/program/vqReference.h"
 #include "platform/xbase/xbase.h"
+#include "workbench/config/CConfigDrumOutput.h"
 
 namespace {
 
 constexpr long kExported = 2105;
 constexpr long kCannotOpen = 5099;
-
-// The lowest set bit among bits 0 to 7, 0 when none is.
-int BitNumberOfMask(unsigned mask)
-{
-    for (int b = 0; b < 8; ++b)
-        if (mask & (1u << b)) return b;
-    return 0;
-}
 
 // Every line feed written through it reaches the file as CR LF, also from the program's own
 // body writers, which end their lines with a line feed.
@@ -199,7 +192,7 @@ std::string CSourceExport::commentGroups(const std::string& comment)
 std::string CSourceExport::drumOutput(unsigned word)
 {
     if (word == 0) return "";
-    const unsigned bit = static_cast<unsigned>(BitNumberOfMask(word & 0xFF));
+    const unsigned bit = static_cast<unsigned>(config::BitNumberOfMask(word & 0xFF));
     if (word & 0x8000) return "%M" + std::to_string(bit + ((word >> 8) & 0xF) * 8);
     if (word & 0x2000) {
         const unsigned module = (word & 0x200) ? 1 : 0;
