@@ -484,6 +484,47 @@ TEST_F(LadderViewTest, WhileAnimatingEditsAndDeletesAreRefusedInABox)
     EXPECT_EQ(lines(), before);
 }
 
+TEST_F(LadderViewTest, InPlaceEditOpensWithItsModesText)
+{
+    const std::string tooLong(150, 'A');
+    struct Case {
+        int mode;
+        const char* text;
+        const char* shown;
+        int limit;
+        const char* typed;
+        const char* accepted;
+    } cases[] = {
+        {1, "", "%", CInPlaceEditDlg::kOperandLimit, "%M12", "%M12"},    // an empty contact
+        {0, "", "", CInPlaceEditDlg::kOperandLimit, "%L3", "%L3"},       // a jump or step opens empty
+        {2, "%MW0 > 5", "%MW0 > 5", CInPlaceEditDlg::kMaxText, "", ""},  // an expression
+        {2, "", "", CInPlaceEditDlg::kMaxText, tooLong.c_str(), nullptr},
+    };
+    for (const Case& c : cases) {
+        CInPlaceEditDlg dlg;
+        dlg.mode = c.mode;
+        dlg.text = c.text;
+        dlg.rect = CRect(100, 100, 150, 155);
+        std::string shown;
+        int limit = 0;
+        dialogs.queue([&](CDialog& d) {
+            CEdit* field = d.edit(IDC_INPLACE_EDIT);
+            shown = field->GetWindowText();
+            limit = field->GetLimitText();
+            field->SetWindowText(c.typed);
+            d.OnOK();
+        });
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(shown, c.shown) << c.mode;
+        EXPECT_EQ(limit, c.limit) << c.mode;
+        if (c.accepted) {
+            EXPECT_EQ(dlg.text, c.accepted);
+        } else {
+            EXPECT_LE(dlg.text.size(), size_t(CInPlaceEditDlg::kMaxText));
+        }
+    }
+}
+
 TEST_F(LadderViewTest, Screenshots)
 {
     const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
