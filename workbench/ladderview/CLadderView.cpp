@@ -260,7 +260,8 @@ BOOL CLadder_Doc::OnNewDocument()
 {
     frame_ = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
     if (!frame_ || !frame_->session) return FALSE;
-    vqApplication* app = frame_->editorApplication ? frame_->editorApplication : frame_->session->currentApplication();
+    // The session's application itself: the frame's copy of the pointer may outlive a release.
+    vqApplication* app = frame_->session->currentApplication();
     if (!app) return FALSE;
     host_ = std::make_unique<CSessionLadderHost>(*frame_->session);
     editor_ = std::make_unique<CLadderEditor>(*host_, *app, frame_->session);
