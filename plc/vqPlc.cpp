@@ -272,10 +272,20 @@ vqStatus vqPlc::ReadReferenceList(vqReference** refs, unsigned count)
     if (n == 0) return vqStatus();
     if (const uint8_t r = plcx::ReadReferences(records, int(n))) return FormatError(r);
     for (unsigned k = 0; k < n; ++k) {
-        vqStatus s = refs[sent[k]]->write(records[k].value[0], records[k].value[1]);
+        vqStatus s = StoreReadValue(*refs[sent[k]], records[k].value[0], records[k].value[1]);
         if (!s) return s;
     }
     return vqStatus();
+}
+
+vqStatus vqPlc::StoreReadValue(vqReference& ref, unsigned w0, unsigned w1)
+{
+    const int kind = ref.getSizeOfValue();
+    if (kind == 0 || kind == 2) return ref.write(w0, w1);
+    // A step counter's reference holds no value of its own.
+    if (kind == 12) return vqStatus();
+    // The word store would drop these (an unsigned word such as the fast counter's value).
+    return ref.write(vqValue(w0, w1));
 }
 
 vqStatus vqPlc::WriteReference(vqReference& ref)
@@ -320,7 +330,7 @@ vqStatus vqPlc::ReceiveAsyncReadReferenceList(unsigned char& done, vqReference**
     done = 1;
     // Only the references that were sent have values.
     for (unsigned i = 0; i < count && i < g_asyncCount; ++i) {
-        vqStatus s = refs[i]->write(g_asyncRecords[i].value[0], g_asyncRecords[i].value[1]);
+        vqStatus s = StoreReadValue(*refs[i], g_asyncRecords[i].value[0], g_asyncRecords[i].value[1]);
         if (!s) return s;
     }
     if (withState && state) state->SetValue(bytes);

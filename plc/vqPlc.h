@@ -136,6 +136,10 @@ public:
     // The status of a result code (0: success); line names the program line of codes 10-20,
     // 27 and 28.
     static vqStatus FormatError(int code, unsigned line = 0);
+    // A value read from the controller into its reference: a bit or a signed word through the
+    // word store and its range, every other kind whole; a kind that holds no value (a step
+    // counter) is left as it is.
+    static vqStatus StoreReadValue(vqReference& ref, unsigned w0, unsigned w1);
     // The remembered checksum of the controller's application (0 while the target is local).
     static unsigned RememberedChecksum();
 
