@@ -2,6 +2,8 @@
 // application open, each editor window opened, and the package ended with them still open.
 #include "workbench/shell/tests/PackageFixture.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "common/vqUserProfile.h"
@@ -46,6 +48,56 @@ TEST_F(PackageModules, EveryEditorOpensFromItsCommandAndTheEndClosesThemAll)
     EXPECT_TRUE(frame->crossRefOpen);
     EXPECT_TRUE(frame->errorsOpen);
     // The package ends with every window open: nothing is used after the session is gone.
+}
+
+}  // namespace
+
+#include "workbench/ladderview/CLadderView.h"
+#include "workbench/ladderview/tests/LadderSample.h"
+
+namespace {
+
+TEST_F(PackageModules, AStepCounterDoubleClickedInTheLadderViewTakesTheInstanceChosen)
+{
+    ASSERT_TRUE(session->newApplication());
+    frame->widget()->resize(1000, 760);
+    vqLineArray& la = *session->currentApplication()->GetLA();
+    const std::vector<std::string> program = laddersample::program();
+    la.clearApplication();
+    for (size_t k = 0; k < program.size(); ++k) {
+        vqString t(program[k].c_str());
+        if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
+        else la.insert(t, la.NumLines() + 1);
+    }
+    frame->openLadderEditor();
+    ui::test::processEvents();
+    auto* ladder = dynamic_cast<CLadder_Frm*>(frame->ladderFrame);
+    ASSERT_NE(ladder, nullptr);
+    auto* view = dynamic_cast<CLadder_View*>(ladder->GetActiveView());
+    ASSERT_NE(view, nullptr);
+    ladder->widget()->resize(900, 640);
+    view->model().goToRung(laddersample::kStepCounter, 0);
+    view->Invalidate();
+    view->UpdateWindow();
+    ui::test::processEvents();
+    int slot = -1;
+    for (int i = 0; i <= view->editor().lastIndex(); ++i)
+        if (view->editor().grid(i)->userRung == laddersample::kStepCounter) slot = i;
+    ASSERT_GE(slot, 0);
+    const vqGridNode& cell = *view->editor().grid(slot)->cell(1, 1);
+    const CPoint p((cell.rect[0] + cell.rect[2]) / 2, (cell.rect[1] + cell.rect[3]) / 2);
+
+    ui::test::ModalDialogHook dialogs;
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(1584, "3");
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].templateId, 247);
+    const auto lines = programLines(false);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "BLK%SC3"), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "BLK%SC1"), lines.end());
 }
 
 }  // namespace
