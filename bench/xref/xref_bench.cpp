@@ -3,6 +3,7 @@
 // generation under 200 ms). The rungs' reversibility is checked before the timing, as an
 // editor that showed the program has done.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -103,7 +104,7 @@ int main()
         o.wholeProgram = 1;
         o.end = 8999;
         o.byLine = byLine;
-        double bestGenerate = 1e9, bestListing = 1e9;
+        std::vector<double> generations, listings;
         for (int run = 0; run < 5; ++run) {
             bool done = false;
             auto start = std::chrono::steady_clock::now();
@@ -116,13 +117,15 @@ int main()
                 std::printf("generation or listing failed\n");
                 return 1;
             }
-            if (g < bestGenerate) bestGenerate = g;
-            if (l < bestListing) bestListing = l;
+            generations.push_back(g);
+            listings.push_back(l);
         }
-        std::printf("%d lines by %s: %ld records, %ld listing lines; generation best %.2f ms (target 200 ms), "
-                    "listing best %.2f ms\n",
-                    lines, byLine ? "line" : "rung", xref.recordCount(), xref.listingLines(), bestGenerate,
-                    bestListing);
+        std::sort(generations.begin(), generations.end());
+        std::sort(listings.begin(), listings.end());
+        std::printf("%d lines by %s: %ld records, %ld listing lines; generation best %.2f ms, median %.2f ms "
+                    "(target 200 ms), listing best %.2f ms, median %.2f ms\n",
+                    lines, byLine ? "line" : "rung", xref.recordCount(), xref.listingLines(), generations.front(),
+                    generations[generations.size() / 2], listings.front(), listings[listings.size() / 2]);
     }
     std::remove(listing.c_str());
     return 0;
