@@ -189,8 +189,11 @@ void CSessionManager::runPlc(vqPlc& plc)
     CWaitCursor wait;
     vqPlcState state;
     vqStatus s = plc.PlcState(state);
-    if (s) s = state.IsAppRamExecutable() && !state.IsWatchDogDone() ? plc.CdRun() : plc.CdStop();
+    const bool runnable = s && state.IsAppRamExecutable() && !state.IsWatchDogDone();
+    if (s) s = runnable ? plc.CdRun() : plc.CdStop();
     if (!s) s.show(2);
+    // The controller was stopped instead: the user asked for RUN and is told why not.
+    else if (!runnable) vqStatus(3000).show(2);
 }
 
 void CSessionManager::stopPlc(vqPlc& plc)

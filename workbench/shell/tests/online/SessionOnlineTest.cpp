@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "common/vqFindFile.h"
 #include "common/vqStatus.h"
 #include "common/vqUserProfile.h"
@@ -208,6 +210,19 @@ TEST_F(SessionOnline, RunAndStopAskThenTheRunPaneFollows)
     session->pollPlcState();
     EXPECT_EQ(pane(3), text(7009));
     EXPECT_EQ(askedIds(), (std::vector<long>{2264, 2264}));
+}
+
+TEST_F(SessionOnline, RunOnAnApplicationThatCannotRunStopsAndSaysWhy)
+{
+    connectFirstTime();
+    std::array<uint8_t, 13> state = sim_->state();
+    state[11] &= uint8_t(~(1u << 2));  // the application in RAM is not executable
+    sim_->overrideState(state);
+    boxes.queueAnswer(IDOK);
+    session->runPlc(session->plc());
+    EXPECT_EQ(askedIds(), (std::vector<long>{2265, 3000}));
+    EXPECT_GE(sim_->seen(0x25), 1) << "stopped instead";
+    sim_->overrideState(std::nullopt);
 }
 
 TEST_F(SessionOnline, DownloadToARunningControllerAsksInOrder)
