@@ -385,9 +385,21 @@ BOOL CDC::TextOut(int x, int y, const char* text, int len)
         painter_->drawText(QPoint(x, y + tm.tmAscent), ui::fromCp936(text, len));
         return TRUE;
     }
-    // One cell per single-byte character, two per double-byte character.
+    // One cell per single-byte character, two per double-byte character. A run of ASCII is
+    // drawn at once when the face's own advance is the cell, which lands every character where
+    // drawing them one by one would.
+    const bool asciiInCells = painter_->fontMetrics().horizontalAdvance(QLatin1Char('0')) == tm.tmAveCharWidth;
     int cell = 0;
     for (int i = 0; i < len;) {
+        if (asciiInCells && static_cast<unsigned char>(text[i]) < 0x80) {
+            int j = i;
+            while (j < len && static_cast<unsigned char>(text[j]) < 0x80) ++j;
+            painter_->drawText(QPoint(x + cell * tm.tmAveCharWidth, y + tm.tmAscent),
+                               QString::fromLatin1(text + i, j - i));
+            cell += j - i;
+            i = j;
+            continue;
+        }
         int n = (isLead(static_cast<unsigned char>(text[i])) && i + 1 < len) ? 2 : 1;
         QString ch = ui::fromCp936(text + i, n);
         if (ch != QLatin1String(" ")) painter_->drawText(QPoint(x + cell * tm.tmAveCharWidth, y + tm.tmAscent), ch);

@@ -7,6 +7,9 @@
 #include <QScreen>
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+
 #include "common/vqCodePage.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/tests/QtApp.h"
@@ -165,4 +168,33 @@ TEST(Drawing, DeviceCapsGiveThePageOrTheDisplaySize)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(measuring.GetDeviceCaps(VERTRES), screen->geometry().height());
     EXPECT_GT(measuring.GetDeviceCaps(HORZRES), 0);
+}
+
+TEST(Drawing, AFixedPitchLineDrawnAtOnceLandsEveryCharacterInItsCell)
+{
+    const std::string line = vqCodePage::fromUtf8("LD %I0.1 (* 泵 pump *) [%MW3 := 16#7F]");
+    CFont courier;
+    courier.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    CImageDC dc(400, 20);
+    dc.SelectObject(&courier);
+    dc.TextOut(2, 2, line);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    // The same line drawn by hand, one character in each cell.
+    QImage byCell(dc.image().size(), dc.image().format());
+    byCell.fill(Qt::white);
+    {
+        QPainter p(&byCell);
+        p.setFont(courier.qfont());
+        p.setPen(Qt::black);
+        int cell = 0;
+        for (size_t i = 0; i < line.size();) {
+            const size_t n = static_cast<unsigned char>(line[i]) >= 0x81 ? 2 : 1;
+            const QString ch = QString::fromStdString(vqCodePage::toUtf8(line.substr(i, n)));
+            if (ch != QLatin1String(" ")) p.drawText(QPoint(2 + cell * tm.tmAveCharWidth, 2 + tm.tmAscent), ch);
+            cell += int(n);
+            i += n;
+        }
+    }
+    EXPECT_TRUE(dc.image() == byCell);
 }
