@@ -169,7 +169,9 @@ void endLineCrLf(std::string& text)
 void printCoverPage(vqPrintManager& printer, const std::string& profile)
 {
     vqUserProfile p("Cover", profile.c_str(), "");
-    const std::string title = profileString(p, "@Title", 20);
+    // The dialog takes a longer title: it is cut to the cover's 20 characters, not dropped.
+    std::string title = profileString(p, "@Title", 131);
+    title.resize(vqCodePage::cutLength(title.data(), title.size(), 20));
     printer.putstr((std::string(30, ' ') + title + "\n\n").c_str());
     const std::string head = " " + padded(text(kDateHead), 12) + padded(text(kAuthorHead), 17) +
                              padded(text(kVersionHead), 9) + padded(text(kCommentsTitle), 34) + "\n";

@@ -26,6 +26,7 @@
 #include "workbench/config/CFastCounterText.h"
 #include "workbench/printing/CConfigPrinter.h"
 #include "workbench/printing/CPrintJob.h"
+#include "workbench/printing/CPrintSetup.h"
 #include "workbench/printing/CPrintingModule.h"
 #include "workbench/shell/CPrintOptions.h"
 #include "workbench/shell/ShellIds.h"
@@ -51,6 +52,8 @@ struct PrintJobTest : ::testing::Test, PackageUnderTest {
         printing::registerModule();
         ASSERT_TRUE(start("print_job_"));
         ASSERT_TRUE(session->newApplication());
+        // The unnamed application's profile lives in the process's work folder: each test its own.
+        fs::remove(session->printProfilePath());
         vqApplication* app = session->currentApplication();
         vqLineArray& la = *app->GetLA();
         ASSERT_TRUE(loadPumpStation(la, *app->GetObjList(), [&la](const std::vector<std::string>& lines) {
@@ -519,6 +522,41 @@ TEST_F(PrintJobTest, ACoverValueLongerThanItsColumnIsCutAtItsBorder)
                             std::string(31, 'x') + vqCodePage::fromUtf8("泵") + "|";
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), row) != lines.end())
         << "a double-byte character is not split at the border";
+}
+
+TEST_F(PrintJobTest, TheCoverAndCommentsTheProfileDialogsWroteArePrinted)
+{
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(IDC_COVER_TITLE, "Station de pompage Nord-Est");
+        d.SetDlgItemText(IDC_COVER_AUTHOR, "Li Wei\r\nR. Ferrand");
+        d.SetDlgItemText(IDC_COVER_VERSION, "2");
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    CCoverPageDlg cover;
+    cover.session = session;
+    cover.DoModal();
+    dialogs.queue([](CDialog& d) {
+        d.SetDlgItemText(IDC_COMMENTS_TEXT, "Version 2\r\nsecond line");
+        d.SendMessage(WM_COMMAND, IDOK, 0);
+    });
+    CCommentsDlg comments;
+    comments.session = session;
+    comments.DoModal();
+
+    for (unsigned char* part : {&options().symbols, &options().xref, &options().list, &options().ladder,
+                                &options().summary, &options().configSections.section[0]})
+        *part = 0;
+    const fs::path out = folder / "cover.txt";
+    toFile(out);
+    ASSERT_TRUE(printing::printApplication(*frame));
+    const std::vector<std::string> lines = linesOf(readFile(out));
+    auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    // A title longer than the cover's 20 characters is cut, not left out.
+    EXPECT_TRUE(has(" " + std::string(30, ' ') + "Station de pompage N"));
+    EXPECT_TRUE(has(" |          |Li Wei          |2       |                                 |"));
+    EXPECT_TRUE(has(" |          |R. Ferrand      |        |                                 |"));
+    EXPECT_TRUE(has(" Version 2"));
+    EXPECT_TRUE(has(" second line"));
 }
 
 }  // namespace
