@@ -79,6 +79,8 @@ public:
     vqPLCObjectList* objects() const;
     CAnimationTable* animationTable() const;
     bool prepared() const { return prepared_ != 0; }
+    // Stops reading and showing live values until prepared again.
+    void unprepare() { prepared_ = 0; }
     CRect rect;
 
 protected:

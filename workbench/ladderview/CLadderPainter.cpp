@@ -224,6 +224,29 @@ void CLadderPainter::drawRung(Pass& p, int slot)
     if (p.boxes && !textShown && p.boxes->hasBox(slot)) p.boxes->deleteBox(slot);
 }
 
+void CLadderPainter::drawLiveState(Pass& p, unsigned code, CLadderElement* element, int L, int R, int wire)
+{
+    static const unsigned filled[] = {2, 3, 4, 5, 12, 13, 14, 15, 32, 35, 36, 37, 38, 39, 40, 41, 42};
+    if (std::find(std::begin(filled), std::end(filled), code) == std::end(filled)) return;
+    auto* contact = dynamic_cast<CContactElement*>(element);
+    if (!contact) return;
+    contact->readLiveValues();
+    if (!contact->prepared() || contact->liveValue == 9999) return;
+    // A closed contact, a negated or reset coil pass power when their operand is 0.
+    const bool inverted = code == 3 || code == 13 || code == 14;
+    const bool on = (contact->liveValue != 0) != inverted;
+    const int gx = p.gx, gy = p.gy;
+    p.dc.FillRect(CRect(L + 6, wire - gy / 10, R - 6, wire + gy / 10 + 3), on ? &trueBrush : &falseBrush);
+    if (contact->liveSecond == 0) return;
+    // The forced mark: a small F under the wire.
+    const int x = L + gx / 7, w = p.w;
+    p.dc.MoveTo(x, wire + gy / 10 + 2);
+    p.dc.LineTo(x, wire + 1);
+    p.dc.LineTo(x + w - 1, wire + 1);
+    p.dc.MoveTo(x, wire + gy / 20 + 2);
+    p.dc.LineTo(x + (w - 1) / 2, wire + gy / 20 + 2);
+}
+
 void CLadderPainter::dots(Pass& p, int x, int bottom)
 {
     for (int k = 0; k < 3; ++k) p.dc.FillRect(CRect(x + 4 * k, bottom - 2, x + 4 * k + 2, bottom), &blockBrush);
@@ -254,6 +277,7 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
         problems_.push_back({p.editor.grid(slot)->userRung, int(cell.x1), int(cell.y1), code});
         return;
     }
+    if (p.editor.animating()) drawLiveState(p, code, element, L, R, wire);
     switch (code) {
     case 0: return;
     case 2:
@@ -297,6 +321,8 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
                 dc.FillRect(CRect(tr.right - w + 4 * k, tr.top + h - 2, tr.right - w + 4 * k + 2, tr.top + h),
                             &blockBrush);
         auto* expression = dynamic_cast<CExpressionElement*>(element);
+        // The values are read before the text is made from them.
+        if (p.editor.animating() && expression) expression->readLiveValues();
         if (p.editor.animating() && expression && expression->formatLiveValues()) {
             dc.SetBkMode(OPAQUE);
             CRect vr(tr.left, tr.top + h, tr.right, tr.bottom);
@@ -386,6 +412,7 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
     drawBlockPins(p, cell, r);
     if (!block) return;
     std::string text = block->infoText;
+    if (p.editor.animating()) block->readLiveValues();
     const bool live = p.editor.animating() && block->formatLiveValues();
     CRect tr = code == vqGraphic::kMessage ? CRect(L3 + 3 * w, T3 + gy, R3 - 3 * w, B3 - gy / 2)
                                            : CRect(L3 + 3 * w - 2, T3 + h + gy, R3 - 3 * w + 2, B3 - gy / 2);

@@ -12,6 +12,7 @@
 #include "platform/ui/CDC.h"
 
 class CLadderEditor;
+class CLadderElement;
 class vqGridNode;
 class vqLadderGrid;
 class CRungLayout;
@@ -65,6 +66,8 @@ private:
     void drawBlockPins(Pass& p, vqGridNode& cell, const CRect& r);
     void drawGridCorners(Pass& p, const CRect& r);
     void dots(Pass& p, int x, int bottom);
+    // The fill of a contact or coil from its live value, and the mark of a forced operand.
+    void drawLiveState(Pass& p, unsigned code, CLadderElement* element, int L, int R, int wire);
 
     std::vector<Problem> problems_;
 };

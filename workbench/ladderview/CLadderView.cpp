@@ -19,10 +19,14 @@
 #include "platform/ui/Resources.h"
 #include "workbench/config/CConfigDialogs.h"
 #include "workbench/config/CSessionConfigAccess.h"
+#include "workbench/ladderview/CListRungDlg.h"
+#include "workbench/search/CSearchDialogs.h"
+#include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/ShellModules.h"
+#include "workbench/steptable/CGrafcetStepTableDlg.h"
 
 using namespace ladderinfo;
 
@@ -32,6 +36,35 @@ constexpr UINT WM_LADDER_REPORT = WM_USER + 40;
 constexpr UINT WM_LADDER_DELETE = WM_USER + 41;
 constexpr UINT WM_LADDER_HSCROLL = WM_USER + 42;
 constexpr long kNotConfigurable = 2400;
+constexpr long kTitle = 5161;
+constexpr long kAnimatedTitle = 5162;
+constexpr long kInsertRungTitle = 5163;
+constexpr long kEditRungTitle = 5168;
+constexpr long kListRungTooLarge = 5183;
+constexpr long kReplaceWhileAnimating = 5412;
+constexpr UINT_PTR kAnimationTimer = 1;
+constexpr int kListRungMaxLines = 60;
+
+// Graphic codes whose elements show live values.
+bool animatable(unsigned code)
+{
+    return (code >= 2 && code <= 5) || code == 10 || (code >= 12 && code <= 15) || (code >= 17 && code <= 19) ||
+           code == 32 || (code >= 37 && code <= 42) || (code >= 140 && code <= 147);
+}
+
+bool shownAsText(unsigned code) { return code >= 46 && code <= 49; }
+
+bool hasRungTemplate()
+{
+    CWinApp* app = AfxGetApp();
+    if (!app) return false;
+    for (const auto& t : app->templates()) {
+        std::string name;
+        t->GetDocString(name, CDocTemplate::docName);
+        if (name == "Rung") return true;
+    }
+    return false;
+}
 
 ladderview::BlockConfigurator& blockConfigurator()
 {
@@ -444,6 +477,11 @@ void CLadder_View::OnDraw(CDC* dc)
             pendingReport_.push_back(p);
         }
     if (!pendingReport_.empty() && IsWindow()) PostMessage(WM_LADDER_REPORT);
+    if (editor().animating() && model_->firstVisibleSlot >= 0 && model_->lastVisibleSlot >= 0) {
+        const int first = editor().grid(model_->firstVisibleSlot)->userRung;
+        const int last = editor().grid(model_->lastVisibleSlot)->userRung;
+        if (first != firstAnimatedRung_ || last != lastAnimatedRung_) reregisterAnimation();
+    }
     if (CMainFrame* main = doc()->mainFrame(); main && main->session && main->session->deleteReturnRung) {
         CSessionManager& s = *main->session;
         const int rung = s.returnRung;
@@ -545,10 +583,17 @@ void CLadder_View::editCell(int slot, int column, int row)
     vqGridNode& cell = *ed.grid(slot)->cell(column, row);
     const unsigned code = cell.code;
     auto* element = dynamic_cast<CLadderElement*>(cell.editObject);
-    // The rung editors' business, or nothing to edit: no question asked for it.
-    if (code == 0 || code == 6 || (code >= 46 && code <= 49)) return;
+    if (code == 0 || code == 6) {
+        // No question asked for a rung editor that is not there.
+        if (hasRungTemplate()) rungCommand(false);
+        return;
+    }
     if (code == 30 || code == 31 || (code >= 33 && code <= 36)) return;
     if (!ed.mayChange(false, true)) return;
+    if (shownAsText(code)) {
+        editListRung(ed.grid(slot)->userRung);
+        return;
+    }
     if (std::string(cell.label) == "%MSG") {
         vqStatus(kNotConfigurable).show(2);
         return;
@@ -649,11 +694,19 @@ void CLadder_View::OnSessionNotify(WPARAM code, LPARAM arg)
         ed.clearWindow();
         deleteTextBoxes();
         reported_.clear();
+        const bool animating = ed.animating();
+        if (animating) {
+            ed.animationTable().stop();
+            ed.animationTable().removeAll();
+            firstAnimatedRung_ = lastAnimatedRung_ = -1;
+        }
         model_->goToRung(rung, 0);
+        if (animating) ed.animationTable().start();
         break;
     }
     case 4:
-        if (arg == 1 && ed.animating()) ed.toggleAnimation();
+        // The whole switch, so that the timer and the title go with it.
+        if (arg == 1 && ed.animating()) OnAnimation();
         break;
     default: break;
     }
@@ -675,6 +728,17 @@ void CLadder_View::registerCommands()
         return 0;
     });
     OnCommandId(ID_LADDER_DELETE_RUNG, [this] { deleteCommand(); });
+    OnCommandId(ID_LADDER_INSERT_RUNG, [this] { rungCommand(true); });
+    OnCommandId(ID_LADDER_EDIT_RUNG, [this] { rungCommand(false); });
+    OnCommandId(ID_LADDER_INSERT_LIST, [this] { insertListCommand(); });
+    OnCommandId(ID_EDIT_FIND_VIEW, [this] { search(false); });
+    OnCommandId(ID_EDIT_REPLACE_VIEW, [this] { search(true); });
+    OnCommandId(ID_LADDER_GRAFCET_TABLE, [this] { stepTableCommand(); });
+    OnCommandId(ID_ANIMATION, [this] { OnAnimation(); });
+    OnUpdateCommandUI(ID_ANIMATION, [this](CCmdUI* ui) {
+        CMainFrame* main = doc() ? doc()->mainFrame() : nullptr;
+        ui->Enable(main && main->session && main->session->connectedIndex != -1);
+    });
     OnCommandId(ID_LADDER_SHOW_SYMBOLS, [this] {
         if (editor().setting(kDisplaySymbols) == 0) displayCommand(kDisplaySymbols, 1, true);
     });
@@ -725,4 +789,254 @@ void CLadder_View::registerCommands()
         CWaitCursor wait;
         editor().pasteRungs();
     });
+}
+
+int CLadder_View::slotOfRung(int rung) const
+{
+    CLadderEditor& ed = editor();
+    for (int i = 0; i <= ed.lastIndex(); ++i)
+        if (ed.grid(i) && ed.grid(i)->userRung == rung) return i;
+    return -1;
+}
+
+void CLadder_View::goToRung(int rung, int line)
+{
+    if (!model_) return;
+    model_->goToRung(rung, line);
+    Invalidate(FALSE);
+}
+
+void CLadder_View::rungCommand(bool insert)
+{
+    if (!model_) return;
+    CLadderEditor& ed = editor();
+    if (!ed.mayChange(false, true)) return;
+    const int rung = ed.cursorRung();
+    if (!insert && rung == ed.numRungs()) return;
+    vqRungBuilder& rb = ed.rungBuilder();
+    if (!rb.rungEditorOpen) {
+        if (!insert) {
+            const int slot = slotOfRung(rung);
+            if (slot >= 0 && shownAsText(ed.grid(slot)->cell(0, 0)->code)) {
+                editListRung(rung);
+                return;
+            }
+        }
+        rb.editRung = rung;
+        rb.insertMode = insert ? 1 : 0;
+    }
+    CMainFrame* main = doc()->mainFrame();
+    if (!main || main->rungEditorOpen) return;
+    main->openEditor("Rung", insert ? kInsertRungTitle : kEditRungTitle, &main->rungEditorOpen);
+}
+
+bool CLadder_View::editListRung(int rung)
+{
+    CLadderEditor& ed = editor();
+    vqRungBuilder& rb = ed.rungBuilder();
+    const int first = rb.hLine(rung), last = rb.eLine(rung);
+    if (last - first + 1 > kListRungMaxLines) {
+        vqStatus(kListRungTooLarge).show(0);
+        return false;
+    }
+    CListRungDlg dlg;
+    dlg.program = &ed.lineArray();
+    dlg.firstLine = first;
+    dlg.lastLine = last;
+    dlg.displayContext = &ed.info();
+    if (dlg.DoModal() != IDOK) return false;
+    ed.clearWindow();
+    deleteTextBoxes();
+    goToRung(rung, 0);
+    return true;
+}
+
+void CLadder_View::insertListCommand()
+{
+    if (!model_) return;
+    CLadderEditor& ed = editor();
+    // A rung editor at work: nothing, and nothing said.
+    if (!ed.animating() && !ed.host().plcRunning(ed.lineArray()) && ed.rungBuilder().rungEditorOpen) return;
+    if (!ed.mayChange(false, true)) return;
+    vqLineArray& la = ed.lineArray();
+    const int rung = ed.cursorRung();
+    CListRungDlg dlg;
+    dlg.program = &la;
+    dlg.firstLine = rung < ed.numRungs() ? ed.rungBuilder().hLine(rung) : la.NumLines() + 1;
+    dlg.lastLine = -1;
+    dlg.displayContext = &ed.info();
+    if (dlg.DoModal() != IDOK) return;
+    restartAsOpened();
+}
+
+bool CLadder_View::mayReplace()
+{
+    CLadderEditor& ed = editor();
+    if (ed.animating()) {
+        ed.beep();
+        ed.showMessage(kReplaceWhileAnimating);
+        return false;
+    }
+    if (ed.host().plcRunning(ed.lineArray())) {
+        ed.showBox(vqStatus(CLadderEditor::kRunningRefusal));
+        return false;
+    }
+    return ed.host().checkPassword(CLadderEditor::kAskAdministrator) != 0;
+}
+
+namespace {
+
+// What the find and replace dialogs ask of the ladder view.
+class LadderSearchHost : public CSearchHost {
+public:
+    explicit LadderSearchHost(CLadder_View& view) : view_(view) {}
+    void showFound(const CSearchCriteria& c) override
+    {
+        view_.goToRung(int(c.cursorRung), int(c.currentLine));
+        view_.UpdateWindow();
+    }
+    void replaced(int) override
+    {
+        view_.OnSessionNotify(1, 0);
+        view_.Invalidate(FALSE);
+        view_.UpdateWindow();
+    }
+    bool mayChangeProgram() override { return view_.mayReplace(); }
+
+private:
+    CLadder_View& view_;
+};
+
+}  // namespace
+
+void CLadder_View::search(bool replace)
+{
+    if (!model_) return;
+    if (replace && !mayReplace()) return;
+    CLadderEditor& ed = editor();
+    searchCriteria_.cursorRung = ed.cursorRung();
+    searchCriteria_.regionFirstRung = ed.markFirst();
+    searchCriteria_.regionLastRung = ed.markLast();
+    searchCriteria_.textSymbols = ed.setting(kDisplaySymbols) ? 1 : 0;
+    vqLineArray& la = ed.lineArray();
+    LadderSearchHost host(*this);
+    auto setUp = [&](CSearchDialog& d) {
+        d.program = &la;
+        d.objects = la.GetObjList();
+        d.criteria = &searchCriteria_;
+        d.mode = CSearchEngine::LadderView;
+        d.host = &host;
+    };
+    if (replace) {
+        CReplaceDlg first;
+        setUp(first);
+        first.DoModal();
+        if (first.result == 2) goToRung(int(searchCriteria_.cursorRung), 0);
+        if (!first.found) return;
+        CReplaceStepDlg step;
+        setUp(step);
+        step.DoModal();
+        return;
+    }
+    CFindDlg first;
+    setUp(first);
+    first.DoModal();
+    if (first.result == 2) goToRung(int(searchCriteria_.cursorRung), int(searchCriteria_.currentLine));
+    if (!first.found) return;
+    CFindNextDlg next;
+    setUp(next);
+    next.DoModal();
+}
+
+void CLadder_View::stepTableCommand()
+{
+    if (!model_) return;
+    int line = 0;
+    if (!CGrafcetStepTableDlg::open(&editor().lineArray(), line)) return;
+    editor().jumpToLine(line);
+    Invalidate(FALSE);
+    UpdateWindow();
+}
+
+void CLadder_View::setTitle()
+{
+    if (CDocument* d = GetDocument()) d->SetTitle(vqStatus(editor().animating() ? kAnimatedTitle : kTitle).error(0));
+}
+
+void CLadder_View::OnAnimation()
+{
+    if (!model_) return;
+    CLadderEditor& ed = editor();
+    ed.toggleAnimation();
+    if (ed.animating()) {
+        animationTimer_ = SetTimer(kAnimationTimer, 100);
+        if (CAnimationManager* m = CAnimationManager::instance()) m->step();
+        addAnimatedCells();
+    } else {
+        clearAnimatedValues();
+        firstAnimatedRung_ = lastAnimatedRung_ = -1;
+        if (animationTimer_) KillTimer(animationTimer_);
+        animationTimer_ = 0;
+        UpdateWindow();
+    }
+    Invalidate(FALSE);
+    setTitle();
+}
+
+void CLadder_View::OnTimer(UINT_PTR id)
+{
+    if (id == animationTimer_ && animationTimer_) {
+        if (CAnimationManager* m = CAnimationManager::instance()) m->step();
+        CMainFrame* main = doc()->mainFrame();
+        if (main && main->liveValuesChanged) {
+            main->liveValuesChanged = 0;
+            Invalidate(FALSE);
+            UpdateWindow();
+        }
+    }
+    CView::OnTimer(id);
+}
+
+void CLadder_View::addAnimatedCells()
+{
+    if (!model_ || model_->firstVisibleSlot < 0 || model_->lastVisibleSlot < 0) return;
+    CLadderEditor& ed = editor();
+    firstAnimatedRung_ = ed.grid(model_->firstVisibleSlot)->userRung;
+    lastAnimatedRung_ = ed.grid(model_->lastVisibleSlot)->userRung;
+    for (int slot = model_->firstVisibleSlot; slot <= model_->lastVisibleSlot; ++slot) {
+        vqLadderGrid* grid = ed.grid(slot);
+        if (!grid) continue;
+        for (int y = 0; y < vqLadderGrid::kRows; ++y)
+            for (int x = 0; x < vqLadderGrid::kColumns; ++x) {
+                vqGridNode& cell = *grid->cell(x, y);
+                if (!animatable(cell.code)) continue;
+                if (auto* e = dynamic_cast<CLadderElement*>(cell.editObject)) e->prepareAnimation();
+            }
+    }
+}
+
+void CLadder_View::clearAnimatedValues()
+{
+    if (!model_ || model_->firstVisibleSlot < 0 || model_->lastVisibleSlot < 0) return;
+    CLadderEditor& ed = editor();
+    // Every entry of the window: what scrolled out since the registration is cleared too.
+    for (int slot = 0; slot <= ed.lastIndex(); ++slot) {
+        vqLadderGrid* grid = ed.grid(slot);
+        if (!grid) continue;
+        for (int y = 0; y < vqLadderGrid::kRows; ++y)
+            for (int x = 0; x < vqLadderGrid::kColumns; ++x) {
+                vqGridNode& cell = *grid->cell(x, y);
+                if (!animatable(cell.code)) continue;
+                if (auto* e = dynamic_cast<CLadderElement*>(cell.editObject)) e->unprepare();
+            }
+    }
+}
+
+void CLadder_View::reregisterAnimation()
+{
+    CAnimationTable& table = editor().animationTable();
+    table.stop();
+    table.removeAll();
+    addAnimatedCells();
+    table.start();
 }

@@ -17,6 +17,7 @@
 #include "workbench/ladderview/CLadderEditor.h"
 #include "workbench/ladderview/CLadderPainter.h"
 #include "workbench/ladderview/CLadderViewModel.h"
+#include "workbench/search/CSearchCriteria.h"
 
 class CMainFrame;
 class CSessionManager;
@@ -133,6 +134,26 @@ public:
     // The configuration dialog of a block; 1 when one handled it (operand then names the
     // instance the dialog left), 0 when the block has none.
     int openBlockConfiguration(unsigned code, std::string& operand);
+    // Insert rung (before the cursor's) or Edit rung: the rung editor, or the list rung editor
+    // for a rung shown as text.
+    void rungCommand(bool insert);
+    // The list rung editor on a rung shown as text; true when it ended with OK.
+    bool editListRung(int rung);
+    void insertListCommand();
+    void search(bool replace);
+    // Replace's gates: animation (status bar), the running controller, the password.
+    bool mayReplace();
+    void stepTableCommand();
+    void goToRung(int rung, int line);
+
+    // Animation.
+    void OnAnimation();
+    void addAnimatedCells();
+    void clearAnimatedValues();
+    UINT_PTR animationTimer() const { return animationTimer_; }
+    int firstAnimatedRung() const { return firstAnimatedRung_; }
+    int lastAnimatedRung() const { return lastAnimatedRung_; }
+    CSearchCriteria& searchCriteria() { return searchCriteria_; }
 
     // CLadderViewPort.
     CRect clientRect() const override;
@@ -158,6 +179,7 @@ protected:
     void OnChar(UINT ch, UINT repeat, UINT flags) override;
     void OnLButtonDown(UINT flags, CPoint point) override;
     void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnTimer(UINT_PTR id) override;
 
 private:
     CLadder_Doc* doc() const;
@@ -166,10 +188,18 @@ private:
     void restartAsOpened();
     void reportProblems();
     void editCell(int slot, int column, int row);
+    int slotOfRung(int rung) const;
+    // Stops the table, empties it and registers what the last paint showed.
+    void reregisterAnimation();
+    void setTitle();
 
     std::unique_ptr<CLadderViewModel> model_;
     CLadderPainter painter_;
     std::map<int, std::unique_ptr<CClickEdit>> textBoxes_;
     std::vector<CLadderPainter::Problem> reported_;
     std::vector<CLadderPainter::Problem> pendingReport_;
+    CSearchCriteria searchCriteria_;
+    UINT_PTR animationTimer_ = 0;
+    int firstAnimatedRung_ = -1;
+    int lastAnimatedRung_ = -1;
 };

@@ -3,7 +3,12 @@
 // undone reach the controller's program as they reach the PC's.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -12,6 +17,7 @@
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqApplication.h"
 #include "model/program/vqLineArray.h"
+#include "platform/ui/CDC.h"
 #include "platform/ui/CDialog.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
@@ -20,6 +26,9 @@
 #include "tests/support/SimController.h"
 #include "tests/support/SlaveRoad.h"
 #include "workbench/ladderview/CLadderView.h"
+#include "workbench/ladderview/CListRungDlg.h"
+#include "workbench/search/CSearchDialogs.h"
+#include "workbench/shell/CAnimation.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/PackageFixture.h"
 
@@ -67,13 +76,13 @@ protected:
         sim_.reset();
     }
     // A built application downloaded to the empty controller, online.
-    void connect()
+    void connect(const std::vector<std::string>& program = kProgram)
     {
         ASSERT_TRUE(session->newApplication());
         vqLineArray& la = *session->currentApplication()->GetLA();
         la.clearApplication();
-        for (size_t k = 0; k < kProgram.size(); ++k) {
-            vqString t(kProgram[k].c_str());
+        for (size_t k = 0; k < program.size(); ++k) {
+            vqString t(program[k].c_str());
             if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
             else la.insert(t, la.NumLines() + 1);
         }
@@ -122,6 +131,15 @@ protected:
         return out;
     }
     std::vector<std::string> pcLines() const { return programLines(false); }
+    bool tickUntil(CLadder_View* view, const std::function<bool()>& done)
+    {
+        for (int tick = 0; tick < 2000; ++tick) {
+            if (done()) return true;
+            ui::test::fireTimer(view, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
 
     inline static ControllerRoad* road_ = nullptr;
     inline static std::string failure_;
@@ -194,4 +212,219 @@ TEST_F(LadderOnline, NothingChangesWhileTheControllerRuns)
     EXPECT_EQ(controllerLines(), before);
     EXPECT_EQ(pcLines(), before);
     sim_->setRunning(false);
+}
+
+namespace {
+
+constexpr int kGreen = 0x00FF00, kWhite = 0xFFFFFF;
+
+// The fill colour painted over a cell's element, -1 when none.
+int fillOf(const CRecordingDC& dc, const vqGridNode& cell)
+{
+    int colour = -1;
+    for (const auto& c : dc.callsOf("FillRect"))
+        if (c.args.size() == 5 && c.args[0] == int(cell.rect[0]) + 6 && c.args[2] == int(cell.rect[2]) - 6 &&
+            c.args[1] > int(cell.rect[1]) && c.args[3] < int(cell.rect[3]))
+            colour = c.args[4];
+    return colour;
+}
+
+// Whether the forced mark's stem was drawn in the cell.
+bool forcedMark(const CRecordingDC& dc, const vqGridNode& cell)
+{
+    const int x = int(cell.rect[0]) + vqLadderGrid::gridNodeX / 7;
+    const int wire = int(cell.rect[3]) - 3 - 8;
+    for (const auto& c : dc.callsOf("MoveTo"))
+        if (c.args == std::vector<int>{x, wire + vqLadderGrid::gridNodeY / 10 + 2}) return true;
+    return false;
+}
+
+bool drewText(const CRecordingDC& dc, const std::string& part)
+{
+    for (const auto& c : dc.calls())
+        if (c.text.find(part) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(LadderOnline, AnimationFillsContactsAndCoilsAndShowsForcedMarksAndBlockValues)
+{
+    // Twelve channels on module 0, output 1 (channel 4 + 1) forced.
+    std::array<uint8_t, 16> table{};
+    table[4] = 12;
+    table[5] = 0x10;
+    table[8] = 0x20;
+    sim_->setForcingTable(0, table);
+    sim_->setObject(141, 0, 0, 0, 1);  // %I0.0 on, %I0.1 off
+    sim_->setObject(142, 0, 0, 0, 1);  // %Q0.0 on
+    sim_->setObject(104, 7, 10, 0, 1234);
+    connect({"LD %I0.0", "ANDN %I0.1", "ST %Q0.0", "LD %M7", "ST %Q0.1", "LD %I0.3", "[ %MW1 := %MW10 ]", "END"});
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    CLadderEditor& ed = view->editor();
+    ASSERT_TRUE(frame->commandState(ID_ANIMATION).enabled);
+    ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
+    ASSERT_TRUE(ed.animating());
+    EXPECT_TRUE(view->HasTimer(1));
+    EXPECT_EQ(view->GetDocument()->GetTitle(), std::string(vqStatus(5162).error(0)));
+    EXPECT_EQ(view->firstAnimatedRung(), 0);
+    EXPECT_GE(view->lastAnimatedRung(), 2);
+    EXPECT_GT(ed.animationTable().itemCount(), 0);
+
+    const vqLadderGrid& rung0 = *ed.grid(0);
+    const vqLadderGrid& rung1 = *ed.grid(1);
+    const vqGridNode& open = *rung0.cell(0, 0);
+    const vqGridNode& closed = *rung0.cell(1, 0);
+    const vqGridNode& coil = *rung0.cell(10, 0);
+    const vqGridNode& m7 = *rung1.cell(0, 0);
+    const vqGridNode& forcedCoil = *rung1.cell(10, 0);
+    ASSERT_TRUE(tickUntil(view, [&] { return ed.animationTable().valuesValid != 0; }));
+    CRecordingDC dc;
+    view->OnDraw(&dc);
+    EXPECT_EQ(fillOf(dc, open), kGreen);
+    EXPECT_EQ(fillOf(dc, closed), kGreen) << "a closed contact over 0 passes";
+    EXPECT_EQ(fillOf(dc, coil), kGreen);
+    EXPECT_EQ(fillOf(dc, m7), kWhite);
+    EXPECT_TRUE(forcedMark(dc, forcedCoil));
+    EXPECT_FALSE(forcedMark(dc, coil));
+    EXPECT_TRUE(drewText(dc, "1234"));
+
+    // The values follow the controller.
+    sim_->setBit(5, 7, true);
+    ASSERT_TRUE(tickUntil(view, [&] {
+        CRecordingDC now;
+        view->OnDraw(&now);
+        return fillOf(now, m7) == kGreen;
+    }));
+
+    // Off: no fill, mark or value any more, and the elements are no longer registered.
+    ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
+    EXPECT_FALSE(ed.animating());
+    EXPECT_FALSE(view->HasTimer(1));
+    EXPECT_EQ(view->firstAnimatedRung(), -1);
+    EXPECT_EQ(view->GetDocument()->GetTitle(), std::string(vqStatus(5161).error(0)));
+    CRecordingDC off;
+    view->OnDraw(&off);
+    EXPECT_EQ(fillOf(off, open), -1);
+    EXPECT_FALSE(forcedMark(off, forcedCoil));
+    EXPECT_FALSE(drewText(off, "1234"));
+    EXPECT_EQ(ed.animationTable().itemCount(), 0);
+
+    // Communication closing switches it off with its timer.
+    ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
+    ASSERT_TRUE(view->HasTimer(1));
+    session->disconnect();
+    ui::test::processEvents();
+    EXPECT_FALSE(ed.animating());
+    EXPECT_FALSE(view->HasTimer(1));
+    EXPECT_EQ(view->GetDocument()->GetTitle(), std::string(vqStatus(5161).error(0)));
+}
+
+TEST_F(LadderOnline, ReplaceAllReachesTheControllersProgram)
+{
+    connect();
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_FIND_TEXT)->SetWindowText("%I0.2");
+        d.edit(IDC_REPLACE_TEXT)->SetWindowText("%I0.5");
+        d.SendMessage(WM_COMMAND, IDC_REPLACE_ALL_FIRST);
+    });
+    ASSERT_TRUE(frame->runCommand(ID_EDIT_REPLACE_VIEW));
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2761});
+    EXPECT_NE(boxes.asked()[0].text.find("<1>"), std::string::npos);
+    EXPECT_EQ(pcLines()[3], "LD%I0.5");
+    EXPECT_EQ(controllerLines(), pcLines());
+}
+
+TEST_F(LadderOnline, WhileTheControllerRunsEditsAndReplaceAreRefusedAndTheListRungStaysOpen)
+{
+    connect();
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    sim_->setRunning(true);
+    const auto before = controllerLines();
+    const vqGridNode& cell = *view->editor().grid(0)->cell(1, 0);
+    const int x = (cell.rect[0] + cell.rect[2]) / 2, y = (cell.rect[1] + cell.rect[3]) / 2;
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(x), unsigned(y)));
+    ASSERT_TRUE(frame->runCommand(ID_EDIT_REPLACE_VIEW));
+    EXPECT_TRUE(dialogs.runs().empty());
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5164});
+    EXPECT_EQ(boxes.asked()[1].ids, std::vector<long>{5164});
+
+    // The list rung editor opened before the run: OK says why and the dialog stays.
+    sim_->setRunning(false);
+    boxes.clear();
+    bool open = false;
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("LD %I0.7\r\nST %Q0.7\r\n");
+        sim_->setRunning(true);
+        d.OnOK();
+        open = !d.isEnded();
+        sim_->setRunning(false);
+        d.OnCancel();
+    });
+    EXPECT_FALSE(view->editListRung(1));
+    EXPECT_TRUE(open);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5164});
+    EXPECT_EQ(controllerLines(), before);
+    EXPECT_EQ(pcLines(), before);
+}
+
+TEST_F(LadderOnline, AListRungInErrorIsNotCommittedAndTheDialogStaysForTheCorrection)
+{
+    connect();
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    const auto before = controllerLines();
+    std::string log, reformatted;
+    bool stayed = false;
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("LD %I0.2\r\nLDX %M1\r\nST %Q0.1\r\n");
+        d.OnOK();
+        stayed = !d.isEnded();
+        log = d.edit(IDC_LIST_RUNG_LOG)->GetWindowText();
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("LD %I0.2\r\nAND %M1\r\nST %Q0.1\r\n");
+        d.OnOK();
+    });
+    EXPECT_TRUE(view->editListRung(1));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(log.empty());
+    ASSERT_GE(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5136});
+    EXPECT_EQ(dialogs.runs()[0].result, IDOK);
+    std::vector<std::string> expected = before;
+    expected.insert(expected.begin() + 4, "AND%M1");
+    EXPECT_EQ(pcLines(), expected);
+    EXPECT_EQ(controllerLines(), expected);
+}
+
+// With MZ_SCREENSHOT_DIR set, writes the picture of the animated ladder view.
+TEST_F(LadderOnline, Screenshots)
+{
+    const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "MZ_SCREENSHOT_DIR not set";
+    std::array<uint8_t, 16> table{};
+    table[4] = 12;
+    table[5] = 0x10;
+    table[8] = 0x20;
+    sim_->setForcingTable(0, table);
+    sim_->setObject(141, 0, 0, 0, 1);
+    sim_->setObject(142, 0, 0, 0, 1);
+    sim_->setObject(104, 7, 10, 0, 1234);
+    connect({"LD %I0.0", "ANDN %I0.1", "ST %Q0.0", "LD %M7", "ST %Q0.1", "LD %I0.3", "[ %MW1 := %MW10 ]", "END"});
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    frame->ladderFrame->widget()->setGeometry(0, 0, 900, 620);
+    ASSERT_TRUE(frame->runCommand(ID_ANIMATION));
+    ASSERT_TRUE(tickUntil(view, [&] { return view->editor().animationTable().valuesValid != 0; }));
+    view->Invalidate();
+    view->UpdateWindow();
+    ui::test::processEvents();
+    EXPECT_TRUE(ui::test::saveScreenshot(frame, std::string(dir) + "/ladder-view-animation.png"));
 }

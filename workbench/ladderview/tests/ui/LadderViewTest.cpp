@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/ladderview/CLadderView.h"
+#include "workbench/ladderview/CListRungDlg.h"
+#include "workbench/search/CSearchDialogs.h"
+#include "workbench/shell/CAnimation.h"
+#include "plc/vqPlcImage.h"
 #include "workbench/ladderview/tests/LadderSample.h"
 #include "workbench/config/CConfigModule.h"
 #include "workbench/listeditor/CListView.h"
@@ -109,6 +114,24 @@ protected:
         return -1;
     }
     std::string pane0() const { return package.frame->m_wndStatusBar.GetPaneText(0); }
+    // Another program in place of the sample.
+    void load(const std::vector<std::string>& program)
+    {
+        la().clearApplication();
+        for (size_t k = 0; k < program.size(); ++k) {
+            vqString t(program[k].c_str());
+            if (k == 0) la().replaceLine(t, 1, vqLineArray::alwaysFALSE);
+            else la().insert(t, la().NumLines() + 1);
+        }
+    }
+    // The rung and the line of the cell under the cursor.
+    static std::pair<int, int> cursorPlace(CLadder_View* view)
+    {
+        CLadderEditor& ed = view->editor();
+        const int slot = slotOf(view, ed.cursorRung());
+        if (slot < 0 || ed.cursorRow() < 0) return {ed.cursorRung(), 0};
+        return {ed.cursorRung(), int(ed.grid(slot)->cell(ed.cursorColumn(), ed.cursorRow())->info)};
+    }
 
     PackageUnderTest package;
     ui::test::MessageBoxHook boxes;
@@ -441,8 +464,7 @@ TEST_F(LadderViewTest, DisplayCommandsAreSavedAndReloadTheWindow)
     EXPECT_TRUE(package.frame->runCommand(ID_LADDER_SHOW_ALL_LADDER));
     EXPECT_FALSE(la().getRB()->showAsList(ls::kEdges));
     EXPECT_FALSE(la().getRB()->showAsList(ls::kJumpAlone));
-    // Commands whose windows are other modules' stay unavailable.
-    EXPECT_FALSE(package.frame->runCommand(ID_LADDER_INSERT_RUNG));
+    // Animation needs a connected application.
     EXPECT_FALSE(package.frame->runCommand(ID_ANIMATION));
 }
 
@@ -570,4 +592,302 @@ TEST_F(LadderViewTest, Screenshots)
     view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
     ASSERT_FALSE(picture.isNull());
     ASSERT_TRUE(picture.save(QString::fromStdString(out + "/ladder-view-inplace.png")));
+
+    // The list rung editor on a text rung after a check that found a wrong line.
+    view->model().goToRung(ls::kSixLines, 0);
+    paint(view);
+    bool saved = false;
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_LIST_RUNG_TEXT)
+            ->SetWindowText("LD %I1.3\r\nAND %I1.4\r\nOR %I1.5\r\nAND %I1.6\r\nANDN %I1.77\r\nST %M31\r\n");
+        dynamic_cast<CListRungDlg&>(d).OnValidate();
+        d.widget()->show();
+        ui::test::processEvents();
+        saved = ui::test::saveScreenshot(&d, out + "/list-rung-editor.png");
+        d.OnCancel();
+    });
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_EDIT_RUNG));
+    EXPECT_TRUE(saved);
+}
+
+TEST_F(LadderViewTest, CtrlEOnATextRungEditsItAsListTextAndOkStoresIt)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    view->model().goToRung(ls::kFiveLines, 0);
+    paint(view);
+    vqRungBuilder& rb = *la().getRB();
+    const int first = rb.hLine(ls::kFiveLines), last = rb.eLine(ls::kFiveLines);
+    ASSERT_EQ(last - first + 1, 5);
+    const auto before = lines();
+    std::string opened, log, reformatted;
+    dialogs.queue([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CListRungDlg&>(d);
+        opened = unspaced(d.edit(IDC_LIST_RUNG_TEXT)->GetWindowText().c_str());
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("ld %I1.1\r\nAND %I1.2\r\nLDX %M9\r\nST %M30\r\n");
+        dlg.OnValidate();
+        log = d.edit(IDC_LIST_RUNG_LOG)->GetWindowText();
+        reformatted = d.edit(IDC_LIST_RUNG_TEXT)->GetWindowText();
+        d.OnOK();
+    });
+    QTest::keyClick(view->widget(), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].templateId, IDD_LIST_RUNG);
+    EXPECT_EQ(dialogs.runs()[0].result, IDOK);
+    EXPECT_EQ(opened, "LD%I1.1\r\nAND%I1.2\r\nOR%I1.0\r\nANDN%I1.7\r\nST%M30\r\n");
+    EXPECT_FALSE(log.empty());
+    // The text as the program understood it: the instruction in capitals.
+    EXPECT_EQ(unspaced(reformatted.substr(0, reformatted.find('\r')).c_str()), "LD%I1.1");
+    // Offline the line in error is stored as it is, the rung's other lines in its place.
+    std::vector<std::string> expected = before;
+    expected.erase(expected.begin() + (first - 1), expected.begin() + last);
+    const std::vector<std::string> rung = {"LD%I1.1", "AND%I1.2", "LDX%M9", "ST%M30"};
+    expected.insert(expected.begin() + (first - 1), rung.begin(), rung.end());
+    EXPECT_EQ(lines(), expected);
+    // The window was built again on the rung.
+    EXPECT_EQ(view->editor().cursorRung(), ls::kFiveLines);
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
+TEST_F(LadderViewTest, ListRungEditorCancelledAfterChecksGivesTheRungBack)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    view->model().goToRung(ls::kSixLines, 0);
+    const auto before = lines();
+    dialogs.queue([&](CDialog& d) {
+        auto& dlg = dynamic_cast<CListRungDlg&>(d);
+        for (const char* text : {"LD %I0.0\r\nST %Q0.0", "", "LD %M1\r\n\r\nST %M2\r\n"}) {
+            d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText(text);
+            dlg.OnValidate();
+        }
+        d.OnCancel();
+    });
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_EDIT_RUNG));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].result, IDCANCEL);
+    EXPECT_EQ(lines(), before);
+}
+
+TEST_F(LadderViewTest, ATextRungOfMoreThanSixtyLinesIsLeftToTheListEditor)
+{
+    for (int count : {60, 61}) {
+        std::vector<std::string> program = {"LD %I0.0"};
+        for (int k = 0; k < count - 2; ++k) program.push_back("AND %M1");
+        program.push_back("ST %Q0.0");
+        program.push_back("END");
+        load(program);
+        vqRungBuilder& rb = *la().getRB();
+        if (!rb.showAsList(0)) rb.toggleListLadder(0);
+        CLadder_View* view = openLadder();
+        ASSERT_NE(view, nullptr);
+        view->model().goToRung(0, 0);
+        boxes.clear();
+        dialogs.queue([](CDialog& d) { d.OnCancel(); });
+        const size_t runs = dialogs.runs().size();
+        ASSERT_TRUE(package.frame->runCommand(ID_LADDER_EDIT_RUNG));
+        if (count == 60) {
+            EXPECT_EQ(dialogs.runs().size(), runs + 1);
+            EXPECT_TRUE(boxes.asked().empty());
+        } else {
+            EXPECT_EQ(dialogs.runs().size(), runs);
+            ASSERT_EQ(boxes.asked().size(), 1u);
+            EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5183});
+        }
+        package.session->closeEditorWindows();
+        ui::test::processEvents();
+    }
+}
+
+TEST_F(LadderViewTest, InsertListWritesANewRungBeforeTheCursorsRung)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    view->model().goToRung(ls::kEdges, 0);
+    const int at = la().getRB()->hLine(ls::kEdges);
+    const auto before = lines();
+    std::string text = "?", log = "?";
+    dialogs.queue([&](CDialog& d) {
+        text = d.edit(IDC_LIST_RUNG_TEXT)->GetWindowText();
+        log = d.edit(IDC_LIST_RUNG_LOG)->GetWindowText();
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("LD %I0.6\r\nST %Q0.7\r\n");
+        d.OnOK();
+    });
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_INSERT_LIST));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(log, "");
+    std::vector<std::string> expected = before;
+    expected.insert(expected.begin() + (at - 1), {"LD%I0.6", "ST%Q0.7"});
+    EXPECT_EQ(lines(), expected);
+
+    // A rung editor at work: nothing opens and nothing is said.
+    la().getRB()->rungEditorOpen = 1;
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_INSERT_LIST));
+    la().getRB()->rungEditorOpen = 0;
+    EXPECT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
+TEST_F(LadderViewTest, RungCommandsHandTheRungOverUnlessAnEditorWorks)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    vqRungBuilder& rb = *la().getRB();
+    const int end = rb.numRungs();
+    struct Case {
+        UINT command;
+        int rung;
+        int editRung, insertMode;
+    } cases[] = {
+        {ID_LADDER_INSERT_RUNG, end, end, 1},  // the insertion rung is handed over for an insert
+        {ID_LADDER_EDIT_RUNG, end, -1, -1},    // and not for an edit
+        {ID_LADDER_EDIT_RUNG, ls::kLatch, ls::kLatch, 0},
+        {ID_LADDER_INSERT_RUNG, ls::kEdges, ls::kEdges, 1},
+    };
+    for (const Case& c : cases) {
+        rb.editRung = -1;
+        rb.insertMode = -1;
+        view->model().goToRung(c.rung, 0);
+        ASSERT_TRUE(package.frame->runCommand(c.command));
+        EXPECT_EQ(rb.editRung, c.editRung) << c.command << " " << c.rung;
+        EXPECT_EQ(rb.insertMode, c.insertMode) << c.command << " " << c.rung;
+    }
+    // A rung editor open: the words stay as they are.
+    rb.rungEditorOpen = 1;
+    rb.editRung = 3;
+    view->model().goToRung(ls::kEdges, 0);
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_INSERT_RUNG));
+    EXPECT_EQ(rb.editRung, 3);
+    rb.rungEditorOpen = 0;
+    EXPECT_TRUE(boxes.asked().empty());
+}
+
+namespace {
+
+// %M3 in four places over three rungs.
+const std::vector<std::string> kM3Program = {"LD %M3",   "ST %Q0.0", "LD %I0.0", "ANDN %M3", "ST %M3", "LD %I0.1",
+                                             "ST %Q0.1", "LD %I0.2", "OR %M3",   "ST %Q0.2", "END"};
+
+}  // namespace
+
+TEST_F(LadderViewTest, FindStepsThroughEveryOccurrenceInLineOrder)
+{
+    load(kM3Program);
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    std::vector<std::pair<int, int>> places;
+    dialogs.queue([&](CDialog& d) {
+        EXPECT_EQ(d.dialogTemplate()->id, IDD_FIND);
+        d.edit(IDC_FIND_TEXT)->SetWindowText("%m3");
+        d.OnOK();
+    });
+    dialogs.queue([&](CDialog& d) {
+        places.push_back(cursorPlace(view));
+        for (int k = 0; k < 4 && !dynamic_cast<CDialog&>(d).isEnded(); ++k) {
+            d.OnOK();
+            if (!d.isEnded()) places.push_back(cursorPlace(view));
+        }
+    });
+    ASSERT_TRUE(package.frame->runCommand(ID_EDIT_FIND_VIEW));
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    EXPECT_EQ(dialogs.runs()[1].templateId, IDD_FIND_NEXT);
+    const std::vector<std::pair<int, int>> expected = {{0, 1}, {1, 4}, {1, 5}, {3, 9}};
+    EXPECT_EQ(places, expected);
+    // Past the last one: the end is said and the dialog closes.
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2755});
+}
+
+TEST_F(LadderViewTest, ReplaceAllReportsTheCountAndTheOperatorIsRefused)
+{
+    load(kM3Program);
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_FIND_TEXT)->SetWindowText("%M3");
+        d.edit(IDC_REPLACE_TEXT)->SetWindowText("%M4");
+        d.SendMessage(WM_COMMAND, IDC_REPLACE_ALL_FIRST);
+    });
+    ASSERT_TRUE(package.frame->runCommand(ID_EDIT_REPLACE_VIEW));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2761});
+    EXPECT_NE(boxes.asked()[0].text.find("<4>"), std::string::npos);
+    const std::vector<std::string> replaced = {"LD%M4",   "ST%Q0.0", "LD%I0.0", "ANDN%M4", "ST%M4", "LD%I0.1",
+                                               "ST%Q0.1", "LD%I0.2", "OR%M4",   "ST%Q0.2", "END"};
+    EXPECT_EQ(lines(), replaced);
+    // The view shows the program as it is now.
+    paint(view);
+    EXPECT_EQ(std::string(view->editor().grid(0)->cell(0, 0)->label), "%M4");
+
+    // An application password the session does not hold: the operator level. Declining to go to
+    // the administrator level refuses Replace before any dialog.
+    plcimage::Image& image = plcimage::localImage();
+    std::memcpy(&image[plcimage::ident::kPassword], "ABC\0\0\0\0\0", 8);
+    plcimage::seal(image);
+    package.session->setPassword("");
+    boxes.clear();
+    boxes.queueAnswer(IDCANCEL);
+    ASSERT_TRUE(package.frame->runCommand(ID_EDIT_REPLACE_VIEW));
+    EXPECT_EQ(dialogs.runs().size(), 1u);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5210});
+    EXPECT_EQ(lines(), replaced);
+    std::memset(&image[plcimage::ident::kPassword], 0, 8);
+    plcimage::seal(image);
+
+    // While animating: a beep and the status bar, no dialog.
+    view->editor().setSetting(kAnimating, 1);
+    boxes.clear();
+    ASSERT_TRUE(package.frame->runCommand(ID_EDIT_REPLACE_VIEW));
+    view->editor().setSetting(kAnimating, 0);
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_EQ(pane0(), text(5412));
+    EXPECT_EQ(dialogs.runs().size(), 1u);
+}
+
+TEST_F(LadderViewTest, StepTableOfAProgramWithoutStepsIsNotOpened)
+{
+    ASSERT_NE(openLadder(), nullptr);
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_GRAFCET_TABLE));
+    EXPECT_TRUE(dialogs.runs().empty());
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5415});
+}
+
+TEST_F(LadderViewTest, AnimatedOperandsFollowThePaintedRungs)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    CLadderEditor& ed = view->editor();
+    CAnimationTable& table = ed.animationTable();
+    // The filler rungs after the subroutine store into %M10 to %M18.
+    const int filler = ls::kReturn + 1;
+    ed.setSetting(kAnimating, 1);
+    paint(view);
+    EXPECT_EQ(view->firstAnimatedRung(), 0);
+    EXPECT_NE(table.findItem("%I0.0"), nullptr);
+    EXPECT_EQ(table.findItem("%M12"), nullptr);
+    // A name no element gives: it stays until the table is filled again. Row by row, the table
+    // is filled again exactly when the first or last painted rung changes.
+    int kept = 0, renewed = 0;
+    for (int step = 0; step < 12; ++step) {
+        const int first = view->firstAnimatedRung(), last = view->lastAnimatedRung();
+        table.addReference("%MW99");
+        view->SendMessage(WM_VSCROLL, SB_LINEDOWN);
+        paint(view);
+        const bool same = view->firstAnimatedRung() == first && view->lastAnimatedRung() == last;
+        EXPECT_EQ(table.findItem("%MW99") != nullptr, same) << step;
+        (same ? kept : renewed) += 1;
+        table.removeReference("%MW99");
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(renewed, 0);
+
+    view->model().goToRung(filler + 2, 0);
+    paint(view);
+    EXPECT_GT(view->firstAnimatedRung(), 0);
+    EXPECT_NE(table.findItem("%M12"), nullptr);
+    ed.setSetting(kAnimating, 0);
 }
