@@ -21,6 +21,7 @@ namespace {
 
 constexpr long kExported = 2105;
 constexpr long kCannotOpen = 5099;
+constexpr long kWriteFailed = 2104;
 
 // Every line feed written through it reaches the file as CR LF, also from the program's own
 // body writers, which end their lines with a line feed.
@@ -239,6 +240,8 @@ vqStatus CSourceExport::exportSource(const char* fileName, vqPLCObjectList* obje
     }
     out << "[EOF]\n";
     out.flush();
-    file.close();
+    // A write that failed (a full disk) is not an exported file.
+    const bool written = !out.fail() && file.close() != nullptr;
+    if (!written) return vqStatus(kWriteFailed, fileName);
     return vqStatus(kExported, fileName);
 }

@@ -12,7 +12,8 @@ class vqPLCObjectList;
 
 class CSourceExport {
 public:
-    // 2105 with the file name once written, 5099 when the file cannot be opened. The
+    // 2105 with the file name once written, 5099 when the file cannot be opened, 2104 with the
+    // file name when writing it failed. The
     // configuration is read inside a transaction that is cancelled, so nothing changes.
     vqStatus exportSource(const char* fileName, vqPLCObjectList* objects, vqLineArray* program, bool ladder);
 

@@ -136,10 +136,12 @@ TEST_F(SourceExportTest, ExportingChangesNothingAndKeepsATransactionAlreadyOpen)
     EXPECT_EQ(read("%TM1.SP"), 77u);
 }
 
-TEST_F(SourceExportTest, AFileThatCannotBeOpenedIs5099)
+TEST_F(SourceExportTest, AFileThatCannotBeOpenedOrWrittenIsNoExport)
 {
     const std::string path = folder.path("missing/dir/source.txt");
     EXPECT_EQ(source.exportSource(path.c_str(), app->GetObjList(), app->GetLA(), false).code(), 5099);
+    // Opens, but takes no byte.
+    EXPECT_EQ(source.exportSource("/dev/full", app->GetObjList(), app->GetLA(), false).code(), 2104);
 }
 
 TEST(SourceExportParts, NameAndDateOfTheApplication)
