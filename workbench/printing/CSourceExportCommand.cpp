@@ -29,6 +29,7 @@ constexpr long kNotReversible = 1531;
 constexpr long kExported = 2105;
 constexpr long kExporting = 7028;
 constexpr long kCannotOpen = 5099;
+constexpr long kWriteFailed = 2104;
 
 bool reversible(vqLineArray& la)
 {
@@ -142,6 +143,8 @@ void exportSource(CMainFrame& frame)
             if (::rename(temp.c_str(), path.c_str()) == 0) r.log(kExported, path.c_str());
             else r.log(kCannotOpen);
         }
+        // The user knows the file by the name chosen, not by the one written aside.
+        if (r.code() == kWriteFailed) r = vqStatus(kWriteFailed, path.c_str());
         if (r.code() != kExported) ::unlink(temp.c_str());
     }
     if (r.code() == kExported) {

@@ -161,4 +161,23 @@ TEST_F(SourceExportCommand, LadderPreferredOffersTheLadderFirst)
     EXPECT_TRUE(boxes.asked().empty());
 }
 
+TEST_F(SourceExportCommand, AnExportThatCannotBeWrittenLeavesWhatTheNameHeld)
+{
+    program().validate(0);
+    ASSERT_TRUE(program().validated());
+    editWithList(1);
+    // The chosen name is a folder with a file in it: nothing of it may be removed.
+    const fs::path taken = folder / "taken.il";
+    fs::create_directories(taken);
+    std::ofstream(taken / "inside.txt") << "kept";
+    files.queueChoice(taken.string(), 1);
+    run();
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5099});
+    EXPECT_EQ(readFile(taken / "inside.txt"), "kept");
+    EXPECT_EQ(session->statusBar->GetPaneText(0), "");
+    for (const auto& e : fs::directory_iterator(folder))
+        EXPECT_NE(e.path().filename().string().rfind(".source.", 0), 0u) << e.path();
+}
+
 }  // namespace
