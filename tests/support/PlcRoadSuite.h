@@ -1,6 +1,7 @@
 // A suite of tests that reach the simulated controller through a PLC object: one daemon and
 // link for the suite (dfrrlkd on a pty, the link opened by a vqPlc to station 5), a fresh
-// simulated controller for each test, and the target left at the local image.
+// simulated controller for each test, and the target left at the local image. Base is the
+// fixture the tests build on otherwise; its SetUp runs once the road is there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 
 namespace mztest {
 
-class PlcRoadSuite : public ::testing::Test {
+template <class Base> class PlcRoadSuiteOver : public Base {
 protected:
     static void SetUpTestSuite()
     {
@@ -44,12 +45,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(failure_.empty()) << failure_;
+        Base::SetUp();
         road_->renewController(sim_);
         plc_->SetLocalApp();
     }
     void TearDown() override
     {
         plc_->SetLocalApp();
+        Base::TearDown();
         sim_.reset();
     }
 
@@ -58,5 +61,7 @@ protected:
     inline static vqPlc* plc_ = nullptr;
     std::unique_ptr<SimController> sim_;
 };
+
+using PlcRoadSuite = PlcRoadSuiteOver<::testing::Test>;
 
 }  // namespace mztest

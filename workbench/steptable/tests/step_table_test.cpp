@@ -16,8 +16,8 @@
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "plc/vqPlcExchange.h"
+#include "tests/support/PlcRoadSuite.h"
 #include "tests/support/SimController.h"
-#include "tests/support/SlaveRoad.h"
 #include "workbench/steptable/CGrafcetStepTableDlg.h"
 
 namespace {
@@ -169,49 +169,19 @@ TEST(StepTableIds, IndexAndIdConvertBothWays)
 }
 
 // The link to the simulated controller for the suite, the program connected to it.
-class StepTableOnline : public ApplicationFixture {
+class StepTableOnline : public mztest::PlcRoadSuiteOver<ApplicationFixture> {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new mztest::ControllerRoad;
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        plcx::SetLinkTimes({2000, 1500});
-        opener_ = new vqPlc;
-        opener_->WriteAdrFrlk("0.5.0");
-        if (vqStatus s = opener_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
-    }
-    static void TearDownTestSuite()
-    {
-        if (opener_) opener_->CloseCommunication();
-        delete opener_;
-        opener_ = nullptr;
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        ApplicationFixture::SetUp();
-        road_->renewController(sim_);
+        ASSERT_NO_FATAL_FAILURE(PlcRoadSuiteOver::SetUp());
         app->GetLA()->connect();
     }
     void TearDown() override
     {
         app->GetLA()->disconnect();
-        ApplicationFixture::TearDown();
-        sim_.reset();
+        PlcRoadSuiteOver::TearDown();
     }
 
-    inline static mztest::ControllerRoad* road_ = nullptr;
-    inline static vqPlc* opener_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<mztest::SimController> sim_;
     ui::test::ModalDialogHook dialogs;
 };
 

@@ -25,6 +25,7 @@
 #include "workbench/config/CSessionConfigAccess.h"
 #include "workbench/config/CTimerDlg.h"
 #include "workbench/shell/tests/PackageFixture.h"
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
 #include "workbench/shell/ShellIds.h"
 
 // Qt after the program model: its "slots" keyword would stand for a member name there.
@@ -37,33 +38,15 @@ namespace {
 
 const std::vector<std::string> kProgram = {"LD%I0.1", "ST%Q0.1", "END"};
 
-class ConfigOnline : public ::testing::Test, public PackageUnderTest {
+class ConfigOnline : public PackageOnlineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
+    ConfigOnline() : PackageOnlineSuite("config_online_") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
         config::registerModule();
-        road_->renewController(sim_);
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
-        ASSERT_TRUE(start("config_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
-        newBuiltApplication();
+        ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
+        newBuiltApplication(kProgram);
         access = std::make_unique<CSessionConfigAccess>(*session);
     }
     void TearDown() override
@@ -73,30 +56,12 @@ protected:
         if (session && session->currentApplication()) objects().cancelConfigTransaction();
         if (session && session->connectedIndex != -1) session->disconnect();
         access.reset();
-        stop();
-        sim_.reset();
-    }
-    void newBuiltApplication()
-    {
-        ASSERT_TRUE(session->newApplication());
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        la.clearApplication();
-        for (size_t k = 0; k < kProgram.size(); ++k) {
-            vqString t(kProgram[k].c_str());
-            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
-            else la.insert(t, la.NumLines() + 1);
-        }
-        la.validate(0);
-        ASSERT_TRUE(la.validated());
-        ASSERT_TRUE(session->currentApplication()->createBinary());
+        PackageOnlineSuite::TearDown();
     }
     void connect()
     {
-        boxes.queueAnswer(IDOK);  // overwrite the controller's application
-        EXPECT_EQ(session->connect(), 0);
-        ASSERT_EQ(session->connectedIndex, 0) << ::testing::PrintToString(shownIds());
+        ASSERT_NO_FATAL_FAILURE(connectOverwriting());
         ASSERT_TRUE(session->plc().IsPlcApp());
-        boxes.clear();
     }
     vqPLCObjectList& objects() const { return *session->currentApplication()->GetObjList(); }
     // What the controller holds: its configuration read again over the link.
@@ -108,12 +73,6 @@ protected:
         const unsigned v = ref.getValueAsUInt();
         EXPECT_TRUE(objects().cancelConfigTransaction());
         return v;
-    }
-    std::vector<long> shownIds() const
-    {
-        std::vector<long> ids;
-        for (const ui::MessageBoxRequest& r : boxes.asked()) ids.insert(ids.end(), r.ids.begin(), r.ids.end());
-        return ids;
     }
     CConfigDialogRequest request(CConfigViewModel::Kind kind, int instance)
     {
@@ -130,11 +89,7 @@ protected:
         d.edit(id)->userType(text);
     }
 
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
     std::unique_ptr<CSessionConfigAccess> access;
-    ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
 };
 
@@ -166,7 +121,7 @@ TEST_F(ConfigOnline, EachDialogsOkReachesTheController)
         EXPECT_NE(sim_->image(), before) << c.name;
         EXPECT_EQ(controllerValue(c.name) & 0xFFFFu, c.expected) << c.name;
     }
-    EXPECT_TRUE(shownIds().empty()) << ::testing::PrintToString(shownIds());
+    EXPECT_TRUE(askedIds().empty()) << ::testing::PrintToString(askedIds());
 }
 
 TEST_F(ConfigOnline, RunningControllerRefusesOkUntilItStops)
@@ -178,7 +133,7 @@ TEST_F(ConfigOnline, RunningControllerRefusesOkUntilItStops)
         retype(d, IDC_COUNTER_PRESET, "55");
         d.button(IDOK)->click();
         EXPECT_FALSE(d.isEnded());
-        EXPECT_EQ(shownIds(), std::vector<long>{3010});
+        EXPECT_EQ(askedIds(), std::vector<long>{3010});
         EXPECT_EQ(sim_->image(), before);
         // The change is still pending: a second OK after the stop commits it.
         sim_->setRunning(false);
@@ -210,7 +165,7 @@ TEST_F(ConfigOnline, ValidateCommitsTheWindowsChangeIntoTheController)
     connect();
     sim_->setRunning(true);
     v->validate();
-    EXPECT_EQ(shownIds(), std::vector<long>{3010});
+    EXPECT_EQ(askedIds(), std::vector<long>{3010});
     ASSERT_NE(frame->configFrame, nullptr);
 
     boxes.clear();
@@ -218,7 +173,7 @@ TEST_F(ConfigOnline, ValidateCommitsTheWindowsChangeIntoTheController)
     boxes.queueAnswer(IDOK);  // 2414
     v->validate();
     ui::test::processEvents();
-    EXPECT_EQ(shownIds(), std::vector<long>{2414});
+    EXPECT_EQ(askedIds(), std::vector<long>{2414});
     EXPECT_EQ(frame->configFrame, nullptr);
     EXPECT_EQ(controllerValue("%TM5.SP"), 4321u);
 }

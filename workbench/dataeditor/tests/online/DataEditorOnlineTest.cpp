@@ -4,6 +4,7 @@
 // removed while animating, and the access-level gate before anything is written.
 
 #include "workbench/dataeditor/tests/DataEditorPackage.h"
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -33,37 +34,26 @@ const std::vector<std::string> kProgram = {"LD%I0.1", "ST%Q0.1", "END"};
 // %MW objects: segment 104, type 7, the word's number; field 0.
 uint16_t word(const SimController& c, uint16_t n) { return c.object(104, 7, n, 0); }
 
-class DataEditorOnline : public ::testing::Test, public PackageUnderTest {
+class DataEditorOnline : public PackageOnlineSuite {
 protected:
+    DataEditorOnline() : PackageOnlineSuite("dataeditor_online_") {}
+
     static void SetUpTestSuite()
     {
         dataeditor::registerModule();
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
+        PackageOnlineSuite::SetUpTestSuite();
     }
-    static void TearDownTestSuite()
+    void prepareController(SimController& sim) override
     {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
         // Twelve channels on module 0: inputs 0 to 3, outputs 0 to 7.
         std::array<uint8_t, 16> table{};
         table[4] = 12;
         table[5] = 0x10;
-        sim_->setForcingTable(0, table);
-        ASSERT_TRUE(start("dataeditor_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
+        sim.setForcingTable(0, table);
+    }
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
         frame->widget()->resize(900, 600);
     }
     void TearDown() override
@@ -72,28 +62,13 @@ protected:
             if (CData_View* v = view()) v->page().modified = false;
             frame->dataFrame->SendMessage(WM_CLOSE);
         }
-        if (session && session->connectedIndex != -1) session->disconnect();
-        stop();
-        sim_.reset();
+        PackageOnlineSuite::TearDown();
     }
 
     void connectAndOpen()
     {
-        ASSERT_TRUE(session->newApplication());
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        la.clearApplication();
-        for (size_t k = 0; k < kProgram.size(); ++k) {
-            vqString t(kProgram[k].c_str());
-            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
-            else la.insert(t, la.NumLines() + 1);
-        }
-        la.validate(0);
-        ASSERT_TRUE(la.validated());
-        ASSERT_TRUE(session->currentApplication()->createBinary());
-        boxes.queueAnswer(IDOK);  // overwrite the empty controller
-        EXPECT_EQ(session->connect(), 0);
-        ASSERT_EQ(session->connectedIndex, 0);
-        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(newBuiltApplication(kProgram));
+        ASSERT_NO_FATAL_FAILURE(connectOverwriting());
         ASSERT_NE(openDataEditor(frame), nullptr);
     }
     CData_View* view() const
@@ -118,18 +93,6 @@ protected:
         }
         return done();
     }
-    std::vector<long> askedIds() const
-    {
-        std::vector<long> out;
-        for (const auto& r : boxes.asked())
-            for (long id : r.ids) out.push_back(id);
-        return out;
-    }
-
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
-    ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
 };
 

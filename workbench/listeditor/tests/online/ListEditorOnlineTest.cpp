@@ -3,7 +3,7 @@
 // live values of the shown lines.
 
 // The fixture first: it brings the program model in before any Qt header.
-#include "workbench/shell/tests/PackageFixture.h"
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -43,47 +43,16 @@ std::string messageText(long n)
 
 const std::vector<std::string> kProgram = {"LD %M7", "AND %M8", "ST %M9", "LD %M10", "ST %M11", "END"};
 
-class ListEditorOnline : public ::testing::Test, public PackageUnderTest {
+class ListEditorOnline : public PackageOnlineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
+    ListEditorOnline() : PackageOnlineSuite("listeditor_online_") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
         listeditor::registerModule();
-        road_->renewController(sim_);
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
-        ASSERT_TRUE(start("listeditor_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
-        ASSERT_TRUE(session->newApplication());
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        la.clearApplication();
-        for (size_t k = 0; k < kProgram.size(); ++k) {
-            vqString t(kProgram[k].c_str());
-            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
-            else la.insert(t, la.NumLines() + 1);
-        }
-        la.validate(0);
-        ASSERT_TRUE(la.validated());
-        ASSERT_TRUE(session->currentApplication()->createBinary());
-        boxes.queueAnswer(IDOK);  // overwrite the empty controller
-        ASSERT_EQ(session->connect(), 0);
-        ASSERT_EQ(session->connectedIndex, 0);
-        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
+        ASSERT_NO_FATAL_FAILURE(newBuiltApplication(kProgram));
+        ASSERT_NO_FATAL_FAILURE(connectOverwriting());
         frame->runCommand(ID_LIST_EDITOR);
         ui::test::processEvents();
         auto* f = dynamic_cast<CList_Frm*>(frame->listFrame);
@@ -97,9 +66,7 @@ protected:
     {
         if (session) session->closeEditorWindows();
         ui::test::processEvents();
-        if (session && session->connectedIndex != -1) session->disconnect();
-        stop();
-        sim_.reset();
+        PackageOnlineSuite::TearDown();
     }
 
     vqLineArray& la() { return *session->currentApplication()->GetLA(); }
@@ -158,10 +125,6 @@ protected:
         return done();
     }
 
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
-    ui::test::MessageBoxHook boxes;
     CList_View* view = nullptr;
 };
 

@@ -31,6 +31,7 @@
 #include "workbench/plcdialogs/PlcDialogsModule.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/PackageFixture.h"
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
 
 // Qt after the program model: its "slots" keyword would stand for a member name there.
 #include <QColor>
@@ -55,33 +56,14 @@ std::array<uint8_t, 16> forcing(std::initializer_list<int> forced)
     return t;
 }
 
-class PlcDialogsOnline : public ::testing::Test, public PackageUnderTest {
+class PlcDialogsOnline : public PackageOnlineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
+    PlcDialogsOnline() : PackageOnlineSuite("plcdialogs_online_") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
         plcdialogs::registerModule();
-        road_->renewController(sim_);
-        // Range 11, version 0x10, "SIMPLC", product type 2, catalogue reference 17: 9 inputs, 7 outputs.
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
-        ASSERT_TRUE(start("plcdialogs_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
+        ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
         // The panel's words: scan times, station 5, potentiometers, the clock 31/12/2000 09:05:07.
         const std::pair<uint16_t, uint16_t> words[] = {{31, 15},     {30, 7},     {32, 3},      {70, 0x00A0},
                                                        {112, 42},    {113, 77},   {53, 0x2000}, {52, 0x1231},
@@ -94,17 +76,11 @@ protected:
         sim_->setObject(142, 0, 2, 0, 1 << 2);
         sim_->setForcingTable(0, forcing({9 + 2, 9 + 3}));
     }
+    // The package ends as a test left it, connected or not.
     void TearDown() override
     {
         stop();
         sim_.reset();
-    }
-    std::vector<long> askedIds() const
-    {
-        std::vector<long> out;
-        for (const auto& r : boxes.asked())
-            for (long id : r.ids) out.push_back(id);
-        return out;
     }
     // Ticks the panel's timer until done says so or two seconds pass.
     static bool tickUntil(CPlcOperationsDlg& d, const std::function<bool()>& done)
@@ -177,10 +153,6 @@ protected:
         EXPECT_TRUE(frame->runCommand(ID_PLC_OPERATIONS));
     }
 
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
-    ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
 };
 

@@ -37,6 +37,7 @@
 #include "workbench/shell/CConnectDlg.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/tests/PackageFixture.h"
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
@@ -62,63 +63,11 @@ std::string text(long n)
 
 const std::vector<std::string> kProgram = {"LD%I0.1", "AND%I0.2", "ST%Q0.1", "LD%I0.3", "ST%Q0.2", "END"};
 
-class SessionOnline : public ::testing::Test, public PackageUnderTest {
+class SessionOnline : public PackageOnlineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
-        // Range 11, system version 0x10, catalogue reference 17.
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
-        ASSERT_TRUE(start("session_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
-    }
-    void TearDown() override
-    {
-        if (session && session->connectedIndex != -1) session->disconnect();
-        stop();
-        sim_.reset();
-    }
+    SessionOnline() : PackageOnlineSuite("session_online_") {}
 
-    // A new application with the program, validated and built as the connect command leaves it.
-    void newBuiltApplication(const std::vector<std::string>& program)
-    {
-        ASSERT_TRUE(session->newApplication());
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        la.clearApplication();
-        for (size_t k = 0; k < program.size(); ++k) {
-            vqString t(program[k].c_str());
-            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
-            else la.insert(t, la.NumLines() + 1);
-        }
-        la.validate(0);
-        ASSERT_TRUE(la.validated());
-        ASSERT_TRUE(session->currentApplication()->createBinary());
-    }
     std::vector<std::string> lines() const { return programLines(false); }
-    std::vector<long> askedIds() const
-    {
-        std::vector<long> out;
-        for (const auto& r : boxes.asked())
-            for (long id : r.ids) out.push_back(id);
-        return out;
-    }
     std::string pane(int i) const { return frame->m_wndStatusBar.GetPaneText(i); }
     // Reads the controller through the session's PLC object, opening the link for it.
     bool controllerRuns()
@@ -153,16 +102,9 @@ protected:
     void connectFirstTime()
     {
         newBuiltApplication(kProgram);
-        boxes.queueAnswer(IDOK);  // overwrite
-        EXPECT_EQ(session->connect(), 0);
-        ASSERT_EQ(session->connectedIndex, 0) << ::testing::PrintToString(askedIds());
-        boxes.clear();
+        connectOverwriting();
     }
 
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
-    ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
 };
 

@@ -1,0 +1,103 @@
+// The started package against the simulated controller through the real road: one daemon for
+// the suite (dfrrlkd on a pty), and for each test a fresh simulated controller and the package
+// started in a folder of its own, its PLC object addressed to station 5.
+#pragma once
+
+// The fixture first: it brings the program model in before any Qt header.
+#include "workbench/shell/tests/PackageFixture.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/vqUserProfile.h"
+#include "plc/vqPlc.h"
+#include "plc/vqPlcExchange.h"
+#include "tests/support/SimController.h"
+#include "tests/support/SlaveRoad.h"
+
+namespace mztest {
+
+class PackageOnlineSuite : public ::testing::Test, public PackageUnderTest {
+protected:
+    // prefix names the package's folder.
+    explicit PackageOnlineSuite(std::string prefix) : prefix_(std::move(prefix)) {}
+
+    static void SetUpTestSuite()
+    {
+        road_ = new ControllerRoad;
+        failure_.clear();
+        std::string why;
+        if (!road_->start(&why)) failure_ = "daemon: " + why;
+        plcx::SetLinkTimes({2000, 1500});
+    }
+    static void TearDownTestSuite()
+    {
+        plcx::SetLinkTimes({});
+        plcx::WriteAddress("0.254.0");
+        delete road_;
+        road_ = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(failure_.empty()) << failure_;
+        road_->renewController(sim_);
+        // Range 11, version 0x10, "SIMPLC", product type 2, catalogue reference 17: 9 inputs, 7 outputs.
+        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
+        prepareController(*sim_);
+        ASSERT_TRUE(start(prefix_));
+        session->plc().WriteAdrFrlk("0.5.0");
+        session->profile().setInteger("AutoOpenEditor", 0);
+    }
+    void TearDown() override
+    {
+        if (session && session->connectedIndex != -1) session->disconnect();
+        stop();
+        sim_.reset();
+    }
+    // What the controller holds before the package starts, beyond its identification.
+    virtual void prepareController(SimController&) {}
+
+    // A new application with the program, validated and built as the connect command leaves it.
+    void newBuiltApplication(const std::vector<std::string>& program)
+    {
+        ASSERT_TRUE(session->newApplication());
+        vqLineArray& la = *session->currentApplication()->GetLA();
+        la.clearApplication();
+        for (size_t k = 0; k < program.size(); ++k) {
+            vqString t(program[k].c_str());
+            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
+            else la.insert(t, la.NumLines() + 1);
+        }
+        la.validate(0);
+        ASSERT_TRUE(la.validated());
+        ASSERT_TRUE(session->currentApplication()->createBinary());
+    }
+    // Connects the built application, answering OK to overwrite what the controller holds.
+    void connectOverwriting()
+    {
+        boxes.queueAnswer(IDOK);
+        EXPECT_EQ(session->connect(), 0);
+        ASSERT_EQ(session->connectedIndex, 0) << ::testing::PrintToString(askedIds());
+        boxes.clear();
+    }
+    // The message ids of every box asked so far, in order.
+    std::vector<long> askedIds() const
+    {
+        std::vector<long> out;
+        for (const auto& r : boxes.asked())
+            for (long id : r.ids) out.push_back(id);
+        return out;
+    }
+
+    inline static ControllerRoad* road_ = nullptr;
+    inline static std::string failure_;
+    std::unique_ptr<SimController> sim_;
+    ui::test::MessageBoxHook boxes;
+
+private:
+    std::string prefix_;
+};
+
+}  // namespace mztest
