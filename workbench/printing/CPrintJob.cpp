@@ -316,7 +316,8 @@ vqStatus printApplication(CMainFrame& frame)
     }
     s.clearMessage();
     printer.close();
-    return vqStatus();
+    // An output error was shown by the print manager; the job did not print.
+    return printer.outputError();
 }
 
 }  // namespace printing

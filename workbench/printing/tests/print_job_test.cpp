@@ -559,4 +559,17 @@ TEST_F(PrintJobTest, TheCoverAndCommentsTheProfileDialogsWroteArePrinted)
     EXPECT_TRUE(has(" second line"));
 }
 
+TEST_F(PrintJobTest, AnOutputThatFailsIsNoSuccess)
+{
+    printer().PrinterOrFile(1);
+    printer().FileName("/dev/full");
+    boxes.queueAnswer(IDOK);  // it exists: written over
+    const vqStatus st = printing::printApplication(*frame);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.code(), printer().outputError().code());
+    // The question, then the write error once.
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{1774});
+}
+
 }  // namespace
