@@ -1,0 +1,54 @@
+#include "workbench/shell/CHeaderPane.h"
+
+#include "platform/ui/CDC.h"
+#include "platform/ui/CToolBar.h"
+
+CHeaderPane* CHeaderPane::placeIn(CToolBar& bar, UINT id, CFont* font)
+{
+    TBBUTTON room;
+    room.iBitmap = kWidth;
+    room.style = TBBS_SEPARATOR;
+    bar.InsertButton(0, room);
+    CRect at;
+    bar.GetItemRect(0, &at);
+    auto* pane = new CHeaderPane;  // deletes itself with its window
+    if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, &bar, id)) {
+        delete pane;
+        return nullptr;
+    }
+    pane->setFont(font);
+    return pane;
+}
+
+QWidget* CHeaderPane::createWidget(QWidget* parent) { return CWnd::createWidget(parent); }
+
+void CHeaderPane::SetWindowText(const char* cp936)
+{
+    text_ = cp936 ? cp936 : "";
+    if (IsWindow()) Invalidate();
+}
+
+void CHeaderPane::OnPaint()
+{
+    CPaintDC dc(this);
+    CFont* old = font_ ? dc.SelectObject(font_) : nullptr;
+    CRect client;
+    GetClientRect(&client);
+    dc.FillSolidRect(client, RGB(239, 239, 239));
+    dc.SetBkMode(TRANSPARENT);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    dc.TextOut(origin_, (client.Height() - tm.tmHeight) / 2, text_);
+    if (old) dc.SelectObject(old);
+}
+
+void CHeaderPane::alignWith(CWnd* below)
+{
+    if (!below || !IsWindow() || !below->IsWindow()) return;
+    CPoint mine(0, 0), theirs(0, 0);
+    ClientToScreen(&mine);
+    below->ClientToScreen(&theirs);
+    if (theirs.x - mine.x == origin_) return;
+    origin_ = theirs.x - mine.x;
+    Invalidate();
+}

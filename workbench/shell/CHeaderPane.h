@@ -1,0 +1,35 @@
+// The column-header pane of the text windows (configuration, cross references, symbols): a text
+// pane that draws its text in the layer's fixed pitch, one cell a byte, so that its columns
+// stand over the view's however wide the font's Chinese glyphs are.
+#pragma once
+
+#include <string>
+
+#include "workbench/shell/CMz462Text.h"
+
+class CToolBar;
+
+class CHeaderPane : public CMz462Text {
+public:
+    // The pane in a separator as wide as itself, put in front of what the bar already holds;
+    // null when the window cannot be made.
+    static CHeaderPane* placeIn(CToolBar& bar, UINT id, CFont* font);
+
+    void SetWindowText(const char* cp936) override;
+    std::string GetWindowText() const override { return text_; }
+    using CWnd::SetWindowText;
+    void setFont(CFont* font) { font_ = font; }
+    // Lines the text up with a window below: the x in the pane of that window's left edge.
+    void alignWith(CWnd* below);
+
+    static constexpr int kWidth = 800;
+
+protected:
+    QWidget* createWidget(QWidget* parent) override;
+    void OnPaint() override;
+
+private:
+    std::string text_;
+    CFont* font_ = nullptr;
+    int origin_ = 0;
+};
