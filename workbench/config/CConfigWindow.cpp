@@ -5,23 +5,20 @@
 
 #include <algorithm>
 
-#include <QFont>
-#include <QImage>
 #include <QMainWindow>
-#include <QPainter>
 
 #include "common/vqUserProfile.h"
 #include "platform/ui/Resources.h"
 #include "workbench/config/CConfigDialogs.h"
 #include "workbench/config/CSessionConfigAccess.h"
+#include "workbench/shell/CHeaderPane.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CMz462Text.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/TextView.h"
 
 namespace {
-
-constexpr int kHeaderWidth = 800;
 
 const ToolBarResource paletteBar = {
     int(IDR_CONFIG),
@@ -59,67 +56,7 @@ const ToolBarResource headerBar = {int(IDR_CONFIG_HEADER), 16, 15, {ID_CONFIG_HE
 const char* const kPaletteLabels[] = {"TM",  "C",   "KW",  "R",   "DR",  "FC",  "PLS", "FLT", "MEM", "R/S",
                                       "SEC", "SCN", "NOM", "CON", "EXT", "HOR", "ED",  "OK",  "ANN", "?"};
 
-QImage labelWell(const char* const* labels, int n)
-{
-    QImage well(16 * n, 15, QImage::Format_ARGB32);
-    well.fill(Qt::transparent);
-    QPainter p(&well);
-    QFont font("Liberation Sans");
-    font.setPixelSize(7);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    for (int i = 0; i < n; ++i) p.drawText(QRect(16 * i, 0, 16, 15), Qt::AlignCenter, labels[i]);
-    return well;
-}
-
 CMainFrame* theMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
-
-// The header pane draws its title with the layer's text drawing, one cell a byte as the view
-// draws its rows, from the x of the view's left edge, so that the titles stand over their
-// columns however wide the font's Chinese glyphs are.
-class CConfigHeaderPane : public CMz462Text {
-public:
-    void SetWindowText(const char* cp936) override
-    {
-        text_ = cp936 ? cp936 : "";
-        if (IsWindow()) Invalidate();
-    }
-    std::string GetWindowText() const override { return text_; }
-    using CWnd::SetWindowText;
-    void setFont(CFont* font) { font_ = font; }
-    void alignWith(CWnd* below)
-    {
-        if (!below || !IsWindow() || !below->IsWindow()) return;
-        CPoint mine(0, 0), theirs(0, 0);
-        ClientToScreen(&mine);
-        below->ClientToScreen(&theirs);
-        if (theirs.x - mine.x == origin_) return;
-        origin_ = theirs.x - mine.x;
-        Invalidate();
-    }
-
-protected:
-    QWidget* createWidget(QWidget* parent) override { return CWnd::createWidget(parent); }
-    void OnPaint() override
-    {
-        CPaintDC dc(this);
-        CFont* old = font_ ? dc.SelectObject(font_) : nullptr;
-        CRect client;
-        GetClientRect(&client);
-        dc.FillSolidRect(client, RGB(239, 239, 239));
-        dc.SetBkMode(TRANSPARENT);
-        TEXTMETRIC tm;
-        dc.GetTextMetrics(&tm);
-        dc.TextOut(origin_, (client.Height() - tm.tmHeight) / 2, text_);
-        if (old) dc.SelectObject(old);
-    }
-
-private:
-    std::string text_;
-    CFont* font_ = nullptr;
-    int origin_ = 0;
-};
 
 }  // namespace
 
@@ -130,10 +67,11 @@ void registerWindowResources()
     ui::registerToolBar(&paletteBar);
     ui::registerToolBar(&headerBar);
     if (!ui::findBitmap(IDR_CONFIG))
-        ui::registerBitmap(IDR_CONFIG, labelWell(kPaletteLabels, int(sizeof kPaletteLabels / sizeof *kPaletteLabels)));
+        ui::registerBitmap(IDR_CONFIG,
+                           textview::labelImages(kPaletteLabels, int(sizeof kPaletteLabels / sizeof *kPaletteLabels)));
     if (!ui::findBitmap(IDR_CONFIG_HEADER)) {
         const char* const blank[] = {""};
-        ui::registerBitmap(IDR_CONFIG_HEADER, labelWell(blank, 1));
+        ui::registerBitmap(IDR_CONFIG_HEADER, textview::labelImages(blank, 1));
     }
     // The window's menu is the main frame's with its edit, validate and cancel in the tools menu.
     if (!ui::findMenu(int(IDR_CONFIG))) {
@@ -188,20 +126,8 @@ int CConfig_Frm::OnCreate()
     auto bar = std::make_unique<CToolBar>();
     if (!bar->Create(this) || !bar->LoadToolBar(IDR_CONFIG_HEADER)) return -1;
     headerBar_ = static_cast<CToolBar*>(AddChild(std::move(bar)));
-    // The header pane stands in a separator as wide as itself, in front of the bar's button.
-    TBBUTTON room;
-    room.iBitmap = kHeaderWidth;
-    room.style = TBBS_SEPARATOR;
-    headerBar_->InsertButton(0, room);
-    CRect at;
-    headerBar_->GetItemRect(0, &at);
-    auto* pane = new CConfigHeaderPane;  // deletes itself with its window
-    if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, headerBar_, IDC_CONFIG_HEADER_PANE)) {
-        delete pane;
-        return -1;
-    }
-    pane->setFont(&headerFont_);
-    header_ = pane;
+    header_ = CHeaderPane::placeIn(*headerBar_, IDC_CONFIG_HEADER_PANE, &headerFont_);
+    if (!header_) return -1;
     header_->SetWindowText(" ");
     return 0;
 }
@@ -272,12 +198,8 @@ int CConfig_View::OnCreate()
 
 CSize CConfig_View::cell() const
 {
-    CClientDC dc(const_cast<CConfig_View*>(this));
-    CFont* old = dc.SelectObject(const_cast<CFont*>(&font_));
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    return CSize(std::max(1, int(tm.tmAveCharWidth)), std::max(1, int(tm.tmHeight)));
+    const CSize c = textview::textCell(*const_cast<CConfig_View*>(this), const_cast<CFont&>(font_));
+    return CSize(std::max(1, int(c.cx)), std::max(1, int(c.cy)));
 }
 
 void CConfig_View::showHeader()
@@ -358,14 +280,7 @@ void CConfig_View::OnDraw(CDC* dc)
         if (int(i) == highlighted) {
             // The selected row inverted, across the whole width of the view.
             const CRect row(client.left + 1, y - 1, std::max(client.right, GetTotalSize().cx) + 1, y + tm.tmHeight);
-            const COLORREF background = dc->GetBkColor();
-            dc->FillSolidRect(row, RGB(0, 0, 0));
-            dc->SetBkColor(background);
-            const COLORREF text = dc->SetTextColor(RGB(255, 255, 255));
-            const int mode = dc->SetBkMode(TRANSPARENT);
-            dc->TextOut(0, y, lines[i]);
-            dc->SetBkMode(mode);
-            dc->SetTextColor(text);
+            textview::drawInverted(dc, row, y, lines[i]);
         } else {
             dc->TextOut(0, y, lines[i]);
         }
@@ -377,24 +292,12 @@ void CConfig_View::OnSize(UINT type, int cx, int cy)
 {
     CScrollView::OnSize(type, cx, cy);
     if (auto* f = dynamic_cast<CConfig_Frm*>(GetParentFrame()))
-        if (auto* pane = dynamic_cast<CConfigHeaderPane*>(f->headerPane())) pane->alignWith(this);
+        if (auto* pane = dynamic_cast<CHeaderPane*>(f->headerPane())) pane->alignWith(this);
     if (!model_) return;
     const CSize c = cell();
     size_t longest = 0;
     for (const std::string& l : model_->view().lines()) longest = std::max(longest, l.size());
-    const int rows = int(model_->view().lines().size());
-    CRect client;
-    GetClientRect(&client);
-    // Scroll bars that appear or go change the client area: settle on one that stays.
-    for (int round = 0; round < 4; ++round) {
-        int height = rows * c.cy;
-        if (height > client.Height()) height += client.Height() % c.cy;
-        SetScrollSizes(CSize(c.cx * int(longest), height), CSize(client.Width(), client.Height()), c);
-        CRect now;
-        GetClientRect(&now);
-        if (now.right == client.right && now.bottom == client.bottom) break;
-        client = now;
-    }
+    textview::fitScrollSizes(*this, int(model_->view().lines().size()), int(longest), c);
 }
 
 void CConfig_View::OnHScroll(UINT code, UINT pos, void* bar)
@@ -424,18 +327,6 @@ void CConfig_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
 {
     CConfigViewModel* v = model_ ? &model_->view() : nullptr;
     switch (nChar) {
-    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
-    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
-    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
-    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
-    case VK_HOME:
-        SendMessage(WM_VSCROLL, SB_TOP);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    case VK_END:
-        SendMessage(WM_VSCROLL, SB_BOTTOM);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
     case VK_UP:
         if (v) v->up();
         Invalidate();
@@ -449,7 +340,7 @@ void CConfig_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
     case VK_RETURN:
         if (v && v->canEdit()) edit();
         break;
-    default: break;
+    default: textview::scrollKey(*this, nChar); break;
     }
     CScrollView::OnKeyDown(nChar, repeat, flags);
 }

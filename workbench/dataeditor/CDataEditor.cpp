@@ -24,6 +24,7 @@
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/ShellModules.h"
+#include "workbench/shell/TextView.h"
 
 namespace {
 
@@ -176,6 +177,20 @@ protected:
         CToolBar::drawButton(dc, index, rect);
     }
 };
+
+// The row dialog over the view's application; what the user accepts goes into the page
+// through put, as a new row or over the current one.
+void runRowDialog(CDataEditDlg& dialog, vqApplication* application, CSessionManager* session, CDataPage& page,
+                  vqStatus (CDataPage::*put)(const char*, const char*, bool, uint32_t, int))
+{
+    dialog.application = application;
+    dialog.session = session;
+    if (dialog.DoModal() == IDOK && dialog.accepted == 1) {
+        vqStatus s = (page.*put)(dialog.name, dialog.symbol, dialog.hasRetainedValue, dialog.retainedValue,
+                                 dialog.displayFormat);
+        if (!s) s.show(1);
+    }
+}
 
 }  // namespace
 
@@ -358,12 +373,8 @@ bool CData_View::gate() const
 
 int CData_View::lineHeight() const
 {
-    CClientDC dc(const_cast<CData_View*>(this));
-    CFont* old = dc.SelectObject(const_cast<CFont*>(&font_));
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    return tm.tmHeight > 0 ? tm.tmHeight : 1;
+    const int h = textview::textCell(*const_cast<CData_View*>(this), const_cast<CFont&>(font_)).cy;
+    return h > 0 ? h : 1;
 }
 
 void CData_View::setTitle()
@@ -412,27 +423,10 @@ void CData_View::OnSize(UINT type, int cx, int cy)
 {
     CScrollView::OnSize(type, cx, cy);
     if (!page_) return;
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    const int h = tm.tmHeight > 0 ? tm.tmHeight : 1;
+    const CSize cell = textview::textCell(*this, font_);
     size_t longest = 0;
     for (int i = 0; i < page_->count(); ++i) longest = std::max(longest, page_->rowText(i).size());
-    CRect client;
-    GetClientRect(&client);
-    // Scroll bars that appear or go change the client area: settle on one that stays.
-    for (int round = 0; round < 4; ++round) {
-        int height = page_->count() * h;
-        if (height > client.Height()) height += client.Height() % h;
-        SetScrollSizes(CSize(int(longest) * tm.tmAveCharWidth, height), CSize(client.Width(), client.Height()),
-                       CSize(tm.tmAveCharWidth, h));
-        CRect now;
-        GetClientRect(&now);
-        if (now.right == client.right && now.bottom == client.bottom) break;
-        client = now;
-    }
+    textview::fitScrollSizes(*this, page_->count(), int(longest), CSize(cell.cx, cell.cy > 0 ? cell.cy : 1));
 }
 
 void CData_View::OnHScroll(UINT code, UINT pos, void* bar)
@@ -440,12 +434,8 @@ void CData_View::OnHScroll(UINT code, UINT pos, void* bar)
     CScrollView::OnHScroll(code, pos, bar);
     CData_Frm* f = frame();
     if (!f || !f->headerPane()) return;
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    const int column = tm.tmAveCharWidth > 0 ? GetScrollPosition().x / tm.tmAveCharWidth : 0;
+    const int charWidth = textview::textCell(*this, font_).cx;
+    const int column = charWidth > 0 ? GetScrollPosition().x / charWidth : 0;
     const std::string& header = f->headerText();
     f->headerPane()->SetWindowText(size_t(column) < header.size() ? header.substr(size_t(column)).c_str() : "");
 }
@@ -453,18 +443,6 @@ void CData_View::OnHScroll(UINT code, UINT pos, void* bar)
 void CData_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
 {
     switch (nChar) {
-    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
-    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
-    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
-    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
-    case VK_HOME:
-        SendMessage(WM_VSCROLL, SB_TOP);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    case VK_END:
-        SendMessage(WM_VSCROLL, SB_BOTTOM);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
     case VK_UP:
         if (page_->current > 0) {
             page_->clicked = --page_->current;
@@ -480,7 +458,8 @@ void CData_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
         SendMessage(WM_VSCROLL, SB_LINEDOWN);
         break;
     case VK_RETURN: edit(); break;
-    default: CScrollView::OnKeyDown(nChar, repeat, flags);
+    default:
+        if (!textview::scrollKey(*this, nChar)) CScrollView::OnKeyDown(nChar, repeat, flags);
     }
 }
 
@@ -507,13 +486,7 @@ void CData_View::insert()
         return;
     }
     CDataEditDlg dialog;
-    dialog.application = application_;
-    dialog.session = session_;
-    if (dialog.DoModal() == IDOK && dialog.accepted == 1) {
-        vqStatus s = page_->addObject(dialog.name, dialog.symbol, dialog.hasRetainedValue, dialog.retainedValue,
-                                      dialog.displayFormat);
-        if (!s) s.show(1);
-    }
+    runRowDialog(dialog, application_, session_, *page_, &CDataPage::addObject);
     changed();
 }
 
@@ -546,13 +519,7 @@ void CData_View::edit()
     dialog.hasRetainedValue = r.hasRetained;
     dialog.displayFormat = r.format;
     dialog.valueSize = r.valueSize;
-    dialog.application = application_;
-    dialog.session = session_;
-    if (dialog.DoModal() == IDOK && dialog.accepted == 1) {
-        vqStatus s = page_->editCurrent(dialog.name, dialog.symbol, dialog.hasRetainedValue, dialog.retainedValue,
-                                        dialog.displayFormat);
-        if (!s) s.show(1);
-    }
+    runRowDialog(dialog, application_, session_, *page_, &CDataPage::editCurrent);
     changed();
 }
 

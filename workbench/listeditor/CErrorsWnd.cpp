@@ -26,17 +26,6 @@ std::vector<std::string> splitLog(const char* log)
     return rows;
 }
 
-ScrollSizes scrollSizes(int rows, int longestRow, int charWidth, int rowHeight, int clientWidth, int clientHeight)
-{
-    ScrollSizes s;
-    int height = rows * rowHeight;
-    if (height > clientHeight && rowHeight > 0) height += clientHeight % rowHeight;
-    s.total = CSize(charWidth * longestRow, height);
-    s.page = CSize(clientWidth, clientHeight);
-    s.line = CSize(charWidth, rowHeight);
-    return s;
-}
-
 }  // namespace errorswnd
 
 namespace {
@@ -103,44 +92,17 @@ void CErrors_View::OnSetFocus(CWnd* oldWnd)
 void CErrors_View::OnSize(UINT type, int cx, int cy)
 {
     CScrollView::OnSize(type, cx, cy);
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
     size_t longest = 0;
     for (const std::string& l : lines_) longest = std::max(longest, l.size());
-    CRect client;
-    GetClientRect(&client);
-    // Scroll bars that appear or go change the client area: settle on one that stays.
-    for (int round = 0; round < 4; ++round) {
-        const errorswnd::ScrollSizes s = errorswnd::scrollSizes(int(lines_.size()), int(longest), tm.tmAveCharWidth,
-                                                                tm.tmHeight, client.Width(), client.Height());
-        SetScrollSizes(s.total, s.page, s.line);
-        CRect now;
-        GetClientRect(&now);
-        if (now.right == client.right && now.bottom == client.bottom) break;
-        client = now;
-    }
+    textview::fitScrollSizes(*this, int(lines_.size()), int(longest), textview::textCell(*this, font_));
 }
 
 void CErrors_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
 {
     switch (nChar) {
-    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
-    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
     case VK_UP: SendMessage(WM_VSCROLL, SB_LINEUP); break;
     case VK_DOWN: SendMessage(WM_VSCROLL, SB_LINEDOWN); break;
-    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
-    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
-    case VK_HOME:
-        SendMessage(WM_VSCROLL, SB_TOP);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    case VK_END:
-        SendMessage(WM_VSCROLL, SB_BOTTOM);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    default: CScrollView::OnKeyDown(nChar, repeat, flags);
+    default:
+        if (!textview::scrollKey(*this, nChar)) CScrollView::OnKeyDown(nChar, repeat, flags);
     }
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ui/CDC.h"
 #include "platform/ui/DocView.h"
+#include "workbench/shell/TextView.h"
 
 class CSessionManager;
 
@@ -19,12 +20,9 @@ constexpr int kMaxLineLength = 255;
 // last line feed is not shown and a row keeps at most kMaxLineLength characters.
 std::vector<std::string> splitLog(const char* log);
 
-struct ScrollSizes {
-    CSize total, page, line;
-};
-// Sizes for rows of longestRow characters in a client area of clientWidth x clientHeight; a
-// drawing taller than the client area ends its last page on a whole row.
-ScrollSizes scrollSizes(int rows, int longestRow, int charWidth, int rowHeight, int clientWidth, int clientHeight);
+// The window's rows scroll as the other text windows' do.
+using textview::ScrollSizes;
+using textview::scrollSizes;
 
 }  // namespace errorswnd
 

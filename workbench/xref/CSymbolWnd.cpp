@@ -8,24 +8,21 @@
 #include <cstdio>
 #include <cstring>
 
-#include <QImage>
-#include <QPainter>
-
 #include "common/vqTableList.h"
 #include "common/vqUserProfile.h"
 #include "platform/ui/Resources.h"
 #include "workbench/config/CConfigViewModel.h"
 #include "workbench/config/CConfigWindow.h"
+#include "workbench/shell/CHeaderPane.h"
 #include "workbench/shell/CMainFrame.h"
-#include "workbench/shell/CMz462Text.h"
-#include "workbench/xref/CHeaderPaneWnd.h"
 #include "workbench/shell/CSessionManager.h"
+#include "workbench/shell/TextView.h"
 #include "workbench/xref/CObjectBrowserDlg.h"
+#include "workbench/xref/CXrefWnd.h"
 #include "workbench/xref/XrefModule.h"
 
 namespace {
 
-constexpr int kHeaderWidth = 800;
 constexpr long kGateQuestion = 2358;
 constexpr long kDeleteQuestion = 2100;
 constexpr long kCreateQuestion = 2101;
@@ -49,18 +46,7 @@ void registerPalette()
     if (ui::findBitmap(xref::IDR_SYMBOLS)) return;
     ui::registerToolBar(&kPalette);
     const char* const labels[] = {"Ins", "Del", "Rch", "Rep", "Sym", "?"};
-    const int n = int(sizeof labels / sizeof *labels);
-    QImage well(16 * n, 15, QImage::Format_ARGB32);
-    well.fill(Qt::transparent);
-    QPainter p(&well);
-    QFont font("Liberation Sans");
-    font.setPixelSize(7);
-    font.setBold(true);
-    p.setFont(font);
-    p.setPen(Qt::black);
-    for (int i = 0; i < n; ++i) p.drawText(QRect(16 * i, 0, 16, 15), Qt::AlignCenter, labels[i]);
-    p.end();
-    ui::registerBitmap(xref::IDR_SYMBOLS, well);
+    ui::registerBitmap(xref::IDR_SYMBOLS, textview::labelImages(labels, int(sizeof labels / sizeof *labels)));
 }
 
 bool wordCharacter(unsigned char c)
@@ -167,21 +153,11 @@ int CSymb_Frm::OnCreate()
     auto bar = std::make_unique<CToolBar>();
     if (!bar->Create(this)) return -1;
     CToolBar* header = static_cast<CToolBar*>(AddChild(std::move(bar)));
-    TBBUTTON room;
-    room.iBitmap = kHeaderWidth;
-    room.style = TBBS_SEPARATOR;
     TBBUTTON button;
     button.idCommand = xref::ID_SYMBOL_HEADER_BUTTON;
-    if (!header->InsertButton(0, room) || !header->InsertButton(1, button)) return -1;
-    CRect at;
-    header->GetItemRect(0, &at);
-    auto* pane = new CHeaderPane;  // deletes itself with its window
-    if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, header, xref::IDC_HEADER_PANE)) {
-        delete pane;
-        return -1;
-    }
-    pane->setFont(&headerFont_);
-    pane_ = pane;
+    if (!header->InsertButton(0, button)) return -1;
+    pane_ = CHeaderPane::placeIn(*header, xref::IDC_HEADER_PANE, &headerFont_);
+    if (!pane_) return -1;
     setHeaderText(header_);
     return 0;
 }
@@ -238,22 +214,14 @@ void CSymb_View::buildRows()
 
 int CSymb_View::rowHeight()
 {
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    return tm.tmHeight > 0 ? tm.tmHeight : 1;
+    const int h = textview::textCell(*this, font_).cy;
+    return h > 0 ? h : 1;
 }
 
 int CSymb_View::charWidth()
 {
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    return tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 1;
+    const int w = textview::textCell(*this, font_).cx;
+    return w > 0 ? w : 1;
 }
 
 void CSymb_View::OnDraw(CDC* dc)
@@ -268,14 +236,8 @@ void CSymb_View::OnDraw(CDC* dc)
             CRect client;
             GetClientRect(&client);
             const CPoint at = GetScrollPosition();
-            const COLORREF oldBk = dc->GetBkColor();
-            dc->FillSolidRect(CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), RGB(0, 0, 0));
-            dc->SetBkColor(oldBk);
-            const COLORREF oldColor = dc->SetTextColor(RGB(255, 255, 255));
-            const int oldMode = dc->SetBkMode(TRANSPARENT);
-            dc->TextOut(0, y, entries_[i].row);
-            dc->SetBkMode(oldMode);
-            dc->SetTextColor(oldColor);
+            textview::drawInverted(dc, CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), y,
+                                   entries_[i].row);
         } else {
             dc->TextOut(0, y, entries_[i].row);
         }
@@ -464,21 +426,9 @@ void CSymb_View::OnSize(UINT type, int cx, int cy)
     CScrollView::OnSize(type, cx, cy);
     if (!IsWindow()) return;
     if (auto* f = dynamic_cast<CSymb_Frm*>(GetParentFrame()); f && f->headerPane()) f->headerPane()->alignWith(this);
-    const int h = rowHeight();
-    const int w = charWidth();
     size_t longest = 0;
     for (const symbols::Entry& e : entries_) longest = std::max(longest, e.row.size());
-    CRect client;
-    GetClientRect(&client);
-    for (int round = 0; round < 4; ++round) {
-        int height = int(entries_.size()) * h;
-        if (height > client.Height()) height += client.Height() % h;
-        SetScrollSizes(CSize(w * int(longest), height), CSize(client.Width(), client.Height()), CSize(w, h));
-        CRect now;
-        GetClientRect(&now);
-        if (now.right == client.right && now.bottom == client.bottom) break;
-        client = now;
-    }
+    textview::fitScrollSizes(*this, int(entries_.size()), int(longest), CSize(charWidth(), rowHeight()));
 }
 
 void CSymb_View::OnHScroll(UINT code, UINT pos, void* bar)
@@ -487,9 +437,7 @@ void CSymb_View::OnHScroll(UINT code, UINT pos, void* bar)
     auto* f = dynamic_cast<CSymb_Frm*>(GetParentFrame());
     if (!f) return;
     // Columns are cells, a byte each.
-    const size_t first = size_t(GetScrollPosition().x / charWidth());
-    const std::string header = kHeader;
-    f->setHeaderText(first < header.size() ? header.substr(first) : " ");
+    f->setHeaderText(xrefwnd::headerFrom(kHeader, GetScrollPosition().x / charWidth()));
 }
 
 void CSymb_View::OnLButtonDown(UINT flags, CPoint point)
@@ -513,10 +461,6 @@ void CSymb_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
 {
     const int count = int(entries_.size());
     switch (nChar) {
-    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
-    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
-    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
-    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
     case VK_UP:
         if (selected_ > 0) {
             clicked_ = --selected_;
@@ -533,16 +477,8 @@ void CSymb_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
         }
         SendMessage(WM_VSCROLL, SB_LINEDOWN);
         break;
-    case VK_HOME:
-        SendMessage(WM_VSCROLL, SB_TOP);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    case VK_END:
-        SendMessage(WM_VSCROLL, SB_BOTTOM);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
     case VK_RETURN: editEntry(); break;
-    default: break;
+    default: textview::scrollKey(*this, nChar); break;
     }
     CScrollView::OnKeyDown(nChar, repeat, flags);
 }

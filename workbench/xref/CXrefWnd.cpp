@@ -9,17 +9,16 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "workbench/shell/CHeaderPane.h"
 #include "workbench/shell/CMainFrame.h"
-#include "workbench/shell/CMz462Text.h"
-#include "workbench/xref/CHeaderPaneWnd.h"
 #include "workbench/shell/CSessionManager.h"
+#include "workbench/shell/TextView.h"
 #include "workbench/xref/CXrefOptionsDlg.h"
 #include "workbench/xref/CXrefTable.h"
 #include "workbench/xref/XrefModule.h"
 
 namespace {
 
-constexpr int kHeaderWidth = 800;
 constexpr long kHeaderByLine = 2512;
 constexpr long kHeaderByRung = 2513;
 constexpr long kGenerated = 2515;
@@ -42,17 +41,6 @@ std::string headerFor(CMainFrame* main)
 }  // namespace
 
 namespace xrefwnd {
-
-ScrollSizes scrollSizes(int rows, int longestRow, int charWidth, int rowHeight, int clientWidth, int clientHeight)
-{
-    ScrollSizes s;
-    int height = rows * rowHeight;
-    if (height > clientHeight && rowHeight > 0) height += clientHeight % rowHeight;
-    s.total = CSize(charWidth * longestRow, height);
-    s.page = CSize(clientWidth, clientHeight);
-    s.line = CSize(charWidth, rowHeight);
-    return s;
-}
 
 std::string headerFrom(const std::string& header, int firstColumn)
 {
@@ -106,22 +94,11 @@ int CCR_Frm::OnCreate()
     auto bar = std::make_unique<CToolBar>();
     if (!bar->Create(this)) return -1;
     bar_ = static_cast<CToolBar*>(AddChild(std::move(bar)));
-    // The pane stands in a separator as wide as itself, in front of the bar's one button.
-    TBBUTTON room;
-    room.iBitmap = kHeaderWidth;
-    room.style = TBBS_SEPARATOR;
     TBBUTTON button;
     button.idCommand = xref::ID_XREF_HEADER_BUTTON;
-    if (!bar_->InsertButton(0, room) || !bar_->InsertButton(1, button)) return -1;
-    CRect at;
-    bar_->GetItemRect(0, &at);
-    auto* pane = new CHeaderPane;  // deletes itself with its window
-    if (!pane->Create("STATIC", " ", WS_CHILD | WS_VISIBLE, at, bar_, xref::IDC_HEADER_PANE)) {
-        delete pane;
-        return -1;
-    }
-    pane->setFont(&headerFont_);
-    pane_ = pane;
+    if (!bar_->InsertButton(0, button)) return -1;
+    pane_ = CHeaderPane::placeIn(*bar_, xref::IDC_HEADER_PANE, &headerFont_);
+    if (!pane_) return -1;
     setHeaderText(headerFor(theMainFrame()));
     return 0;
 }
@@ -222,14 +199,8 @@ void CCR_View::OnDraw(CDC* dc)
             CRect client;
             GetClientRect(&client);
             const CPoint at = GetScrollPosition();
-            const COLORREF oldBk = dc->GetBkColor();
-            dc->FillSolidRect(CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), RGB(0, 0, 0));
-            dc->SetBkColor(oldBk);
-            const COLORREF oldColor = dc->SetTextColor(RGB(255, 255, 255));
-            const int oldMode = dc->SetBkMode(TRANSPARENT);
-            dc->TextOut(0, y, shown[i]);
-            dc->SetBkMode(oldMode);
-            dc->SetTextColor(oldColor);
+            textview::drawInverted(dc, CRect(at.x + client.left + 1, y - 1, at.x + client.right, y + tm.tmHeight), y,
+                                   shown[i]);
         } else {
             dc->TextOut(0, y, shown[i]);
         }
@@ -321,36 +292,16 @@ void CCR_View::resize()
 {
     if (!IsWindow()) return;
     if (CCR_Frm* f = frame(); f && f->headerPane()) f->headerPane()->alignWith(this);
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
     size_t longest = 0;
     for (const std::string& l : lines()) longest = std::max(longest, l.size());
-    CRect client;
-    GetClientRect(&client);
-    // Scroll bars that appear or go change the client area: settle on one that stays.
-    for (int round = 0; round < 4; ++round) {
-        const xrefwnd::ScrollSizes s = xrefwnd::scrollSizes(int(lines().size()), int(longest), tm.tmAveCharWidth,
-                                                            tm.tmHeight, client.Width(), client.Height());
-        SetScrollSizes(s.total, s.page, s.line);
-        CRect now;
-        GetClientRect(&now);
-        if (now.right == client.right && now.bottom == client.bottom) break;
-        client = now;
-    }
+    textview::fitScrollSizes(*this, int(lines().size()), int(longest), textview::textCell(*this, font_));
 }
 
 void CCR_View::OnHScroll(UINT code, UINT pos, void* bar)
 {
     CScrollView::OnHScroll(code, pos, bar);
-    CClientDC dc(this);
-    CFont* old = dc.SelectObject(&font_);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    const int first = tm.tmAveCharWidth > 0 ? GetScrollPosition().x / tm.tmAveCharWidth : 0;
+    const int charWidth = textview::textCell(*this, font_).cx;
+    const int first = charWidth > 0 ? GetScrollPosition().x / charWidth : 0;
     if (CCR_Frm* f = frame()) f->setHeaderText(xrefwnd::headerFrom(header_, first));
 }
 
@@ -358,10 +309,6 @@ void CCR_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
 {
     const int count = int(lines().size());
     switch (nChar) {
-    case VK_NEXT: SendMessage(WM_VSCROLL, SB_PAGEDOWN); break;
-    case VK_PRIOR: SendMessage(WM_VSCROLL, SB_PAGEUP); break;
-    case VK_LEFT: SendMessage(WM_HSCROLL, SB_LINEUP); break;
-    case VK_RIGHT: SendMessage(WM_HSCROLL, SB_LINEDOWN); break;
     case VK_UP:
         if (selected_ > 0) {
             --selected_;
@@ -378,15 +325,7 @@ void CCR_View::OnKeyDown(UINT nChar, UINT repeat, UINT flags)
         }
         SendMessage(WM_VSCROLL, SB_LINEDOWN);
         break;
-    case VK_HOME:
-        SendMessage(WM_VSCROLL, SB_TOP);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    case VK_END:
-        SendMessage(WM_VSCROLL, SB_BOTTOM);
-        SendMessage(WM_HSCROLL, SB_TOP);
-        break;
-    default: break;
+    default: textview::scrollKey(*this, nChar); break;
     }
     CScrollView::OnKeyDown(nChar, repeat, flags);
 }

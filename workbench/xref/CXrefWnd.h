@@ -17,12 +17,6 @@ class CXrefTable;
 
 namespace xrefwnd {
 
-struct ScrollSizes {
-    CSize total, page, line;
-};
-// Rows of longestRow characters in a client area: a drawing taller than the area ends its last
-// page on a whole row.
-ScrollSizes scrollSizes(int rows, int longestRow, int charWidth, int rowHeight, int clientWidth, int clientHeight);
 // The header text from the first visible column, or one blank when the column is past its end.
 std::string headerFrom(const std::string& header, int firstColumn);
 // The listing file's lines: 79 bytes each, of which the first 77 up to a line end are kept.

@@ -18,7 +18,7 @@
 #include "workbench/config/CConfigDialogs.h"
 #include "workbench/config/CConfigModule.h"
 #include "workbench/config/CConfigWindow.h"
-#include "workbench/xref/CHeaderPaneWnd.h"
+#include "workbench/shell/CHeaderPane.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/xref/CObjectBrowserDlg.h"
 #include "workbench/xref/CSymbolWnd.h"
