@@ -337,6 +337,7 @@ TEST_F(PrintJobTest, TheWholeApplicationToAFileEqualsItsGoldenFile)
     EXPECT_EQ(x.start, 0);
     EXPECT_EQ(x.end, 8999);
     EXPECT_EQ(frame->crossRefTable, nullptr);
+    EXPECT_EQ(printer().LadderDrawing(), 0) << "the ladder's mark is cleared after its part";
 }
 
 TEST_F(PrintJobTest, TheContentsGiveThePageEachPartStartsOn)
@@ -358,6 +359,9 @@ TEST_F(PrintJobTest, TheContentsGiveThePageEachPartStartsOn)
         const std::vector<Page> pages = pagesOf(printed);
         ASSERT_FALSE(pages.empty());
         EXPECT_EQ(pages.back().part, text(3770));
+        // The comments page comes with the cover page only.
+        EXPECT_EQ(std::count_if(pages.begin(), pages.end(), [](const Page& p) { return p.part == text(3763); }),
+                  c.cover ? 1 : 0);
         // The entries after the heading: title, dots to 70 characters, the page number.
         const std::vector<std::string> lines = linesOf(printed);
         const std::string heading = std::string(30, ' ') + text(3770);
