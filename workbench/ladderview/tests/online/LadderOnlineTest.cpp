@@ -272,22 +272,17 @@ TEST_F(LadderOnline, AnimationFillsContactsAndCoilsAndShowsForcedMarksAndBlockVa
     EXPECT_GE(view->lastAnimatedRung(), 2);
     EXPECT_GT(ed.animationTable().itemCount(), 0);
 
-    const vqLadderGrid& rung0 = *ed.grid(0);
-    const vqLadderGrid& rung1 = *ed.grid(1);
-    const vqGridNode& open = *rung0.cell(0, 0);
-    const vqGridNode& closed = *rung0.cell(1, 0);
-    const vqGridNode& coil = *rung0.cell(10, 0);
-    const vqGridNode& m7 = *rung1.cell(0, 0);
-    const vqGridNode& forcedCoil = *rung1.cell(10, 0);
+    // The window's grids are built again on a reload: the cells are looked up each time.
+    auto cell = [&](int slot, int column) -> const vqGridNode& { return *ed.grid(slot)->cell(column, 0); };
     ASSERT_TRUE(tickUntil(view, [&] { return ed.animationTable().valuesValid != 0; }));
     CRecordingDC dc;
     view->OnDraw(&dc);
-    EXPECT_EQ(fillOf(dc, open), kGreen);
-    EXPECT_EQ(fillOf(dc, closed), kGreen) << "a closed contact over 0 passes";
-    EXPECT_EQ(fillOf(dc, coil), kGreen);
-    EXPECT_EQ(fillOf(dc, m7), kWhite);
-    EXPECT_TRUE(forcedMark(dc, forcedCoil));
-    EXPECT_FALSE(forcedMark(dc, coil));
+    EXPECT_EQ(fillOf(dc, cell(0, 0)), kGreen);
+    EXPECT_EQ(fillOf(dc, cell(0, 1)), kGreen) << "a closed contact over 0 passes";
+    EXPECT_EQ(fillOf(dc, cell(0, 10)), kGreen);
+    EXPECT_EQ(fillOf(dc, cell(1, 0)), kWhite);
+    EXPECT_TRUE(forcedMark(dc, cell(1, 10)));
+    EXPECT_FALSE(forcedMark(dc, cell(0, 10)));
     EXPECT_TRUE(drewText(dc, "1234"));
 
     // The values follow the controller.
@@ -295,7 +290,19 @@ TEST_F(LadderOnline, AnimationFillsContactsAndCoilsAndShowsForcedMarksAndBlockVa
     ASSERT_TRUE(tickUntil(view, [&] {
         CRecordingDC now;
         view->OnDraw(&now);
-        return fillOf(now, m7) == kGreen;
+        return fillOf(now, cell(1, 0)) == kGreen;
+    }));
+
+    // A program change reloads the window and the values come back; a notice of communication
+    // closed elsewhere (argument 0) leaves the animation on.
+    frame->notifyEditors(1);
+    frame->notifyEditors(4, 0);
+    EXPECT_TRUE(ed.animating());
+    EXPECT_TRUE(view->HasTimer(1));
+    ASSERT_TRUE(tickUntil(view, [&] {
+        CRecordingDC now;
+        view->OnDraw(&now);
+        return fillOf(now, cell(1, 0)) == kGreen && drewText(now, "1234");
     }));
 
     // Off: no fill, mark or value any more, and the elements are no longer registered.
@@ -306,8 +313,8 @@ TEST_F(LadderOnline, AnimationFillsContactsAndCoilsAndShowsForcedMarksAndBlockVa
     EXPECT_EQ(view->GetDocument()->GetTitle(), std::string(vqStatus(5161).error(0)));
     CRecordingDC off;
     view->OnDraw(&off);
-    EXPECT_EQ(fillOf(off, open), -1);
-    EXPECT_FALSE(forcedMark(off, forcedCoil));
+    EXPECT_EQ(fillOf(off, cell(0, 0)), -1);
+    EXPECT_FALSE(forcedMark(off, cell(1, 10)));
     EXPECT_FALSE(drewText(off, "1234"));
     EXPECT_EQ(ed.animationTable().itemCount(), 0);
 
@@ -427,4 +434,34 @@ TEST_F(LadderOnline, Screenshots)
     view->UpdateWindow();
     ui::test::processEvents();
     EXPECT_TRUE(ui::test::saveScreenshot(frame, std::string(dir) + "/ladder-view-animation.png"));
+}
+
+TEST_F(LadderOnline, AListRungTheControllerRefusesKeepsTheDialogOpenForAnotherTry)
+{
+    connect();
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    const auto before = controllerLines();
+    bool stayed = false;
+    std::vector<std::string> meanwhile;
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("LD %I0.2\r\nAND %M1\r\nST %Q0.1\r\n");
+        SimController::Misbehaviour refuse;
+        refuse.reason = 8;
+        refuse.code = 0x90;
+        sim_->misbehave(refuse);
+        d.OnOK();
+        stayed = !d.isEnded();
+        meanwhile = pcLines();
+        d.OnOK();
+    });
+    EXPECT_TRUE(view->editListRung(1));
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    // Refused, the rung was as before in the program while the dialog stayed.
+    EXPECT_EQ(meanwhile, before);
+    std::vector<std::string> expected = before;
+    expected.insert(expected.begin() + 4, "AND%M1");
+    EXPECT_EQ(pcLines(), expected);
+    EXPECT_EQ(controllerLines(), expected);
 }

@@ -663,7 +663,10 @@ TEST_F(LadderViewTest, ListRungEditorCancelledAfterChecksGivesTheRungBack)
         }
         d.OnCancel();
     });
-    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_EDIT_RUNG));
+    // A double-click on the rung's text opens it as Edit rung does.
+    paint(view);
+    const CPoint p = centre(view, slotOf(view, ls::kSixLines), 0, 0);
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(p.x), unsigned(p.y)));
     ASSERT_EQ(dialogs.runs().size(), 1u);
     EXPECT_EQ(dialogs.runs()[0].result, IDCANCEL);
     EXPECT_EQ(lines(), before);
