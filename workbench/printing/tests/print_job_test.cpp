@@ -288,7 +288,7 @@ void writeProfile(const std::string& path)
     cover.saveText("@Author", "R. Ferrand\r\nM. Oyelaran\r\nL. Wu");
     cover.saveText("@Version", "A");
     cover.saveText("@CoverComments",
-                   vqCodePage::fromUtf8("First issue with the pump's la泵站\r\nAlarm fan added").c_str());
+                   vqCodePage::fromUtf8("First release, the pump's la泵站\r\nAlarm fan added").c_str());
     vqUserProfile comments("Comments", path.c_str(), "");
     comments.saveText("@Comments",
                       vqCodePage::fromUtf8("Level switch moved to %I0.5.\r\n注释：定时器 1 秒。\r\n").c_str());
