@@ -91,6 +91,8 @@ int CRung_Frm::OnCreate()
         commandBar_ = std::make_unique<CToolBar>();
         if (!commandBar_->Create(this, WS_CHILD | WS_VISIBLE, 0xE800) || !commandBar_->LoadToolBar(ID_RUNG_RESOURCE))
             return -1;
+        // The palette and its element name need the whole width.
+        BreakControlBarRow();
     }
     if (!palette_.Create(this, WS_CHILD | WS_VISIBLE, 0xE801) || !palette_.LoadToolBar(ID_RUNG_PALETTE)) return -1;
     CWnd* box = palette_.insertControl(
