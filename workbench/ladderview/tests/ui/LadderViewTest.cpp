@@ -724,11 +724,22 @@ TEST_F(LadderViewTest, InsertListWritesANewRungBeforeTheCursorsRung)
     expected.insert(expected.begin() + (at - 1), {"LD%I0.6", "ST%Q0.7"});
     EXPECT_EQ(lines(), expected);
 
+    // On the insertion rung the new rung goes after the last line.
+    view->model().goToRung(la().getRB()->numRungs(), 0);
+    dialogs.queue([&](CDialog& d) {
+        d.edit(IDC_LIST_RUNG_TEXT)->SetWindowText("LD %I0.5\r\nST %Q0.5");
+        d.OnOK();
+    });
+    ASSERT_TRUE(package.frame->runCommand(ID_LADDER_INSERT_LIST));
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    expected.insert(expected.end(), {"LD%I0.5", "ST%Q0.5"});
+    EXPECT_EQ(lines(), expected);
+
     // A rung editor at work: nothing opens and nothing is said.
     la().getRB()->rungEditorOpen = 1;
     ASSERT_TRUE(package.frame->runCommand(ID_LADDER_INSERT_LIST));
     la().getRB()->rungEditorOpen = 0;
-    EXPECT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs().size(), 2u);
     EXPECT_TRUE(boxes.asked().empty());
 }
 
