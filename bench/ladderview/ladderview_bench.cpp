@@ -5,29 +5,18 @@
 
 // The program model before Qt, whose "slots" macro it would meet.
 #include "model/ladder/vqRungBuilder.h"
-#include "model/program/vqApplication.h"
-#include "model/program/vqLineArray.h"
+#include "bench/common/BenchPackage.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include <QApplication>
 #include <QWidget>
 
-#include "common/vqFindFile.h"
-#include "common/vqUserProfile.h"
+#include "bench/common/BenchTimer.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/TestHooks.h"
 #include "workbench/ladderview/CLadderView.h"
-#include "workbench/shell/CMainApp.h"
-#include "workbench/shell/CMainFrame.h"
-#include "workbench/shell/CSessionManager.h"
 
 namespace {
 
@@ -46,41 +35,18 @@ std::vector<std::string> rung(int r)
     }
 }
 
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main()
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "bench_ladderview";
-    char* argv[] = {name, nullptr};
-    QApplication qt(argc, argv);
+    bench::PackageBench package("bench_ladderview");
     ladderview::registerModule();
-
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("bench_ladderview_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    for (const char* table : {"RESWORD.TBL", "PLCCODE.TBL"})
-        std::filesystem::copy_file(std::filesystem::path(vqFindFile::dataFolder()) / table, folder / table,
-                                   std::filesystem::copy_options::overwrite_existing);
-    ::setenv("MZ462WIN", folder.c_str(), 1);
-    vqFindFile::resetInstallFolder();
 
     int result = 0;
     {
-        CMainApp app;
-        if (!app.InitInstance()) return 1;
-        auto* frame = static_cast<CMainFrame*>(app.m_pMainWnd);
-        CSessionManager& session = *frame->session;
-        session.profile().setInteger("AutoOpenEditor", 0);
-        if (!session.newApplication()) return 1;
-        vqLineArray& la = *session.currentApplication()->GetLA();
-        la.clearApplication();
+        if (!package.start()) return 1;
+        CMainFrame* frame = package.frame;
+        vqLineArray& la = package.program();
         bool first = true;
         for (int r = 0; r < 200; ++r)
             for (const std::string& l : rung(r)) {
@@ -102,10 +68,10 @@ int main()
         CLadderEditor& editor = view->editor();
 
         // The window's 20 rungs, from rung 50.
-        const auto loadStart = std::chrono::steady_clock::now();
+        const auto loadStart = bench::Clock::now();
         editor.clearWindow();
         for (int r = 50; r < 70; ++r) editor.loadAt(r);
-        const double loadMs = since(loadStart);
+        const double loadMs = bench::since(loadStart);
         int height = 0;
         for (int i = 0; i <= editor.lastIndex(); ++i)
             height += (editor.layout(i)->usedRows + 1) * vqLadderGrid::gridNodeY;
@@ -118,27 +84,21 @@ int main()
         CLadderPainter& painter = view->painter();
         std::vector<double> paints;
         for (int k = 0; k < 200; ++k) {
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = bench::Clock::now();
             painter.paint(dc, editor, CRect(0, 0, 900, height), 0, 0);
-            paints.push_back(since(start));
+            paints.push_back(bench::since(start));
         }
         const int shown = painter.lastVisibleSlot - painter.firstVisibleSlot + 1;
-        std::vector<double> sorted = paints;
-        std::sort(sorted.begin(), sorted.end());
-        double sum = 0;
-        for (double p : paints) sum += p;
+        const bench::Figures f = bench::figures(paints);
         if (shown != 20 || !painter.problems().empty()) {
             std::printf("painted %d rungs, %zu cells not drawn\n", shown, painter.problems().size());
             result = 1;
         } else {
             std::printf("ladder view: %d rungs (%d x %d pixels) painted %zu times: mean %.2f ms, median %.2f ms, "
                         "worst %.2f ms (target under 16 ms); the 20 rungs' grids and layouts built in %.2f ms\n",
-                        shown, 900, height, paints.size(), sum / double(paints.size()), sorted[sorted.size() / 2],
-                        sorted.back(), loadMs);
+                        shown, 900, height, paints.size(), f.mean, f.median, f.worst, loadMs);
         }
-        session.closeEditorWindows();
-        ui::test::processEvents();
+        package.end();
     }
-    std::filesystem::remove_all(folder);
     return result;
 }

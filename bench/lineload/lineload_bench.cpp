@@ -2,11 +2,11 @@
 // an import or an upload does: every line compiled, inserted, the rung index, the user rungs
 // and the label tables kept up to date. Prints the time of each run and checks the result.
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchTimer.h"
 #include "common/vqTableList.h"
 #include "model/ladder/vqRungArray.h"
 #include "model/ladder/vqRungBuilder.h"
@@ -68,7 +68,7 @@ int main()
     for (int run = 0; run < 5; ++run) {
         vqLineArray la(nullptr, &plc, &tables, &clipboard, &objects);
         failed = 0;
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = bench::Clock::now();
         // The first line takes the place of the new program's blank line.
         vqString t0(program[0].c_str());
         if (!la.replaceLine(t0, 1, vqLineArray::alwaysFALSE)) ++failed;
@@ -78,7 +78,7 @@ int main()
             // A label defined again is reported and taken, as offline.
             if (!s && s.code() != 5008) ++failed;
         }
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double ms = bench::since(start);
         if (run == 0) first = ms;
         if (ms < best) best = ms;
         if (la.NumLines() != lines) {

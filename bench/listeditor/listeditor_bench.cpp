@@ -3,29 +3,18 @@
 // by the window as the screen would get it. Prints the time per page (mean, median, worst).
 
 // The program model before Qt, whose "slots" macro it would meet.
-#include "model/program/vqApplication.h"
-#include "model/program/vqLineArray.h"
+#include "bench/common/BenchPackage.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
-#include <QApplication>
 #include <QWidget>
 
-#include "common/vqFindFile.h"
-#include "common/vqUserProfile.h"
+#include "bench/common/BenchTimer.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/TestHooks.h"
 #include "workbench/listeditor/CListView.h"
-#include "workbench/shell/CMainApp.h"
-#include "workbench/shell/CMainFrame.h"
-#include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
 
 namespace {
@@ -54,33 +43,14 @@ std::string line(int k)
 
 int main()
 {
-    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char name[] = "bench_listeditor";
-    char* argv[] = {name, nullptr};
-    QApplication qt(argc, argv);
+    bench::PackageBench package("bench_listeditor");
     listeditor::registerModule();
-
-    // The package in a folder of its own, with the tables it reads.
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("bench_listeditor_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    for (const char* table : {"RESWORD.TBL", "PLCCODE.TBL"})
-        std::filesystem::copy_file(std::filesystem::path(vqFindFile::dataFolder()) / table, folder / table,
-                                   std::filesystem::copy_options::overwrite_existing);
-    ::setenv("MZ462WIN", folder.c_str(), 1);
-    vqFindFile::resetInstallFolder();
 
     int result = 0;
     {
-        CMainApp app;
-        if (!app.InitInstance()) return 1;
-        auto* frame = static_cast<CMainFrame*>(app.m_pMainWnd);
-        CSessionManager& session = *frame->session;
-        session.profile().setInteger("AutoOpenEditor", 0);
-        if (!session.newApplication()) return 1;
-        vqLineArray& la = *session.currentApplication()->GetLA();
-        la.clearApplication();
+        if (!package.start()) return 1;
+        CMainFrame* frame = package.frame;
+        vqLineArray& la = package.program();
         const int lines = vqLineArray::kMaxLines;
         for (int k = 0; k < lines; ++k) {
             vqString t(line(k).c_str());
@@ -108,11 +78,10 @@ int main()
         view->widget()->repaint();
         while (view->topLine() + view->rowsShown() - 1 < la.NumLines()) {
             const int top = view->topLine();
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = bench::Clock::now();
             view->SendMessage(WM_KEYDOWN, VK_NEXT);
             view->widget()->repaint();
-            pages.push_back(
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            pages.push_back(bench::since(start));
             if (view->topLine() == top) break;
         }
         // The rows' texts alone, from the program, into a context that records without drawing.
@@ -123,16 +92,13 @@ int main()
             const int top = view->topLine();
             view->SendMessage(WM_KEYDOWN, VK_NEXT);
             CRecordingDC dc;
-            const auto start = std::chrono::steady_clock::now();
+            const auto start = bench::Clock::now();
             view->OnDraw(&dc);
-            textsMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            textsMs += bench::since(start);
             ++textPages;
             if (view->topLine() == top) break;
         }
-        std::vector<double> sorted = pages;
-        std::sort(sorted.begin(), sorted.end());
-        double sum = 0;
-        for (double p : pages) sum += p;
+        const bench::Figures f = bench::figures(pages);
         const bool reachedEnd = view->topLine() + view->rowsShown() - 1 == la.NumLines();
         if (pages.empty() || !reachedEnd) {
             std::printf("stopped at line %d of %d\n", view->topLine(), la.NumLines());
@@ -140,12 +106,10 @@ int main()
         } else {
             std::printf("%d lines, %d rows a page, %zu pages: %.3f ms a page (median %.3f, worst %.3f; target 8 ms); "
                         "the rows' texts from the program alone %.3f ms a page\n",
-                        lines, view->rowsShown(), pages.size(), sum / double(pages.size()), sorted[sorted.size() / 2],
-                        sorted.back(), textPages ? textsMs / textPages : 0.0);
+                        lines, view->rowsShown(), pages.size(), f.mean, f.median, f.worst,
+                        textPages ? textsMs / textPages : 0.0);
         }
-        session.closeEditorWindows();
-        ui::test::processEvents();
+        package.end();
     }
-    std::filesystem::remove_all(folder);
     return result;
 }

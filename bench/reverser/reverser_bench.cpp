@@ -2,11 +2,11 @@
 // into a ladder grid, and checks the whole program; prints the time of each and their sum.
 // Every generated rung can be drawn, so a rung that gives no grid fails the run.
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchTimer.h"
 #include "common/vqTableList.h"
 #include "model/ladder/vqLadderGrid.h"
 #include "model/ladder/vqRungArray.h"
@@ -66,11 +66,6 @@ std::vector<std::string> generateProgram(int lines)
     return program;
 }
 
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main()
@@ -103,7 +98,7 @@ int main()
         // Each run starts from unchecked rungs, as after loading a program.
         for (int r = 0; r <= la.getRA()->NumRungs(); ++r) la.getRA()->rungReversible(r, -1);
         drawn = refused = 0;
-        auto start = std::chrono::steady_clock::now();
+        auto start = bench::Clock::now();
         for (int u = 0; u < userRungs; ++u) {
             vqStatus s = rb->buildGrid(grid, u);
             if (s) {
@@ -113,10 +108,10 @@ int main()
                 ++refused;
             }
         }
-        const double convert = since(start);
-        start = std::chrono::steady_clock::now();
+        const double convert = bench::since(start);
+        start = bench::Clock::now();
         la.validate(0);
-        const double check = since(start);
+        const double check = bench::since(start);
         errors = la.loggedErrors();
         if (convert < bestConvert) bestConvert = convert;
         if (check < bestCheck) bestCheck = check;
