@@ -180,4 +180,42 @@ TEST_F(SourceExportCommand, AnExportThatCannotBeWrittenLeavesWhatTheNameHeld)
         EXPECT_NE(e.path().filename().string().rfind(".source.", 0), 0u) << e.path();
 }
 
+TEST_F(SourceExportCommand, AProgramNotAllLadderIsExportedOnlyAsAList)
+{
+    // A load with no action cannot be drawn.
+    vqLineArray& la = program();
+    la.clearApplication();
+    const char* lines[] = {"LD %I0.0", "ST %Q0.0", "LD %I0.1"};
+    for (size_t k = 0; k < std::size(lines); ++k) {
+        vqString t(lines[k]);
+        if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
+        else la.insert(t, la.NumLines() + 1);
+    }
+    la.validate(0);
+    ASSERT_TRUE(la.validated());
+
+    const struct {
+        int editWithList;
+        const char* chosen;  // null: no file dialog
+        bool written;
+    } cases[] = {{0, nullptr, false}, {1, "rung.ld", false}, {1, "rung.il", true}};
+    for (const auto& c : cases) {
+        editWithList(c.editWithList);
+        const size_t asked = files.asked().size(), boxed = boxes.asked().size();
+        if (c.chosen) files.queueChoice((folder / c.chosen).string(), 1);
+        run();
+        EXPECT_EQ(files.asked().size(), asked + (c.chosen ? 1 : 0)) << c.editWithList;
+        if (c.written) {
+            EXPECT_EQ(boxes.asked().size(), boxed);
+            EXPECT_TRUE(fs::exists(folder / c.chosen));
+            continue;
+        }
+        ASSERT_EQ(boxes.asked().size(), boxed + 1);
+        EXPECT_EQ(boxes.asked().back().ids, std::vector<long>{1531});
+        if (c.chosen) {
+            EXPECT_FALSE(fs::exists(folder / c.chosen));
+        }
+    }
+}
+
 }  // namespace
