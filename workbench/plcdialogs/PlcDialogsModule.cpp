@@ -169,8 +169,6 @@ void addCommands(CMainFrame& frame)
     rule(ID_IMPORT_SYMBOLS, O, [f] { importSymbols(*f); });
     rule(ID_EXPORT_SYMBOLS, O, [f] { exportSymbols(*f); });
     rule(ID_IMPORT_SYMBOLS_COMMENTS, O, [f] { importSymbolsAndComments(*f); });
-    // The source export is not written yet: its command stays unavailable.
-    frame.OnUpdateCommandUI(ID_EXPORT_SOURCE, [](CCmdUI* ui) { ui->Enable(FALSE); });
     frame.OnFrameCreated([f] { createToolBar(*f); });
 }
 

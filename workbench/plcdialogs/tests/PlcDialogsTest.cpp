@@ -560,6 +560,7 @@ TEST_F(PlcDialogs, CommandsFollowTheirRulesAndTheSourceExportStaysUnavailable)
     newApp({"END"});
     for (UINT id : {ID_IMPORT_ASCII, ID_EXPORT_SYMBOLS, ID_PREFERENCES, ID_CHANGE_PLC_VERSION})
         EXPECT_TRUE(frame->commandState(id).enabled) << id;
+    // The source export is the printing module's command: without it registered, it has none.
     EXPECT_FALSE(frame->commandState(ID_EXPORT_SOURCE).enabled);
     session->monitoring = 1;
     EXPECT_FALSE(frame->commandState(ID_PLC_TO_EEPROM).enabled);
