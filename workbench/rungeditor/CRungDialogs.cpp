@@ -6,6 +6,7 @@
 #include "model/ladder/vqLadderGrid.h"
 #include "model/program/vqLineArray.h"
 #include "platform/ui/Controls.h"
+#include "workbench/ladderview/CLadderPainter.h"
 #include "workbench/shell/CSessionManager.h"
 
 namespace {
@@ -127,9 +128,8 @@ void CRungHeaderDlg::onKind(int kind)
 void CRungHeaderDlg::OnOK()
 {
     for (int i = 0; i < 5; ++i) {
-        std::string t = GetDlgItemText(i == 0 ? IDC_HEAD_TITLE : IDC_HEAD_COMMENT1 + i - 1);
-        if (t.size() > size_t(kTextLimit)) t.resize(size_t(kTextLimit));
-        texts[i] = t;
+        // Never half a double-byte character at the cut.
+        texts[i] = CLadderPainter::cut(GetDlgItemText(i == 0 ? IDC_HEAD_TITLE : IDC_HEAD_COMMENT1 + i - 1), kTextLimit);
     }
     number = std::atoi(GetDlgItemText(IDC_HEAD_NUMBER).c_str());
     if (hasNumber(headKind)) {

@@ -567,6 +567,15 @@ void CRungEditor::goToRung(int direction)
     int target = number + direction;
     if (deleted) target = direction < 0 ? number - 1 : number;
     target = std::max(target, 0);
+    if (target >= rungBuilder->numRungs()) {
+        // Past the last rung (the last one was just deleted): a new rung, not the end marker,
+        // whose header text would otherwise be stored as the rung's title.
+        rungBuilder->insertMode = 1;
+        layout->rebuildEmpty();
+        grid->userRung = target;
+        hasFunctionBlock = false;
+        return;
+    }
     vqLadderGrid scratch;
     vqStatus s = rungBuilder->buildGrid(scratch, target);
     if (s) {

@@ -234,10 +234,12 @@ void CRung_View::OnDraw(CDC* dc)
     if (!dc || !doc() || !doc()->editor()) return;
     // The platform has moved the origin by the scroll position already.
     painter_.paint(*dc, editor(), 0, 0);
-    if (!painter_.problems().empty() && IsWindow()) {
-        // Told once the paint is over, never from inside it.
-        QMetaObject::invokeMethod(
-            guard(), [] { vqStatus(6666).show(2); }, Qt::QueuedConnection);
+    // Told once the paint is over, never from inside it, and once for the same cells.
+    if (painter_.problems() != reported_) {
+        reported_ = painter_.problems();
+        if (!reported_.empty() && IsWindow())
+            QMetaObject::invokeMethod(
+                guard(), [] { vqStatus(6666).show(2); }, Qt::QueuedConnection);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/CToolBar.h"
 #include "platform/ui/DocView.h"
@@ -127,4 +129,5 @@ private:
     int openBlockConfiguration(unsigned code, std::string& operand);
 
     CRungPainter painter_;
+    std::vector<std::pair<int, int>> reported_;
 };

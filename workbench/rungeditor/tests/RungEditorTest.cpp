@@ -453,4 +453,27 @@ TEST_F(RungEditorTest, OutOfGridPlacementIsAnInternalError)
     EXPECT_TRUE(editor->grid->empty());
 }
 
+TEST_F(RungEditorTest, DeletingTheLastRungGoesOnWithANewOne)
+{
+    loadRungs(2);
+    open(1, false);
+    editor->eraseRung();
+    host.answers = {true};
+    editor->goToRung(+1);
+    EXPECT_EQ(rb().numRungs(), 1);
+    EXPECT_EQ(rb().insertMode, 1);
+    EXPECT_EQ(editor->grid->userRung, 1);
+    EXPECT_TRUE(editor->grid->empty());
+    // Not the end-of-program band: nothing of it becomes the new rung's title.
+    EXPECT_EQ(editor->grid->headKind, 0);
+    EXPECT_EQ(std::string(editor->grid->comment[0]), "");
+    run({{2, 0, 0}, {12, 1, 0}});
+    editor->grid->cell(0, 0)->label = "%I0.6";
+    editor->grid->cell(10, 0)->label = "%Q0.6";
+    ASSERT_TRUE(editor->storeRung());
+    const std::vector<std::string> lines = texts(*app);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines[2].find("%I0.6"), std::string::npos);
+}
+
 }  // namespace

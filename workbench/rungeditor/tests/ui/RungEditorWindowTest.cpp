@@ -473,6 +473,106 @@ TEST_F(RungEditorWindowTest, HeaderDialogDuplicatesOfflineGoToTheStatusBar)
     }
 }
 
+TEST_F(RungEditorWindowTest, HeaderTextsAreCutWithoutSplittingACharacter)
+{
+    vqLadderGrid grid;
+    const std::string longTitle = std::string(121, 'A') + vqCodePage::fromUtf8("中文");
+    dialogs.queue([&longTitle](CDialog& d) {
+        d.SetDlgItemText(IDC_HEAD_TITLE, longTitle.c_str());
+        d.OnOK();
+    });
+    CRungHeaderDlg dlg(package.frame);
+    dlg.grid = &grid;
+    dlg.program = &la();
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(std::string(grid.comment[0]), std::string(121, 'A'));
+}
+
+TEST_F(RungEditorWindowTest, TheLadderViewEditsARungHeaderWithTheHeaderDialog)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    CLadderEditor& ed = view->editor();
+    ASSERT_NE(ed.layout(0), nullptr);
+    ASSERT_NE(ed.layout(0)->header, nullptr);
+    const CRect band = ed.layout(0)->header->rect;
+    dialogs.queue([](CDialog& d) {
+        EXPECT_EQ(d.dialogTemplate()->id, int(IDD_RUNG_HEADER));
+        d.SetDlgItemText(IDC_HEAD_TITLE, "ARRET");
+        d.OnOK();
+    });
+    view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at(CPoint(band.left + 10, band.top + 5)));
+    ui::test::processEvents();
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    const std::vector<std::string> program = lines();
+    ASSERT_FALSE(program.empty());
+    EXPECT_NE(program[0].find("ARRET"), std::string::npos) << program[0];
+}
+
+TEST_F(RungEditorWindowTest, ThePainterWritesTheCellsAndMarksTheSelection)
+{
+    load({"BLK %TM1", "LD %I0.1", "IN", "OUT_BLK", "LD Q", "ST %Q0.1", "END_BLK"});
+    CRung_View* view = openRung(0, false);
+    ASSERT_NE(view, nullptr);
+    CRungEditor& ed = view->editor();
+    int block = -1;
+    for (int x = 0; x < vqLadderGrid::kColumns && block < 0; ++x)
+        if (ed.grid->cell(x, 0)->code == 19) block = x;
+    ASSERT_GE(block, 0);
+    CRungPainter& painter = view->painter();
+    const COLORREF red = RGB(250, 0, 0);
+    auto redFrames = [&](const CRecordingDC& dc) {
+        int n = 0;
+        for (const auto& c : dc.callsOf("FrameRect"))
+            if (c.args[4] == int(red)) ++n;
+        return n;
+    };
+    // The header row selected: its band is outlined in red and no cell is.
+    ed.select(block, -1);
+    {
+        CRecordingDC dc;
+        painter.paint(dc, ed, 0, 0);
+        ASSERT_EQ(redFrames(dc), 1);
+        const auto frames = dc.callsOf("FrameRect");
+        const CRect band = ed.layout->header->rect;
+        bool onBand = false;
+        for (const auto& c : frames)
+            if (c.args[4] == int(red))
+                onBand = c.args[0] == band.left && c.args[1] == band.top && c.args[2] == band.right;
+        EXPECT_TRUE(onBand);
+    }
+    // The block is framed once, and every cell of it holds the block's rectangle.
+    ed.select(block + 1, 2);
+    CRecordingDC dc;
+    painter.paint(dc, ed, 0, 0);
+    EXPECT_EQ(redFrames(dc), 1);
+    const vqGridNode& anchor = *ed.grid->cell(block, 0);
+    int frames = 0;
+    for (const auto& c : dc.callsOf("FrameRect"))
+        if (c.args[0] == anchor.rect[0] + 3 && c.args[1] == anchor.rect[1] + 3) ++frames;
+    EXPECT_EQ(frames, 1);
+    for (int x = block; x < block + 2; ++x)
+        for (int y = 0; y < 4; ++y)
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(ed.grid->cell(x, y)->rect[k], anchor.rect[k]);
+    int column = -1, row = -1;
+    const CPoint inside((anchor.rect[0] + anchor.rect[2]) / 2, anchor.rect[3] - 5);
+    ASSERT_TRUE(view->hitTest(inside, column, row));
+    EXPECT_EQ(column, block);
+    EXPECT_EQ(row, 0);
+    // The grid marks go with ShowGrid, and they are on at the start.
+    auto gridLines = [&] {
+        CRecordingDC d;
+        painter.paint(d, ed, 0, 0);
+        int n = 0;
+        for (const auto& c : d.callsOf("SelectPen"))
+            if (c.args[0] == PS_DOT) ++n;
+        return n;
+    };
+    EXPECT_GT(gridLines(), 0);
+    EXPECT_TRUE(package.frame->runCommand(ID_RUNG_TOGGLE_GRID));
+    EXPECT_EQ(gridLines(), 0);
+}
+
 TEST_F(RungEditorWindowTest, Screenshots)
 {
     const char* dir = std::getenv("MZ_SCREENSHOT_DIR");
