@@ -12,6 +12,7 @@
 #include "workbench/listeditor/CListView.h"
 #include "workbench/plcdialogs/PlcDialogsModule.h"
 #include "workbench/printing/CPrintingModule.h"
+#include "workbench/rungeditor/CRungView.h"
 #include "workbench/xref/XrefModule.h"
 
 namespace {
@@ -41,6 +42,7 @@ void registerModules()
     listeditor::registerModule();
     ladderview::registerModule();
     ladderview::setBlockConfigurator(configureInstance);
+    rungeditor::registerModule();
     config::registerModule();
     config::registerSystemConfig();
     config::registerDrumSchedule();

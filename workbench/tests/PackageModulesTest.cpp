@@ -98,6 +98,13 @@ TEST_F(PackageModules, AStepCounterDoubleClickedInTheLadderViewTakesTheInstanceC
     const auto lines = programLines(false);
     EXPECT_NE(std::find(lines.begin(), lines.end(), "BLK%SC3"), lines.end());
     EXPECT_EQ(std::find(lines.begin(), lines.end(), "BLK%SC1"), lines.end());
+
+    // Insert rung opens the rung editor from the ladder view.
+    EXPECT_EQ(frame->rungFrame, nullptr);
+    frame->runCommand(ID_LADDER_INSERT_RUNG);
+    ui::test::processEvents();
+    EXPECT_NE(frame->rungFrame, nullptr);
+    EXPECT_TRUE(frame->rungEditorOpen);
 }
 
 }  // namespace
