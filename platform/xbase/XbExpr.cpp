@@ -230,48 +230,110 @@ private:
     std::string error_;
 };
 
+// Evaluation by kind: texts are appended to one buffer, so that a key of several parts is
+// built without a string for each part.
+double evalNumber(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec);
+bool evalLogical(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec);
+void evalText(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec, std::string& out);
+
+// The raw text of a field in the record, or null when the record is too short to hold it.
+const char* fieldText(const XbFieldDef& f, const std::string& rec)
+{
+    const size_t at = 1 + static_cast<size_t>(f.offset);
+    return at + static_cast<size_t>(f.len) <= rec.size() ? rec.data() + at : nullptr;
+}
+
+double evalNumber(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec)
+{
+    switch (n.op) {
+    case Node::Op::Field: {
+        if (n.kind != Kind::Number) return 0;
+        const XbFieldDef& f = fields[static_cast<size_t>(n.field)];
+        const char* raw = fieldText(f, rec);
+        return raw ? xbParseNumber(raw, f.len) : 0;
+    }
+    case Node::Op::Number: return n.number;
+    case Node::Op::Plus:
+    case Node::Op::Minus: {
+        if (n.kind != Kind::Number) return 0;
+        const double a = evalNumber(*n.args[0], fields, rec);
+        const double b = evalNumber(*n.args[1], fields, rec);
+        return n.op == Node::Op::Plus ? a + b : a - b;
+    }
+    default: return 0;
+    }
+}
+
+bool evalLogical(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec)
+{
+    switch (n.op) {
+    case Node::Op::Field: {
+        if (n.kind != Kind::Logical) return false;
+        const XbFieldDef& f = fields[static_cast<size_t>(n.field)];
+        const char* raw = fieldText(f, rec);
+        return f.len > 0 && std::strchr("TtYy", raw ? raw[0] : ' ') != nullptr;
+    }
+    case Node::Op::Not: return !evalLogical(*n.args[0], fields, rec);
+    case Node::Op::Deleted: return !rec.empty() && rec[0] == '*';
+    default: return false;
+    }
+}
+
+void evalText(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec, std::string& out)
+{
+    switch (n.op) {
+    case Node::Op::Field: {
+        if (n.kind != Kind::Text) return;
+        const XbFieldDef& f = fields[static_cast<size_t>(n.field)];
+        const char* raw = fieldText(f, rec);
+        if (raw) out.append(raw, static_cast<size_t>(f.len));
+        else out.append(static_cast<size_t>(f.len), ' ');
+        return;
+    }
+    case Node::Op::Text: out += n.text; return;
+    case Node::Op::Upper: {
+        const size_t from = out.size();
+        evalText(*n.args[0], fields, rec, out);
+        xbUpperInPlace(out, from);
+        return;
+    }
+    case Node::Op::Str: {
+        const double x = evalNumber(*n.args[0], fields, rec);
+        const int len = n.args.size() > 1 ? static_cast<int>(evalNumber(*n.args[1], fields, rec)) : 10;
+        const int dec = n.args.size() > 2 ? static_cast<int>(evalNumber(*n.args[2], fields, rec)) : 0;
+        xbAppendStrNumber(out, x, len, dec);
+        return;
+    }
+    case Node::Op::Plus:
+    case Node::Op::Minus: {
+        if (n.kind != Kind::Text) return;
+        const size_t from = out.size();
+        evalText(*n.args[0], fields, rec, out);
+        if (n.op == Node::Op::Plus) {
+            evalText(*n.args[1], fields, rec, out);
+            return;
+        }
+        // dBASE "-": the left text's trailing blanks move to the end of the result.
+        size_t keep = out.size();
+        while (keep > from && out[keep - 1] == ' ') --keep;
+        const size_t blanks = out.size() - keep;
+        out.resize(keep);
+        evalText(*n.args[1], fields, rec, out);
+        out.append(blanks, ' ');
+        return;
+    }
+    default: return;
+    }
+}
+
 XbValue evalNode(const Node& n, const std::vector<XbFieldDef>& fields, const std::string& rec)
 {
     XbValue v;
     v.kind = n.kind;
-    switch (n.op) {
-    case Node::Op::Field: {
-        const XbFieldDef& f = fields[n.field];
-        size_t at = 1 + static_cast<size_t>(f.offset);
-        std::string raw = at + f.len <= rec.size() ? rec.substr(at, f.len) : std::string(f.len, ' ');
-        if (n.kind == Kind::Number) v.number = xbParseNumber(raw.data(), static_cast<int>(raw.size()));
-        else if (n.kind == Kind::Logical) v.logical = !raw.empty() && std::strchr("TtYy", raw[0]) != nullptr;
-        else v.text = raw;
-        break;
-    }
-    case Node::Op::Number: v.number = n.number; break;
-    case Node::Op::Text: v.text = n.text; break;
-    case Node::Op::Upper: v.text = xbUpper(evalNode(*n.args[0], fields, rec).text); break;
-    case Node::Op::Str: {
-        double x = evalNode(*n.args[0], fields, rec).number;
-        int len = n.args.size() > 1 ? static_cast<int>(evalNode(*n.args[1], fields, rec).number) : 10;
-        int dec = n.args.size() > 2 ? static_cast<int>(evalNode(*n.args[2], fields, rec).number) : 0;
-        v.text = xbStrNumber(x, len, dec);
-        break;
-    }
-    case Node::Op::Plus:
-    case Node::Op::Minus: {
-        XbValue a = evalNode(*n.args[0], fields, rec);
-        XbValue b = evalNode(*n.args[1], fields, rec);
-        if (n.kind == Kind::Number) {
-            v.number = n.op == Node::Op::Plus ? a.number + b.number : a.number - b.number;
-        } else if (n.op == Node::Op::Plus) {
-            v.text = a.text + b.text;
-        } else {
-            // dBASE "-": the left text's trailing blanks move to the end of the result.
-            size_t keep = a.text.find_last_not_of(' ');
-            keep = keep == std::string::npos ? 0 : keep + 1;
-            v.text = a.text.substr(0, keep) + b.text + std::string(a.text.size() - keep, ' ');
-        }
-        break;
-    }
-    case Node::Op::Not: v.logical = !evalNode(*n.args[0], fields, rec).logical; break;
-    case Node::Op::Deleted: v.logical = !rec.empty() && rec[0] == '*'; break;
+    switch (n.kind) {
+    case Kind::Text: evalText(n, fields, rec, v.text); break;
+    case Kind::Number: v.number = evalNumber(n, fields, rec); break;
+    case Kind::Logical: v.logical = evalLogical(n, fields, rec); break;
     }
     return v;
 }
@@ -294,39 +356,83 @@ std::unique_ptr<XbExpr> XbExpr::compile(const std::string& text, const std::vect
 
 XbValue XbExpr::eval(const std::string& record) const { return evalNode(*root_, *fields_, record); }
 
+void XbExpr::evalText(const std::string& record, std::string& out) const
+{
+    out.clear();
+    ::evalText(*root_, *fields_, record, out);
+}
+
+bool XbExpr::evalLogical(const std::string& record) const { return ::evalLogical(*root_, *fields_, record); }
+
 XbValue::Kind XbExpr::kind() const { return root_->kind; }
 
 std::string xbUpper(const std::string& s)
 {
     std::string out = s;
-    for (size_t i = 0; i < out.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(out[i]);
-        if (c >= 0x81 && c <= 0xFE && i + 1 < out.size()) {
-            ++i;  // the trail byte of a double-byte character may look like a letter
-        } else if (c >= 'a' && c <= 'z') {
-            out[i] = static_cast<char>(c - 'a' + 'A');
-        }
-    }
+    xbUpperInPlace(out, 0);
     return out;
 }
 
+void xbUpperInPlace(std::string& s, size_t from)
+{
+    for (size_t i = from; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
+            ++i;  // the trail byte of a double-byte character may look like a letter
+        } else if (c >= 'a' && c <= 'z') {
+            s[i] = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+}
+
 std::string xbStrNumber(double value, int len, int dec)
+{
+    std::string out;
+    xbAppendStrNumber(out, value, len, dec);
+    return out;
+}
+
+void xbAppendStrNumber(std::string& out, double value, int len, int dec)
 {
     if (len < 1) len = 1;
     if (len > 255) len = 255;
     if (dec < 0) dec = 0;
     if (dec > 0 && dec > len - 2) dec = len > 2 ? len - 2 : 0;
-    char buf[400];
-    if (!std::isfinite(value)) return std::string(len, '*');
+    if (!std::isfinite(value)) {
+        out.append(static_cast<size_t>(len), '*');
+        return;
+    }
     if (dec == 0) value = std::round(value);  // halves away from zero, as dBASE does
-    // Whole numbers by the integer conversion: the same digits, many times faster than %f.
-    int n = dec == 0 && std::fabs(value) < 1e18 ? std::snprintf(buf, sizeof buf, "%*lld", len, (long long)value)
-                                                : std::snprintf(buf, sizeof buf, "%*.*f", len, dec, value);
-    if (n < 0 || n > len) return std::string(len, '*');
-    std::string out(buf, n);
-    for (auto& c : out)
-        if (c == ',') c = '.';
-    return out;
+    if (dec == 0 && std::fabs(value) < 1e18) {
+        // Whole numbers digit by digit: the text of "%*lld", without the formatting machinery
+        // that a key of several numbers per record would pay for each of them.
+        const long long whole = static_cast<long long>(value);
+        unsigned long long magnitude = whole < 0 ? 0ULL - static_cast<unsigned long long>(whole) : whole;
+        char digits[24];
+        int n = 0;
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (whole < 0) digits[n++] = '-';
+        if (n > len) {
+            out.append(static_cast<size_t>(len), '*');
+            return;
+        }
+        out.append(static_cast<size_t>(len - n), ' ');
+        while (n > 0) out += digits[--n];
+        return;
+    }
+    char buf[400];
+    const int n = std::snprintf(buf, sizeof buf, "%*.*f", len, dec, value);
+    if (n < 0 || n > len) {
+        out.append(static_cast<size_t>(len), '*');
+        return;
+    }
+    const size_t from = out.size();
+    out.append(buf, static_cast<size_t>(n));
+    for (size_t i = from; i < out.size(); ++i)
+        if (out[i] == ',') out[i] = '.';
 }
 
 double xbParseNumber(const char* p, int len)

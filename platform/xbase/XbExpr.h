@@ -32,6 +32,9 @@ public:
                                            std::string& error);
 
     XbValue eval(const std::string& record) const;
+    // The text of a text expression into out (replacing what it held; its room is kept).
+    void evalText(const std::string& record, std::string& out) const;
+    bool evalLogical(const std::string& record) const;
     XbValue::Kind kind() const;
 
 private:
@@ -43,4 +46,6 @@ private:
 // dBASE text helpers, shared with the table code.
 std::string xbUpper(const std::string& s);  // ASCII letters only; double-byte text kept
 std::string xbStrNumber(double value, int len, int dec);
+void xbAppendStrNumber(std::string& out, double value, int len, int dec);
+void xbUpperInPlace(std::string& s, size_t from);  // from byte from on
 double xbParseNumber(const char* p, int len);

@@ -40,6 +40,9 @@ TEST(XbExpr, EvaluatesKeysAsDbaseDoes)
         {"UPPER(name) + 'x'", record("q", "0", "0"), "Q     x", "quoted text"},
         {"(STR((sort),3))", record("q", "5", "0"), "  5", "parentheses"},
         {"UPPER(name)", record("\xB0\x61z", "0", "0"), "\xB0\x61Z   ", "double-byte trail byte kept"},
+        {"name + UPPER(name)", record("ab", "0", "0"), "ab    AB    ", "upper of a later part only"},
+        {"name - name - STR(sort,2)", record("ab", "4", "0"), "abab 4        ", "- after -"},
+        {"' ' + (name - STR(sort,2))", record("", "4", "0"), "  4      ", "blanks moved from the blank part only"},
     };
     auto f = fields();
     for (const auto& c : cases) {
@@ -93,6 +96,11 @@ TEST(XbExpr, NumberTextsIgnoreTheLocale)
     EXPECT_EQ(xbStrNumber(2.5, 4, 0), "   3");
     EXPECT_EQ(xbStrNumber(-2.5, 4, 0), "  -3");
     EXPECT_EQ(xbStrNumber(3.25, 6, 2), "  3.25");
+    // Whole numbers: the sign counts in the width, and minus zero is zero.
+    EXPECT_EQ(xbStrNumber(-99, 3, 0), "-99");
+    EXPECT_EQ(xbStrNumber(-999, 3, 0), "***");
+    EXPECT_EQ(xbStrNumber(-0.4, 4, 0), "   0");
+    EXPECT_EQ(xbStrNumber(123456789012345678.0, 20, 0), "  123456789012345680");
 }
 
 }  // namespace
