@@ -167,13 +167,24 @@ public:
     std::string blankImage() const { return std::string(static_cast<size_t>(recLen), ' '); }
 
     // --- keys --------------------------------------------------------------------------
+    // Appended records reach the tags when a tag is next used (a seek, a move in tag order, a
+    // rewritten record): records 1..indexed are in them, the later ones wait unchanged, as
+    // every write of a record brings the tags up to date first. Into empty tags the waiting
+    // records go in one sorted pass, which gives the order one insertion per append gives.
+    long indexed = 0;
+
+    void keyInto(const XbTag& t, const std::string& image, std::string& out) const
+    {
+        t.key->evalText(image, out);
+        out.resize(static_cast<size_t>(t.keyLen), ' ');
+    }
     std::string keyOf(const XbTag& t, const std::string& image) const
     {
-        std::string k = t.key->eval(image).text;
-        k.resize(static_cast<size_t>(t.keyLen), ' ');
+        std::string k;
+        keyInto(t, image, k);
         return k;
     }
-    bool passes(const XbTag& t, const std::string& image) const { return !t.flt || t.flt->eval(image).logical; }
+    bool passes(const XbTag& t, const std::string& image) const { return !t.flt || t.flt->evalLogical(image); }
     void tagInsert(XbTag& t, const std::string& image, long rec)
     {
         if (!passes(t, image)) return;
@@ -185,12 +196,48 @@ public:
         t.entries.insert(std::move(e));
     }
     void tagRemove(XbTag& t, const std::string& image, long rec) { t.entries.erase(TagEntry{keyOf(t, image), rec}); }
+
+    // The waiting records of one tag that holds none yet, sorted once.
+    void bulkInsert(XbTag& t, long first)
+    {
+        std::vector<TagEntry> add;
+        add.reserve(static_cast<size_t>(count() - first + 1));
+        for (long r = first; r <= count(); ++r) {
+            const std::string& image = recs[static_cast<size_t>(r - 1)];
+            if (passes(t, image)) add.push_back(TagEntry{keyOf(t, image), r});
+        }
+        const EntryLess less{t.descending};
+        std::sort(add.begin(), add.end(), less);
+        if (t.unique) {
+            // Sorted by key, then by record: the first of each key is the one appended first.
+            auto last = std::unique(add.begin(), add.end(),
+                                    [](const TagEntry& a, const TagEntry& b) { return a.key == b.key; });
+            add.erase(last, add.end());
+        }
+        t.entries = std::set<TagEntry, EntryLess>(std::make_move_iterator(add.begin()),
+                                                  std::make_move_iterator(add.end()), less);
+    }
+
+    void catchUp()
+    {
+        if (indexed >= count()) {
+            indexed = count();
+            return;
+        }
+        for (auto& t : tags) {
+            if (t.entries.empty()) {
+                bulkInsert(t, indexed + 1);
+            } else {
+                for (long r = indexed + 1; r <= count(); ++r) tagInsert(t, recs[static_cast<size_t>(r - 1)], r);
+            }
+        }
+        indexed = count();
+    }
     void rebuildTags()
     {
-        for (auto& t : tags) {
-            t.entries = std::set<TagEntry, EntryLess>(EntryLess{t.descending});
-            for (long r = 1; r <= count(); ++r) tagInsert(t, recs[static_cast<size_t>(r - 1)], r);
-        }
+        for (auto& t : tags) t.entries = std::set<TagEntry, EntryLess>(EntryLess{t.descending});
+        indexed = 0;
+        catchUp();
     }
 
     // --- memo file ---------------------------------------------------------------------
@@ -347,6 +394,7 @@ public:
         if (!writeAll(fd, buf.data(), buf.size(), recOffset(cur)))
             return fail(XB_ERR_WRITE,
                         "cannot write record " + std::to_string(cur) + " of " + dbfPath + ": " + std::strerror(errno));
+        catchUp();
         for (auto& t : tags) {
             tagRemove(t, old, cur);
             tagInsert(t, buf, cur);
@@ -371,7 +419,6 @@ public:
             recs.pop_back();
             return rc;
         }
-        for (auto& t : tags) tagInsert(t, buf, rec);
         load(rec);
         return XB_OK;
     }
@@ -771,6 +818,7 @@ int xbClose(DATA4St* table)
     t->ctx = nullptr;
     t->recs.clear();
     for (auto& tag : t->tags) tag.entries.clear();
+    t->indexed = 0;
     return rc;
 }
 
@@ -849,6 +897,7 @@ int xbTop(DATA4St* table)
     int rc = t->flushRecord();
     if (rc != XB_OK) return rc;
     if (t->selected) {
+        t->catchUp();
         const auto& e = t->tags[static_cast<size_t>(t->selected - 1)].entries;
         if (e.empty()) {
             t->toEof();
@@ -888,6 +937,7 @@ int xbSkip(DATA4St* table, long n)
         t->load(target + 1);
         return XB_OK;
     }
+    t->catchUp();
     const XbTag& tag = t->tags[static_cast<size_t>(t->selected - 1)];
     auto it = tag.entries.end();
     bool present = false;
@@ -934,6 +984,7 @@ int xbSeek(DATA4St* table, const char* key)
     if (!t->selected) return t->fail(XB_ERR_TAG, "seek without a selected tag in " + t->dbfPath);
     int rc = t->flushRecord();
     if (rc != XB_OK) return rc;
+    t->catchUp();
     const XbTag& tag = t->tags[static_cast<size_t>(t->selected - 1)];
     std::string k = key ? key : "";
     if (k.size() > static_cast<size_t>(tag.keyLen)) k.resize(static_cast<size_t>(tag.keyLen));

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/files/AsideFile.h"
@@ -608,6 +610,86 @@ TEST_F(XbTableFile, DescendingAndUniqueTags)
     EXPECT_EQ(xbSeek(t.get(), "b"), XB_OK);
     EXPECT_EQ(xbSkip(t.get(), 1), XB_OK);
     EXPECT_EQ(trimmed(xbField(t.get(), "NAME")), "a");
+}
+
+// Records appended with no tag used in between reach the tags in one sorted pass (at the next
+// use, or at open); the tags then hold, record by record, the order one insertion per append
+// gives, also for descending and unique tags, duplicates and the empty key, and when a waiting
+// record is rewritten before its tags were brought up to date.
+TEST_F(XbTableFile, TagsBuiltInOnePassEqualTagsKeptOnEachAppend)
+{
+    static const FIELD4INFO f[] = {{"NAME", 'C', 3, 0, 0}, {"NUM", 'N', 3, 0, 0}, {nullptr, 0, 0, 0, 0}};
+    static const TAG4INFO tg[] = {{"BYNAME", "UPPER(name)", ".NOT. DELETED()", 0, 0},
+                                  {"NUMNAME", "STR(num+100,3,0) - name", "", 0, 0},
+                                  {"DOWN", "name + STR(num,3,0)", "", 0, 1},
+                                  {"ONCE", "name", ".NOT. DELETED()", 1, 0},
+                                  {"ONCEDOWN", "STR(num,3,0)", "", 1, 1},
+                                  {}};
+    const char* const kTagNames[] = {"BYNAME", "NUMNAME", "DOWN", "ONCE", "ONCEDOWN"};
+    // "" is the empty key; "a" and "A" are one key under UPPER(); a double-byte name too.
+    const char* const names[] = {"", "a", "A", "b", "ab", "B", "\xB0\x61"};
+    std::mt19937 random(462);
+    auto row = [&] { return std::pair<std::string, long>(names[random() % 7], long(random() % 12) - 4); };
+    auto each = xbCreate(ctx_, path("EACH").c_str(), f, tg);
+    auto bulk = xbCreate(ctx_, path("BULK").c_str(), f, tg);
+    ASSERT_TRUE(each && bulk) << ctx_.errorText;
+    const TAG4St seekTag = xbTag(each.get(), "NUMNAME");
+    auto append = [&](DATA4St* t, const std::pair<std::string, long>& r, bool useTag) {
+        ASSERT_EQ(xbAppendStart(t, 0), XB_OK);
+        ASSERT_EQ(xbBlank(t), XB_OK);
+        ASSERT_EQ(xbAssign(xbField(t, "NAME"), r.first.c_str()), XB_OK);
+        ASSERT_EQ(xbAssignLong(xbField(t, "NUM"), r.second), XB_OK);
+        ASSERT_EQ(xbAppend(t), XB_OK);
+        if (useTag) {
+            // A seek brings every tag up to date with the one record just appended.
+            ASSERT_EQ(xbTagSelect(t, seekTag), XB_OK);
+            ASSERT_GE(xbSeek(t, " 99"), XB_OK);
+        }
+    };
+    auto batch = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            const auto r = row();
+            append(each.get(), r, true);
+            append(bulk.get(), r, false);
+        }
+    };
+    auto records = [](DATA4St* t, const char* tag) {
+        std::vector<long> out;
+        EXPECT_EQ(xbTagSelect(t, xbTag(t, tag)), XB_OK);
+        for (int rc = xbTop(t); rc == XB_OK && !xbEof(t); rc = xbSkip(t, 1)) out.push_back(xbRecNo(t));
+        return out;
+    };
+    auto sameOrders = [&](const char* when) {
+        for (const char* tag : kTagNames) EXPECT_EQ(records(bulk.get(), tag), records(each.get(), tag)) << tag << when;
+    };
+    auto rewrite = [](DATA4St* t, long rec, const char* name, bool remove) {
+        ASSERT_EQ(xbGo(t, rec), XB_OK);
+        ASSERT_EQ(xbAssign(xbField(t, "NAME"), name), XB_OK);
+        if (remove) {
+            ASSERT_EQ(xbDelete(t), XB_OK);
+        }
+        ASSERT_EQ(xbFlush(t), XB_OK);
+    };
+
+    batch(300);
+    sameOrders(" after the first appends");
+    EXPECT_EQ(records(bulk.get(), "BYNAME").size(), 300u);
+    EXPECT_EQ(records(bulk.get(), "ONCE").size(), 7u);  // "a" and "A" are two keys without UPPER()
+
+    ASSERT_EQ(xbClose(bulk.get()), XB_OK);
+    bulk = xbOpen(ctx_, path("BULK").c_str());
+    ASSERT_TRUE(bulk) << ctx_.errorText;
+    sameOrders(" after a reopen");
+
+    // Records rewritten and deleted, one of them still waiting for its tags.
+    batch(40);
+    for (DATA4St* t : {each.get(), bulk.get()}) {
+        rewrite(t, 320, "a", false);
+        rewrite(t, 7, "ab", true);
+        rewrite(t, 12, "", false);
+    }
+    batch(40);
+    sameOrders(" after rewrites and more appends");
 }
 
 }  // namespace
