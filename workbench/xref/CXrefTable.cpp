@@ -66,15 +66,36 @@ bool exists(const std::string& path)
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// STR(value, width, 0) as the index computes it, so that a seek key equals the stored key even
+// STR(value, width, 0) as the index computes it, so that a merge key equals the stored key even
 // for a value too wide for its part (all '*' then).
-std::string strPart(long value, int width)
+void appendPart(std::string& key, long value, int width)
 {
-    char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%*ld", width, value);
-    if (n > width) return std::string(size_t(width), '*');
-    return buf;
+    char digits[24];
+    int n = 0;
+    unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+        digits[n++] = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) digits[n++] = '-';
+    if (n > width) {
+        key.append(size_t(width), '*');
+        return;
+    }
+    key.append(size_t(width - n), ' ');
+    while (n > 0) key += digits[--n];
 }
+
+// Copies text into a field buffer of room bytes, cut to fit and terminated.
+void copyText(char* to, size_t room, const char* text)
+{
+    const size_t n = text ? strnlen(text, room - 1) : 0;
+    if (n > 0) std::memcpy(to, text, n);
+    to[n] = '\0';
+}
+
+const char* const kFieldNames[10] = {"RESOLVED", "SYMBOLIC", "LINENUMB", "RUNGNUMB", "LNOPERAT",
+                                     "XADDRESS", "YADDRESS", "OBJTYPE",  "SORTORDR", "OCCUR"};
 
 // The sort order as SORTORDR stores it: its low 16 bits, read as a signed number, so that the
 // empty object's 65535 is kept as -1, fits the four-digit field and sorts before every kind.
@@ -216,8 +237,8 @@ CXrefRecord::~CXrefRecord() = default;
 void CXrefRecord::set(const char* resolvedText, const char* symbolText, long line, long rung, long code, long type,
                       long x, long y, long sort, long occur)
 {
-    std::snprintf(resolved, sizeof resolved, "%s", resolvedText ? resolvedText : "");
-    std::snprintf(symbolic, sizeof symbolic, "%s", symbolText ? symbolText : "");
+    copyText(resolved, sizeof resolved, resolvedText);
+    copyText(symbolic, sizeof symbolic, symbolText);
     lineNumber = int32_t(line);
     rungNumber = int32_t(rung);
     opCode = int32_t(code);
@@ -255,18 +276,15 @@ int CXrefRecord::read(DATA4St* table)
 
 int CXrefRecord::assignFields(DATA4St* table)
 {
-    auto text = [table](const char* name, const char* value) {
-        FIELD4St f = xbField(table, name);
-        return f && xbAssign(f, value) == 0;
-    };
-    auto number = [table](const char* name, long value) {
-        FIELD4St f = xbField(table, name);
-        return f && xbAssignLong(f, value) == 0;
-    };
-    if (!text("RESOLVED", resolved) || !text("SYMBOLIC", symbolic) || !number("LINENUMB", lineNumber) ||
-        !number("RUNGNUMB", rungNumber) || !number("LNOPERAT", opCode) || !number("XADDRESS", xAddress) ||
-        !number("YADDRESS", yAddress) || !number("OBJTYPE", objectType) || !number("SORTORDR", sortOrder) ||
-        !number("OCCUR", occurrences))
+    // The fields are found again only for another table (or the same one reopened).
+    if (!table) return -1;
+    if (fields_[0].table.lock() != table->impl)
+        for (int i = 0; i < 10; ++i) fields_[i] = xbField(table, kFieldNames[i]);
+    auto text = [this](int i, const char* value) { return fields_[i] && xbAssign(fields_[i], value) == 0; };
+    auto number = [this](int i, long value) { return fields_[i] && xbAssignLong(fields_[i], value) == 0; };
+    if (!text(0, resolved) || !text(1, symbolic) || !number(2, lineNumber) || !number(3, rungNumber) ||
+        !number(4, opCode) || !number(5, xAddress) || !number(6, yAddress) || !number(7, objectType) ||
+        !number(8, sortOrder) || !number(9, occurrences))
         return -1;
     return 0;
 }
@@ -356,9 +374,13 @@ vqStatus CXrefTable::generate(const CXrefOptions& options, bool& done)
 {
     done = false;
     seekTag_ = 0;
+    resolved_.clear();
+    merged_.clear();
+    leftovers_ = false;
     if (DATA4St* t = table_.use()) {
         const long count = xbRecCount(t);
         if (count > 0) xbZap(t, 1, count);
+        leftovers_ = xbRecCount(t) > 0;
     }
     complete_ = options.wholeProgram && options.allElements;
     if (!program_) return vqStatus();
@@ -437,6 +459,17 @@ vqStatus CXrefTable::generate(const CXrefOptions& options, bool& done)
         }
         if (finished) break;
     }
+    writeOccurrences();
+    // The tags of the appended records are built here, in one pass, so that the table is
+    // handed over ready to list.
+    if (DATA4St* t = table_.use()) {
+        const bool byLine = options.isByLine();
+        xbTagSelect(t, tags_[byLine ? COMB_LINE : COMB_RUNG]);
+        seekTag_ = byLine ? 1 : 2;
+        xbTop(t);
+    }
+    resolved_.clear();
+    merged_.clear();
     done = true;
     if (program_) program_->isChangedForXref(1);
     if (objects_) objects_->isChangedForXref(1);
@@ -445,27 +478,32 @@ vqStatus CXrefTable::generate(const CXrefOptions& options, bool& done)
 
 vqStatus CXrefTable::addReference(long code, const char* operandText, const CXrefOptions& options)
 {
-    work_ = empty_;
     std::string operand = operandText ? operandText : "";
     std::string symbol;
     vqStatus st;
     long sortOrder = 0;
     bool sortSet = false;
     vqString word(operand.c_str());
+    auto resolveWord = [&](unsigned char useSymbols) {
+        if (objects_) st = resolve(word, useSymbols);
+        else work_ = empty_;
+    };
     if (objects_ && objects_->isReservedWord(word)) {
         if (operand.size() == 1 || operand == "TH0") {
+            work_ = empty_;
             for (char& c : operand) c = char(std::toupper(static_cast<unsigned char>(c)));
             sortOrder = work_.getSortOrder() + (static_cast<unsigned char>(operand[0]) - 65);
             sortSet = true;
         } else if (operand == "TH1") {
+            work_ = empty_;
             sortOrder = work_.getSortOrder() + (84 - 64);
             sortSet = true;
         } else {
-            st = objects_->getReference(word, work_, 1, 0);
+            resolveWord(0);
         }
     } else if (!operand.empty() &&
                (std::isdigit(static_cast<unsigned char>(operand[0])) || operand[0] == '-' || operand[0] == '#')) {
-        if (objects_) st = objects_->getReference(word, work_, 1, 0);
+        resolveWord(0);
         if (!options.isByLine()) {
             const int x = work_.getXAddr();
             const bool contact = code == 0x200 || code == 0x300 || code == 0x210 || code == 0x310;
@@ -481,12 +519,12 @@ vqStatus CXrefTable::addReference(long code, const char* operandText, const CXre
             }
         }
     } else if (!operand.empty() && operand[0] == '%') {
-        if (objects_) st = objects_->getReference(word, work_, 1, 1);
+        resolveWord(1);
         vqString s;
         work_.getSymbolic(s);
         symbol = static_cast<const char*>(s);
     } else {
-        if (objects_) st = objects_->getReference(word, work_, 1, 0);
+        resolveWord(0);
         symbol = operand;
         vqString r;
         work_.getResolved(r);
@@ -500,33 +538,80 @@ vqStatus CXrefTable::addReference(long code, const char* operandText, const CXre
     setAttributeSortAddress(work_);
     record_.set(operand.c_str(), symbol.c_str(), lineNumber, rung, code, work_.getObjectType(), work_.getXAddr(),
                 work_.getYAddr(), storedSortOrder(sortOrder), 1);
+    std::string key = mergeKey(record_, options);
+    if (auto it = merged_.find(key); it != merged_.end()) {
+        // Counted here and written once the last record is appended.
+        if (it->second.occurrences < kMostOccurrences) ++it->second.occurrences;
+        return st;
+    }
     DATA4St* t = table_.use();
-    if (findRecord(record_, options)) {
+    if (const long found = leftovers_ ? seekRecord(key, options) : 0; found > 0) {
         if (record_.read(t) == 0) {
             if (record_.occurrences < kMostOccurrences) ++record_.occurrences;
             record_.write(t, 1);
         }
-    } else {
-        record_.append(t);
+    } else if (record_.append(t) == 0) {
+        merged_.emplace(std::move(key), Merged{long(record_.recordNumber), 1});
     }
     return st;
 }
 
-bool CXrefTable::findRecord(const CXrefRecord& r, const CXrefOptions& options)
+vqStatus CXrefTable::resolve(const vqString& word, unsigned char useSymbols)
+{
+    // Neither the object list nor its symbols change during a generation: one resolution per
+    // text serves every line that uses it.
+    std::string key(1, char('0' + useSymbols));
+    key += static_cast<const char*>(word);
+    auto it = resolved_.find(key);
+    if (it != resolved_.end()) {
+        work_ = it->second.reference;
+        return it->second.status;
+    }
+    work_ = empty_;
+    vqStatus st = objects_->getReference(word, work_, 1, useSymbols);
+    resolved_.emplace(std::move(key), Resolution{work_, st});
+    return st;
+}
+
+std::string CXrefTable::mergeKey(const CXrefRecord& r, const CXrefOptions& options) const
+{
+    // The parts exactly as the tags COMB_LINE and COMB_RUNG join them: no blank after the last.
+    std::string key;
+    key.reserve(24);
+    appendPart(key, (options.isByLine() ? r.lineNumber : r.rungNumber) + 1000L, 4);
+    appendPart(key, r.sortOrder + 1001L, 4);
+    appendPart(key, r.xAddress + 33001L, 5);
+    appendPart(key, r.yAddress + 101L, 3);
+    appendPart(key, r.opCode + 10000000L, 8);
+    return key;
+}
+
+long CXrefTable::seekRecord(const std::string& key, const CXrefOptions& options)
 {
     DATA4St* t = table_.use();
-    if (!t) return false;
+    if (!t) return 0;
     const bool byLine = options.isByLine();
     const int wanted = byLine ? 1 : 2;
     if (seekTag_ != wanted) {
         xbTagSelect(t, tags_[byLine ? COMB_LINE : COMB_RUNG]);
         seekTag_ = wanted;
     }
-    // The parts exactly as the tag's key joins them: no blank after the last.
-    const std::string key = strPart((byLine ? r.lineNumber : r.rungNumber) + 1000L, 4) +
-                            strPart(r.sortOrder + 1001L, 4) + strPart(r.xAddress + 33001L, 5) +
-                            strPart(r.yAddress + 101L, 3) + strPart(r.opCode + 10000000L, 8);
-    return xbSeek(t, key.c_str()) == 0;
+    return xbSeek(t, key.c_str()) == 0 ? xbRecNo(t) : 0;
+}
+
+void CXrefTable::writeOccurrences()
+{
+    DATA4St* t = table_.use();
+    if (!t) return;
+    std::vector<Merged> counted;
+    for (const auto& [key, m] : merged_)
+        if (m.occurrences > 1) counted.push_back(m);
+    std::sort(counted.begin(), counted.end(), [](const Merged& a, const Merged& b) { return a.record < b.record; });
+    for (const Merged& m : counted) {
+        if (xbGo(t, m.record) != 0 || record_.read(t) != 0) continue;
+        record_.occurrences = int32_t(m.occurrences);
+        record_.write(t, 1);
+    }
 }
 
 long CXrefTable::ladderCode(long code)

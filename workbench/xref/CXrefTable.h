@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 
 #include "common/vqStatus.h"
 #include "common/vqString.h"
@@ -67,6 +68,9 @@ public:
 
 private:
     int assignFields(DATA4St* table);
+
+    // The fields of the table last written, found by name once.
+    FIELD4St fields_[10];
 };
 
 class CXrefTable {
@@ -112,8 +116,20 @@ public:
     static bool passesFilter(const CXrefOptions& options, const CXrefRecord& record);
 
 private:
+    struct Resolution {
+        vqReference reference;
+        vqStatus status;
+    };
+    struct Merged {
+        long record;
+        long occurrences;
+    };
+
     vqStatus addReference(long code, const char* operand, const CXrefOptions& options);
-    bool findRecord(const CXrefRecord& record, const CXrefOptions& options);
+    vqStatus resolve(const vqString& word, unsigned char useSymbols);
+    std::string mergeKey(const CXrefRecord& record, const CXrefOptions& options) const;
+    long seekRecord(const std::string& key, const CXrefOptions& options);
+    void writeOccurrences();
     void setAttributeSortAddress(vqReference& reference);
     bool ladderRung(int rung, const CXrefOptions& options);
     void showProgress(int percent);
@@ -133,4 +149,11 @@ private:
     long listingLines_ = 0;
     unsigned char complete_ = 0;
     CXrefRecord record_;
+    // During a generation: each operand text resolved once, and the record and count of each
+    // merge key appended, so that a reference is merged without a seek in the table.
+    std::unordered_map<std::string, Resolution> resolved_;
+    std::unordered_map<std::string, Merged> merged_;
+    // The table still held records the generation did not append (its zap failed): those are
+    // found by their tag.
+    bool leftovers_ = false;
 };
