@@ -8,6 +8,7 @@
 #include "model/program/vqLineArray.h"
 #include "plc/vqPlc.h"
 #include "plc/vqPlcIdentity.h"
+#include "workbench/shell/CHelp.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
@@ -72,6 +73,7 @@ void CMainFrame::registerCommands()
     });
     // Animation is the editor views' own command; the frame only says when it may run.
     OnUpdateCommandUI(ID_ANIMATION, [A](CCmdUI* ui) { ui->Enable(A()); });
+    shell::registerHelpCommands(*this);
     shell::addModuleCommands(*this);
 }
 
