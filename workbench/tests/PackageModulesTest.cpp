@@ -47,6 +47,8 @@ TEST_F(PackageModules, EveryEditorOpensFromItsCommandAndTheEndClosesThemAll)
     EXPECT_TRUE(frame->symbolEditorOpen);
     EXPECT_TRUE(frame->crossRefOpen);
     EXPECT_TRUE(frame->errorsOpen);
+    // The child frames' Help reaches the main frame's.
+    EXPECT_TRUE(frame->commandState(ID_HELP_INDEX).enabled);
     // The package ends with every window open: nothing is used after the session is gone.
 }
 
