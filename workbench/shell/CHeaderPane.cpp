@@ -1,7 +1,10 @@
 #include "workbench/shell/CHeaderPane.h"
 
+#include <memory>
+
 #include "platform/ui/CDC.h"
 #include "platform/ui/CToolBar.h"
+#include "platform/ui/DocView.h"
 
 CHeaderPane* CHeaderPane::placeIn(CToolBar& bar, UINT id, CFont* font)
 {
@@ -18,6 +21,18 @@ CHeaderPane* CHeaderPane::placeIn(CToolBar& bar, UINT id, CFont* font)
     }
     pane->setFont(font);
     return pane;
+}
+
+CHeaderPane* CHeaderPane::addBar(CFrameWnd& frame, UINT buttonId, UINT paneId, CFont* font, CToolBar** made)
+{
+    auto owned = std::make_unique<CToolBar>();
+    if (!owned->Create(&frame)) return nullptr;
+    auto* bar = static_cast<CToolBar*>(frame.AddChild(std::move(owned)));
+    if (made) *made = bar;
+    TBBUTTON button;
+    button.idCommand = buttonId;
+    bar->InsertButton(0, button);
+    return placeIn(*bar, paneId, font);
 }
 
 QWidget* CHeaderPane::createWidget(QWidget* parent) { return CWnd::createWidget(parent); }

@@ -7,6 +7,7 @@
 
 #include "workbench/shell/CMz462Text.h"
 
+class CFrameWnd;
 class CToolBar;
 
 class CHeaderPane : public CMz462Text {
@@ -14,6 +15,9 @@ public:
     // The pane in a separator as wide as itself, put in front of what the bar already holds;
     // null when the window cannot be made.
     static CHeaderPane* placeIn(CToolBar& bar, UINT id, CFont* font);
+    // A bar of the frame's own holding the pane and one button after it; the bar in *made when
+    // asked. Null when a window cannot be made.
+    static CHeaderPane* addBar(CFrameWnd& frame, UINT buttonId, UINT paneId, CFont* font, CToolBar** made = nullptr);
 
     void SetWindowText(const char* cp936) override;
     std::string GetWindowText() const override { return text_; }
