@@ -150,13 +150,7 @@ int CSymb_Frm::OnCreate()
         // The header bar goes below the palette, so that its pane starts at the rows' left edge.
         BreakControlBarRow();
     }
-    auto bar = std::make_unique<CToolBar>();
-    if (!bar->Create(this)) return -1;
-    CToolBar* header = static_cast<CToolBar*>(AddChild(std::move(bar)));
-    TBBUTTON button;
-    button.idCommand = xref::ID_SYMBOL_HEADER_BUTTON;
-    if (!header->InsertButton(0, button)) return -1;
-    pane_ = CHeaderPane::placeIn(*header, xref::IDC_HEADER_PANE, &headerFont_);
+    pane_ = CHeaderPane::addBar(*this, xref::ID_SYMBOL_HEADER_BUTTON, xref::IDC_HEADER_PANE, &headerFont_);
     if (!pane_) return -1;
     setHeaderText(header_);
     return 0;

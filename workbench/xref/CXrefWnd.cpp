@@ -91,13 +91,7 @@ CCR_Frm::~CCR_Frm()
 int CCR_Frm::OnCreate()
 {
     if (CMDIChildWnd::OnCreate() == -1) return -1;
-    auto bar = std::make_unique<CToolBar>();
-    if (!bar->Create(this)) return -1;
-    bar_ = static_cast<CToolBar*>(AddChild(std::move(bar)));
-    TBBUTTON button;
-    button.idCommand = xref::ID_XREF_HEADER_BUTTON;
-    if (!bar_->InsertButton(0, button)) return -1;
-    pane_ = CHeaderPane::placeIn(*bar_, xref::IDC_HEADER_PANE, &headerFont_);
+    pane_ = CHeaderPane::addBar(*this, xref::ID_XREF_HEADER_BUTTON, xref::IDC_HEADER_PANE, &headerFont_, &bar_);
     if (!pane_) return -1;
     setHeaderText(headerFor(theMainFrame()));
     return 0;
