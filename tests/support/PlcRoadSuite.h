@@ -16,18 +16,32 @@
 
 namespace mztest {
 
+// The daemon of a suite (dfrrlkd on a pty) with link times a test can wait through: empty when
+// it runs, else why not.
+inline std::string startSuiteRoad(ControllerRoad*& road)
+{
+    road = new ControllerRoad;
+    std::string why;
+    if (!road->start(&why)) return "daemon: " + why;
+    plcx::SetLinkTimes({2000, 1500});
+    return {};
+}
+
+// The link times and the address back as they were, and the daemon ended.
+inline void stopSuiteRoad(ControllerRoad*& road)
+{
+    plcx::SetLinkTimes({});
+    plcx::WriteAddress("0.254.0");
+    delete road;
+    road = nullptr;
+}
+
 template <class Base> class PlcRoadSuiteOver : public Base {
 protected:
     static void SetUpTestSuite()
     {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) {
-            failure_ = "daemon: " + why;
-            return;
-        }
-        plcx::SetLinkTimes({2000, 1500});
+        failure_ = startSuiteRoad(road_);
+        if (!failure_.empty()) return;
         plc_ = new vqPlc;
         plc_->WriteAdrFrlk("0.5.0");
         if (vqStatus s = plc_->OpenCommunication(); !s) failure_ = "link: " + std::to_string(s.code());
@@ -37,10 +51,7 @@ protected:
         if (plc_) plc_->CloseCommunication();
         delete plc_;
         plc_ = nullptr;
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
+        stopSuiteRoad(road_);
     }
     void SetUp() override
     {

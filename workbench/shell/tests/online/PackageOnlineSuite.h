@@ -13,9 +13,8 @@
 
 #include "common/vqUserProfile.h"
 #include "plc/vqPlc.h"
-#include "plc/vqPlcExchange.h"
+#include "tests/support/PlcRoadSuite.h"
 #include "tests/support/SimController.h"
-#include "tests/support/SlaveRoad.h"
 
 namespace mztest {
 
@@ -24,21 +23,8 @@ protected:
     // prefix names the package's folder.
     explicit PackageOnlineSuite(std::string prefix) : prefix_(std::move(prefix)) {}
 
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
+    static void SetUpTestSuite() { failure_ = startSuiteRoad(road_); }
+    static void TearDownTestSuite() { stopSuiteRoad(road_); }
     void SetUp() override
     {
         ASSERT_TRUE(failure_.empty()) << failure_;
