@@ -16,6 +16,7 @@ inline double since(Clock::time_point start)
 }
 
 struct Figures {
+    double best = 0;
     double mean = 0;
     double median = 0;  // the upper of the middle two of an even count
     double worst = 0;
@@ -29,6 +30,7 @@ inline Figures figures(std::vector<double> ms)
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double m : ms) sum += m;
+    f.best = ms.front();
     f.mean = sum / double(ms.size());
     f.median = ms[ms.size() / 2];
     f.worst = ms.back();

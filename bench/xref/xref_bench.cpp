@@ -3,12 +3,11 @@
 // generation under 200 ms). The rungs' reversibility is checked before the timing, as an
 // editor that showed the program has done.
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/common/BenchTimer.h"
 #include "common/vqTableList.h"
 #include "common/vqWorkFolder.h"
 #include "model/ladder/vqRungBuilder.h"
@@ -67,11 +66,6 @@ std::vector<std::string> generateProgram(int lines)
     return program;
 }
 
-double since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 }  // namespace
 
 int main()
@@ -107,12 +101,12 @@ int main()
         std::vector<double> generations, listings;
         for (int run = 0; run < 5; ++run) {
             bool done = false;
-            auto start = std::chrono::steady_clock::now();
+            auto start = bench::Clock::now();
             xref.generate(o, done);
-            const double g = since(start);
-            start = std::chrono::steady_clock::now();
+            const double g = bench::since(start);
+            start = bench::Clock::now();
             vqStatus st = xref.writeListing(listing.c_str(), o);
-            const double l = since(start);
+            const double l = bench::since(start);
             if (!done || !st) {
                 std::printf("generation or listing failed\n");
                 return 1;
@@ -120,12 +114,11 @@ int main()
             generations.push_back(g);
             listings.push_back(l);
         }
-        std::sort(generations.begin(), generations.end());
-        std::sort(listings.begin(), listings.end());
+        const bench::Figures gf = bench::figures(generations), lf = bench::figures(listings);
         std::printf("%d lines by %s: %ld records, %ld listing lines; generation best %.2f ms, median %.2f ms "
                     "(target 200 ms), listing best %.2f ms, median %.2f ms\n",
-                    lines, byLine ? "line" : "rung", xref.recordCount(), xref.listingLines(), generations.front(),
-                    generations[generations.size() / 2], listings.front(), listings[listings.size() / 2]);
+                    lines, byLine ? "line" : "rung", xref.recordCount(), xref.listingLines(), gf.best, gf.median,
+                    lf.best, lf.median);
     }
     std::remove(listing.c_str());
     return 0;
