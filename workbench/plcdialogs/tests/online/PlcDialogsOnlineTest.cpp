@@ -31,6 +31,7 @@
 #include "workbench/plcdialogs/PlcDialogsModule.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/PackageFixture.h"
+#include "workbench/shell/tests/WindowPicture.h"
 #include "workbench/shell/tests/online/PackageOnlineSuite.h"
 
 // Qt after the program model: its "slots" keyword would stand for a member name there.
@@ -97,20 +98,7 @@ protected:
     // The window and a caption band with its title, as a user sees it.
     static bool savePicture(QWidget* w, const std::string& path)
     {
-        const QPixmap shot = w->grab();
-        const int band = 24;
-        QPixmap framed(shot.width(), shot.height() + band);
-        framed.fill(QColor(0, 0, 128));
-        {
-            QPainter p(&framed);
-            p.drawPixmap(0, band, shot);
-            p.setPen(Qt::white);
-            QFont f = p.font();
-            f.setBold(true);
-            p.setFont(f);
-            p.drawText(QRect(8, 0, shot.width() - 16, band), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
-        }
-        return framed.save(QString::fromStdString(path), "PNG");
+        return saveTitledPicture(w, w->windowTitle(), path, 24);
     }
     // Puts a built application into the controller, so that it may run; no application is
     // left open on the PC.

@@ -37,6 +37,7 @@
 #include "workbench/shell/CConnectDlg.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/tests/PackageFixture.h"
+#include "workbench/shell/tests/WindowPicture.h"
 #include "workbench/shell/tests/online/PackageOnlineSuite.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
@@ -446,24 +447,9 @@ TEST_F(SessionOnline, LiveValuesComeInBatchesOfAtMostTwentyAndRecoverFromRemoval
     EXPECT_EQ(m.batchSize(), 0);
 }
 
-// A window's picture with its title drawn above it, as the window manager would.
 bool savePicture(QWidget* w, const std::string& title, const std::string& path)
 {
-    QPixmap shot = w->grab();
-    const int band = 26;
-    QPixmap framed(shot.width(), shot.height() + band);
-    framed.fill(QColor(0, 0, 128));
-    {
-        QPainter p(&framed);
-        p.drawPixmap(0, band, shot);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(8, 0, shot.width() - 16, band), Qt::AlignVCenter | Qt::AlignLeft,
-                   QString::fromLocal8Bit(title.c_str()));
-    }
-    return framed.save(QString::fromStdString(path), "PNG");
+    return saveTitledPicture(w, QString::fromLocal8Bit(title.c_str()), path);
 }
 
 // With MZ_SCREENSHOT_DIR set, writes the pictures of the documentation there.

@@ -20,6 +20,7 @@
 #include "workbench/config/CConfigWindow.h"
 #include "workbench/shell/CHeaderPane.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/tests/WindowPicture.h"
 #include "workbench/xref/CObjectBrowserDlg.h"
 #include "workbench/xref/CSymbolWnd.h"
 #include "workbench/xref/CXrefOptionsDlg.h"
@@ -55,21 +56,7 @@ std::vector<std::string> goldenLines(const char* name)
 
 bool savePicture(QWidget* w, const std::string& title, const std::string& path)
 {
-    QPixmap shot = w->grab();
-    const int band = 26;
-    QPixmap framed(shot.width(), shot.height() + band);
-    framed.fill(QColor(0, 0, 128));
-    {
-        QPainter p(&framed);
-        p.drawPixmap(0, band, shot);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(8, 0, shot.width() - 16, band), Qt::AlignVCenter | Qt::AlignLeft,
-                   QString::fromStdString(title));
-    }
-    return framed.save(QString::fromStdString(path), "PNG");
+    return saveTitledPicture(w, QString::fromStdString(title), path);
 }
 
 class XrefWindows : public ::testing::Test {
