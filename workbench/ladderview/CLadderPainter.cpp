@@ -27,6 +27,18 @@ struct CLadderPainter::Pass {
     bool covered[vqLadderGrid::kCells];
 };
 
+// One element's drawing: the text metrics, the settings, and what only a paint of the whole
+// window does (the texts read again from the program first, the text boxes).
+struct CLadderPainter::Figure {
+    CDC& dc;
+    const vqLadderInfo& info;
+    int h, w, W;
+    bool reload;
+    CLadderTextBoxes* boxes;
+    int slot;
+    bool animating() const { return info.word[kAnimating] != 0; }
+};
+
 CLadderPainter::CLadderPainter()
     : gridPen(PS_DOT, 1, COLORREF(0xC8C8C8)), blackPen(PS_SOLID, 1, COLORREF(0x000000)),
       redPen(PS_SOLID, 1, COLORREF(0x0000FA)), trueBrush(COLORREF(0x00FF00)), markBrush(COLORREF(0xFFFF00)),
@@ -224,7 +236,7 @@ void CLadderPainter::drawRung(Pass& p, int slot)
     if (p.boxes && !textShown && p.boxes->hasBox(slot)) p.boxes->deleteBox(slot);
 }
 
-void CLadderPainter::drawLiveState(Pass& p, unsigned code, CLadderElement* element, int L, int R, int wire)
+void CLadderPainter::drawLiveState(Figure& f, unsigned code, CLadderElement* element, int L, int R, int wire)
 {
     static const unsigned filled[] = {2, 3, 4, 5, 12, 13, 14, 15, 32, 35, 36, 37, 38, 39, 40, 41, 42};
     if (std::find(std::begin(filled), std::end(filled), code) == std::end(filled)) return;
@@ -235,31 +247,51 @@ void CLadderPainter::drawLiveState(Pass& p, unsigned code, CLadderElement* eleme
     // A closed contact, a negated or reset coil pass power when their operand is 0.
     const bool inverted = code == 3 || code == 13 || code == 14;
     const bool on = (contact->liveValue != 0) != inverted;
-    const int gx = p.gx, gy = p.gy;
-    p.dc.FillRect(CRect(L + 6, wire - gy / 10, R - 6, wire + gy / 10 + 3), on ? &trueBrush : &falseBrush);
+    const int gx = vqLadderGrid::gridNodeX, gy = vqLadderGrid::gridNodeY;
+    f.dc.FillRect(CRect(L + 6, wire - gy / 10, R - 6, wire + gy / 10 + 3), on ? &trueBrush : &falseBrush);
     if (contact->liveSecond == 0) return;
     // The forced mark: a small F under the wire.
-    const int x = L + gx / 7, w = p.w;
-    p.dc.MoveTo(x, wire + gy / 10 + 2);
-    p.dc.LineTo(x, wire + 1);
-    p.dc.LineTo(x + w - 1, wire + 1);
-    p.dc.MoveTo(x, wire + gy / 20 + 2);
-    p.dc.LineTo(x + (w - 1) / 2, wire + gy / 20 + 2);
+    const int x = L + gx / 7, w = f.w;
+    f.dc.MoveTo(x, wire + gy / 10 + 2);
+    f.dc.LineTo(x, wire + 1);
+    f.dc.LineTo(x + w - 1, wire + 1);
+    f.dc.MoveTo(x, wire + gy / 20 + 2);
+    f.dc.LineTo(x + (w - 1) / 2, wire + gy / 20 + 2);
 }
 
-void CLadderPainter::dots(Pass& p, int x, int bottom)
+void CLadderPainter::dots(CDC& dc, int x, int bottom)
 {
-    for (int k = 0; k < 3; ++k) p.dc.FillRect(CRect(x + 4 * k, bottom - 2, x + 4 * k + 2, bottom), &blockBrush);
+    for (int k = 0; k < 3; ++k) dc.FillRect(CRect(x + 4 * k, bottom - 2, x + 4 * k + 2, bottom), &blockBrush);
 }
 
 void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRect& r)
 {
-    CDC& dc = p.dc;
+    if (!knownCode(cell.code)) {
+        problems_.push_back({p.editor.grid(slot)->userRung, int(cell.x1), int(cell.y1), cell.code});
+        return;
+    }
+    Figure f{p.dc, p.editor.info(), p.h, p.w, p.W, true, p.boxes, slot};
+    drawFigure(f, cell, r);
+}
+
+bool CLadderPainter::drawFigure(CDC& dc, vqGridNode& cell, const CRect& r, const vqLadderInfo& info)
+{
+    if (!knownCode(cell.code)) return false;
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    Figure f{dc, info, tm.tmHeight, tm.tmAveCharWidth, tm.tmMaxCharWidth, false, nullptr, -1};
+    drawFigure(f, cell, r);
+    return true;
+}
+
+void CLadderPainter::drawFigure(Figure& f, vqGridNode& cell, const CRect& r)
+{
+    CDC& dc = f.dc;
     const unsigned code = cell.code;
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     const int L3 = L + 3, T3 = T + 3, R3 = R - 3, B3 = B - 3;
     const int wire = B3 - 8;
-    const int gx = p.gx, gy = p.gy, h = p.h, w = p.w;
+    const int gx = vqLadderGrid::gridNodeX, gy = vqLadderGrid::gridNodeY, h = f.h, w = f.w;
     auto line = [&](int x1, int y1, int x2, int y2) {
         dc.MoveTo(x1, y1);
         dc.LineTo(x2, y2);
@@ -273,11 +305,7 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
         dc.DrawText(t, -1, &tr, kCentred);
     };
     auto element = dynamic_cast<CLadderElement*>(cell.editObject);
-    if (!knownCode(code)) {
-        problems_.push_back({p.editor.grid(slot)->userRung, int(cell.x1), int(cell.y1), code});
-        return;
-    }
-    if (p.editor.animating()) drawLiveState(p, code, element, L, R, wire);
+    if (f.animating()) drawLiveState(f, code, element, L, R, wire);
     switch (code) {
     case 0: return;
     case 2:
@@ -302,7 +330,7 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
         if (code == 37) centredText("XORN");
         if (code == 38) centredText("XORF");
         if (code == 39) centredText("XORR");
-        drawLabelLines(p, cell, r, wire);
+        drawLabelLines(f, cell, r, wire);
         return;
     }
     case 6: line(L3 - 5, wire, R3 + 4, wire); return;
@@ -322,8 +350,8 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
                             &blockBrush);
         auto* expression = dynamic_cast<CExpressionElement*>(element);
         // The values are read before the text is made from them.
-        if (p.editor.animating() && expression) expression->readLiveValues();
-        if (p.editor.animating() && expression && expression->formatLiveValues()) {
+        if (f.animating() && expression) expression->readLiveValues();
+        if (f.animating() && expression && expression->formatLiveValues()) {
             dc.SetBkMode(OPAQUE);
             CRect vr(tr.left, tr.top + h, tr.right, tr.bottom);
             dc.DrawText(expression->valueText, &vr, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOPREFIX);
@@ -357,7 +385,7 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
                              : code == 36 ? "MCR"
                                           : nullptr;
         if (letter) centredText(letter);
-        if (code != 35 && code != 36) drawLabelLines(p, cell, r, wire);
+        if (code != 35 && code != 36) drawLabelLines(f, cell, r, wire);
         return;
     }
     case 16:
@@ -398,7 +426,7 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
     case 49: {
         dc.FrameRect(CRect(L + 6, T + 5, R - 6, B - 5), &blockBrush);
         auto* list = dynamic_cast<CListRungElement*>(element);
-        if (p.boxes && list) p.boxes->showBox(slot, CRect(L + 7, T + 6, R - 6, B - 6), list->joined());
+        if (f.boxes && list) f.boxes->showBox(f.slot, CRect(L + 7, T + 6, R - 6, B - 6), list->joined());
         return;
     }
     default: break;
@@ -409,11 +437,11 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
     if (block) block->buildInfoText();
     if (code == vqGraphic::kMessage) dc.Rectangle(L3, T3, R3, B3);
     else dc.FrameRect(CRect(L3, T3, R3, B3), &blockBrush);
-    drawBlockPins(p, cell, r);
+    drawBlockPins(f, cell, r);
     if (!block) return;
     std::string text = block->infoText;
-    if (p.editor.animating()) block->readLiveValues();
-    const bool live = p.editor.animating() && block->formatLiveValues();
+    if (f.animating()) block->readLiveValues();
+    const bool live = f.animating() && block->formatLiveValues();
     CRect tr = code == vqGraphic::kMessage ? CRect(L3 + 3 * w, T3 + gy, R3 - 3 * w, B3 - gy / 2)
                                            : CRect(L3 + 3 * w - 2, T3 + h + gy, R3 - 3 * w + 2, B3 - gy / 2);
     if (code == vqGraphic::kFastCounter) tr.bottom += 10;
@@ -430,16 +458,16 @@ void CLadderPainter::drawElement(Pass& p, int slot, vqGridNode& cell, const CRec
     }
 }
 
-void CLadderPainter::drawLabelLines(Pass& p, vqGridNode& cell, const CRect& r, int wire)
+void CLadderPainter::drawLabelLines(Figure& f, vqGridNode& cell, const CRect& r, int wire)
 {
     auto* contact = dynamic_cast<CContactElement*>(cell.editObject);
     if (!contact) return;
-    contact->reload();
-    const int bottom = wire - p.gy / 10;
-    CRect tr(r.left + 3, bottom - 3 * p.h, r.right - 3, bottom);
+    if (f.reload) contact->reload();
+    const int bottom = wire - vqLadderGrid::gridNodeY / 10;
+    CRect tr(r.left + 3, bottom - 3 * f.h, r.right - 3, bottom);
     const std::string &o1 = contact->operand1, &o2 = contact->operand2, &a = contact->address;
     std::string l1, l2, l3;
-    switch (p.editor.setting(kLadderInformation)) {
+    switch (f.info.word[kLadderInformation]) {
     case 1:
         if (!o2.empty()) l1 = o1, l2 = o2, l3 = a;
         else if (!o1.empty()) l2 = o1, l3 = a;
@@ -452,17 +480,17 @@ void CLadderPainter::drawLabelLines(Pass& p, vqGridNode& cell, const CRect& r, i
         break;
     default: l3 = o1; break;
     }
-    p.dc.DrawText(l1 + "\n" + l2 + "\n" + l3, &tr, DT_CENTER | DT_NOPREFIX);
-    const int x = tr.left + 3 * p.w + tr.Width() / 2;
-    if (contact->addressCut) dots(p, x, tr.bottom);
-    if (contact->operandCut) dots(p, x, tr.bottom - p.h);
+    f.dc.DrawText(l1 + "\n" + l2 + "\n" + l3, &tr, DT_CENTER | DT_NOPREFIX);
+    const int x = tr.left + 3 * f.w + tr.Width() / 2;
+    if (contact->addressCut) dots(f.dc, x, tr.bottom);
+    if (contact->operandCut) dots(f.dc, x, tr.bottom - f.h);
 }
 
-void CLadderPainter::drawBlockPins(Pass& p, vqGridNode& cell, const CRect& r)
+void CLadderPainter::drawBlockPins(Figure& f, vqGridNode& cell, const CRect& r)
 {
-    CDC& dc = p.dc;
+    CDC& dc = f.dc;
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-    const int h = p.h, W = p.W;
+    const int h = f.h, W = f.W, gy = vqLadderGrid::gridNodeY;
     std::string title(cell.label);
     if (auto* block = dynamic_cast<CFunctionBlockElement*>(cell.editObject)) {
         if (!block->title[0].empty() && block->title[0][0] != '%') title += "\n\n" + block->title[0];
@@ -473,7 +501,7 @@ void CLadderPainter::drawBlockPins(Pass& p, vqGridNode& cell, const CRect& r)
     dc.DrawText(title, &tr, DT_CENTER | DT_NOPREFIX);
     const int code = int(cell.code);
     for (int i = 0; i < 4; ++i) {
-        const int yi = B - 3 * p.gy - 11 + i * p.gy;
+        const int yi = B - 3 * gy - 11 + i * gy;
         if (i < vqRungBuilder::fcnIn(code)) {
             dc.MoveTo(L - 1, yi);
             dc.LineTo(L + 3, yi);

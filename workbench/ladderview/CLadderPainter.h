@@ -16,6 +16,7 @@ class CLadderElement;
 class vqGridNode;
 class vqLadderGrid;
 class CRungLayout;
+class vqLadderInfo;
 
 // The read-only text boxes of rungs shown as instruction-list text, one per window position.
 class CLadderTextBoxes {
@@ -44,6 +45,12 @@ public:
 
     int firstVisibleSlot = -1;
     int lastVisibleSlot = -1;
+    // The figure of one element, given its top-left cell, its screen rectangle and the display
+    // settings (LadderInformation, animation), into a device context whose font is selected: the
+    // element's texts as they stand, and no text box for a text rung. It records no problem:
+    // false, with nothing drawn, when the code has no figure.
+    bool drawFigure(CDC& dc, vqGridNode& cell, const CRect& r, const vqLadderInfo& info);
+
     // Cells of the last paint whose graphic code has no figure.
     const std::vector<Problem>& problems() const { return problems_; }
 
@@ -59,15 +66,17 @@ public:
 
 private:
     struct Pass;
+    struct Figure;
     void drawRungHeader(Pass& p, int slot);
     void drawRung(Pass& p, int slot);
     void drawElement(Pass& p, int slot, vqGridNode& cell, const CRect& r);
-    void drawLabelLines(Pass& p, vqGridNode& cell, const CRect& r, int wire);
-    void drawBlockPins(Pass& p, vqGridNode& cell, const CRect& r);
+    void drawFigure(Figure& f, vqGridNode& cell, const CRect& r);
+    void drawLabelLines(Figure& f, vqGridNode& cell, const CRect& r, int wire);
+    void drawBlockPins(Figure& f, vqGridNode& cell, const CRect& r);
     void drawGridCorners(Pass& p, const CRect& r);
-    void dots(Pass& p, int x, int bottom);
+    void dots(CDC& dc, int x, int bottom);
     // The fill of a contact or coil from its live value, and the mark of a forced operand.
-    void drawLiveState(Pass& p, unsigned code, CLadderElement* element, int L, int R, int wire);
+    void drawLiveState(Figure& f, unsigned code, CLadderElement* element, int L, int R, int wire);
 
     std::vector<Problem> problems_;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/CDC.h"
+#include "workbench/ladderview/CLadderPainter.h"
 
 class CRungEditor;
 class vqGridNode;
@@ -31,9 +32,9 @@ public:
 private:
     void drawGridCorners(CDC& dc, CRungEditor& editor, const CRect& r);
     void drawFigure(CDC& dc, CRungEditor& editor, vqGridNode& cell, const CRect& r);
-    void drawLabelLines(CDC& dc, CRungEditor& editor, vqGridNode& cell, const CRect& r, int wire);
-    void drawBlockPins(CDC& dc, vqGridNode& cell, const CRect& r);
 
-    int hoff_ = 0, voff_ = 0, h_ = 13, w_ = 8, W_ = 8, drawY_ = 0;
+    // The element figures are the ladder view's.
+    CLadderPainter figures_;
+    int hoff_ = 0, voff_ = 0, h_ = 13, w_ = 8, drawY_ = 0;
     std::vector<std::pair<int, int>> problems_;
 };

@@ -10,6 +10,7 @@
 #include "model/ladder/vqRungBuilder.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
+#include "workbench/ladderview/CLadderElements.h"
 #include "workbench/ladderview/CLadderPainter.h"
 #include "workbench/ladderview/tests/LadderFixture.h"
 
@@ -458,4 +459,45 @@ TEST_F(RungDrawingTest, CutKeepsDoubleByteCharactersWhole)
     EXPECT_EQ(CLadderPainter::cut(chinese, 4), chinese.substr(0, 3));
     EXPECT_EQ(CLadderPainter::cut(chinese, 9), chinese);
     EXPECT_EQ(CLadderPainter::cut("abc", 0), "");
+}
+
+TEST_F(RungDrawingTest, OneFigureAloneIsThePaintsWithTheTextsAsTheyStand)
+{
+    editor->setSetting(kLadderInformation, 1);
+    paint(ls::kLatch);
+    vqGridNode& contact = cell(0, 0);
+    ASSERT_EQ(contact.code, 2u);
+    auto* element = dynamic_cast<CContactElement*>(contact.editObject);
+    ASSERT_NE(element, nullptr);
+    auto figure = [&](vqGridNode& c) {
+        CRecordingDC one;
+        one.SelectObject(&painter.font);
+        one.clear();
+        const bool drawn = painter.drawFigure(one, c, rect(int(c.x1), int(c.y1)), editor->info());
+        return std::make_pair(drawn, one.calls());
+    };
+    // Every call of the figure is one the paint made where the element stands.
+    const auto [drawn, calls] = figure(contact);
+    ASSERT_TRUE(drawn);
+    ASSERT_FALSE(calls.empty());
+    for (const Call& c : calls)
+        EXPECT_NE(std::find(dc.calls().begin(), dc.calls().end(), c), dc.calls().end()) << c.op << " " << c.text;
+    // Texts not yet stored are drawn as they are; the paint reads them from the program again.
+    element->operand1 = "EDITED";
+    element->operand2.clear();
+    const auto edited = figure(contact).second;
+    EXPECT_TRUE(std::any_of(edited.begin(), edited.end(), [](const Call& c) {
+        return c.op == "DrawText" && c.text.find("EDITED") != std::string::npos;
+    }));
+    repaint();
+    EXPECT_FALSE(std::any_of(dc.calls().begin(), dc.calls().end(),
+                             [](const Call& c) { return c.text.find("EDITED") != std::string::npos; }));
+    // A code without a figure draws nothing and is told to the caller, not kept.
+    const unsigned code = contact.code;
+    contact.code = 7;
+    const auto [unknownDrawn, unknownCalls] = figure(contact);
+    contact.code = code;
+    EXPECT_FALSE(unknownDrawn);
+    EXPECT_TRUE(unknownCalls.empty());
+    EXPECT_TRUE(painter.problems().empty());
 }
