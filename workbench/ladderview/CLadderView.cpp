@@ -66,7 +66,7 @@ bool hasRungTemplate()
     return false;
 }
 
-ladderview::BlockConfigurator& blockConfigurator()
+ladderview::BlockConfigurator& configuratorSlot()
 {
     static ladderview::BlockConfigurator c;
     return c;
@@ -188,7 +188,8 @@ void registerModule()
     ui::registerToolBar(&kToolBar);
 }
 
-void setBlockConfigurator(BlockConfigurator configure) { blockConfigurator() = std::move(configure); }
+void setBlockConfigurator(BlockConfigurator configure) { configuratorSlot() = std::move(configure); }
+const BlockConfigurator& blockConfigurator() { return configuratorSlot(); }
 void setHeaderEditor(HeaderEditor edit) { headerEditor() = std::move(edit); }
 
 }  // namespace ladderview
@@ -636,7 +637,7 @@ int CLadder_View::openBlockConfiguration(unsigned code, std::string& operand)
     if (!main || !main->session) return 0;
     // Step counters and shift registers take their instance number from a dialog of their own.
     if (code == vqGraphic::kStepCounter || code == vqGraphic::kShiftRegister)
-        return blockConfigurator() ? blockConfigurator()(*main, code, operand) : 0;
+        return configuratorSlot() ? configuratorSlot()(*main, code, operand) : 0;
     const Block* block = nullptr;
     for (const Block& b : blocks)
         if (b.code == code) block = &b;

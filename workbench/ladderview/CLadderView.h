@@ -53,6 +53,8 @@ void registerModule();
 // instance the dialog left), it returns 1 when a dialog handled the block.
 using BlockConfigurator = std::function<int(CMainFrame& frame, unsigned code, std::string& operand)>;
 void setBlockConfigurator(BlockConfigurator configure);
+// The one set, empty while none is; the rung editor opens it as the ladder view does.
+const BlockConfigurator& blockConfigurator();
 // The rung header dialog on a grid: true when it ended (either way) and the grid holds what the
 // user left.
 using HeaderEditor = std::function<bool(CWnd* parent, vqLadderGrid& grid, vqLineArray& program)>;

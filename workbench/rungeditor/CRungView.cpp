@@ -434,6 +434,11 @@ int CRung_View::openBlockConfiguration(unsigned code, std::string& operand)
     };
     CMainFrame* main = mainFrame();
     if (!main || !main->session) return 0;
+    // Step counters and shift registers take their instance number from the ladder view's dialog.
+    if (code == vqGraphic::kStepCounter || code == vqGraphic::kShiftRegister) {
+        const ladderview::BlockConfigurator& configure = ladderview::blockConfigurator();
+        return configure ? configure(*main, code, operand) : 0;
+    }
     const Block* block = nullptr;
     for (const Block& b : blocks)
         if (b.code == code) block = &b;

@@ -16,6 +16,7 @@
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/config/CConfigModule.h"
+#include "workbench/config/CInstanceNumberDlg.h"
 #include "workbench/ladderview/CLadderView.h"
 #include "workbench/listeditor/CListView.h"
 #include "workbench/rungeditor/CRungDialogs.h"
@@ -507,6 +508,61 @@ TEST_F(RungEditorWindowTest, TheLadderViewEditsARungHeaderWithTheHeaderDialog)
     const std::vector<std::string> program = lines();
     ASSERT_FALSE(program.empty());
     EXPECT_NE(program[0].find("ARRET"), std::string::npos) << program[0];
+}
+
+TEST_F(RungEditorWindowTest, StepCountersAndShiftRegistersTakeTheirInstanceFromTheLadderViewsDialog)
+{
+    // As the package wires it: the configuration editor's instance-number dialog.
+    ladderview::setBlockConfigurator([](CMainFrame&, unsigned code, std::string& operand) {
+        const std::string prefix = code == vqGraphic::kStepCounter ? "%SC" : "%SBR";
+        int instance = std::atoi(operand.c_str() + prefix.size());
+        bool modified = false;
+        const auto kind =
+            code == vqGraphic::kStepCounter ? config::InstanceKind::StepCounter : config::InstanceKind::ShiftRegister;
+        if (config::askInstanceNumber(kind, instance, modified) && modified)
+            operand = prefix + std::to_string(instance);
+        return 1;
+    });
+    struct Case {
+        const char* block;
+        unsigned code;
+        int dialog;
+        const char* chosen;
+    } cases[] = {
+        {"BLK %SC1", vqGraphic::kStepCounter, IDD_STEP_COUNTER, "BLK%SC3"},
+        {"BLK %SBR1", vqGraphic::kShiftRegister, IDD_SHIFT_REGISTER, "BLK%SBR3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        load({c.block, "LD %I0.1", "CU", "END_BLK"});
+        CRung_View* view = openRung(0, false);
+        ASSERT_NE(view, nullptr);
+        CRungEditor& ed = view->editor();
+        int block = -1;
+        for (int x = 0; x < vqLadderGrid::kColumns && block < 0; ++x)
+            if (ed.grid->cell(x, 0)->code == c.code) block = x;
+        ASSERT_GE(block, 0);
+        const size_t before = dialogs.runs().size();
+        dialogs.queue([](CDialog& d) {
+            d.SetDlgItemText(IDC_INSTANCE_NUMBER, "3");
+            d.SendMessage(WM_COMMAND, IDOK, 0);
+        });
+        // Anywhere on the block, its lower right cell too.
+        view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, at(centre(view, block + 1, 3)));
+        ASSERT_EQ(dialogs.runs().size(), before + 1);
+        EXPECT_EQ(dialogs.runs()[before].templateId, c.dialog);
+        EXPECT_TRUE(ed.modified);
+        activate(view);
+        EXPECT_TRUE(package.frame->runCommand(ID_RUNG_VALIDATE));
+        for (int k = 0; k < 4; ++k) ui::test::processEvents();
+        EXPECT_EQ(package.frame->rungFrame, nullptr);
+        const std::vector<std::string> program = lines();
+        EXPECT_NE(std::find(program.begin(), program.end(), c.chosen), program.end())
+            << ::testing::PrintToString(program);
+        package.session->closeEditorWindows();
+        ui::test::processEvents();
+    }
+    ladderview::setBlockConfigurator(nullptr);
 }
 
 TEST_F(RungEditorWindowTest, ThePainterWritesTheCellsAndMarksTheSelection)
