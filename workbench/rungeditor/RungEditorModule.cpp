@@ -1,5 +1,5 @@
 // The rung editor's registration with the shell: template 135, the frame's menu, accelerators and
-// its two bars, the ladder view's header dialog, and the ladder view's hand-over of a rung.
+// its two bars, and the ladder view's header dialog.
 #include <iterator>
 
 #include "model/ladder/vqRungBuilder.h"
@@ -129,37 +129,6 @@ bool editHeader(CWnd* parent, vqLadderGrid& grid, vqLineArray& program)
     return dlg.DoModal() != -1;
 }
 
-// The ladder view's Insert and Edit rung, while the view itself has no handler for them.
-void openFromLadderView(CMainFrame& frame, bool insert)
-{
-    CMDIChildWnd* ladder = frame.ladderFrame;
-    auto* view = ladder ? dynamic_cast<CLadder_View*>(ladder->GetActiveView()) : nullptr;
-    if (!view) return;
-    CLadderEditor& ed = view->editor();
-    if (!ed.mayChange(false, true)) return;
-    const int rung = ed.cursorRung();
-    if (!insert && rung == ed.numRungs()) return;
-    if (!insert) {
-        for (int i = 0; i <= ed.lastIndex(); ++i)
-            if (vqLadderGrid* g = ed.grid(i); g && g->userRung == rung) {
-                const unsigned first = g->cell(0, 0)->code;
-                // A rung shown as text is the list rung editor's.
-                if (first >= 46 && first <= 49) return;
-            }
-    }
-    rungeditor::openRungEditor(frame, rung, insert);
-}
-
-void addFrameCommands(CMainFrame& frame)
-{
-    CMainFrame* f = &frame;
-    f->OnCommandId(ID_LADDER_INSERT_RUNG, [f] { openFromLadderView(*f, true); });
-    f->OnCommandId(ID_LADDER_EDIT_RUNG, [f] { openFromLadderView(*f, false); });
-    auto update = [f](CCmdUI* ui) { ui->Enable(f->ladderFrame != nullptr && !f->rungEditorOpen); };
-    f->OnUpdateCommandUI(ID_LADDER_INSERT_RUNG, update);
-    f->OnUpdateCommandUI(ID_LADDER_EDIT_RUNG, update);
-}
-
 }  // namespace
 
 namespace rungeditor {
@@ -183,7 +152,6 @@ void registerModule()
     registerImages(ID_RUNG_RESOURCE, kCommandSigns, int(std::size(kCommandSigns)), 22, 18);
     registerImages(ID_RUNG_PALETTE, kPaletteSigns, int(std::size(kPaletteSigns)), 26, 18);
     ladderview::setHeaderEditor(&editHeader);
-    shell::registerFrameCommands(&addFrameCommands);
 }
 
 }  // namespace rungeditor
