@@ -1,19 +1,19 @@
 // The ladder view connected to the simulated controller through the real road (the network
 // library, dfrrlkd on a pty, the link): an operand typed in place and the rungs cut, pasted and
 // undone reach the controller's program as they reach the PC's.
-#include <gtest/gtest.h>
+
+// The fixture first: it brings the program model in before any Qt header.
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
-#include <memory>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/vqStatus.h"
-#include "common/vqUserProfile.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqApplication.h"
 #include "model/program/vqLineArray.h"
@@ -22,15 +22,11 @@
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "plc/vqPlc.h"
-#include "plc/vqPlcExchange.h"
-#include "tests/support/SimController.h"
-#include "tests/support/SlaveRoad.h"
 #include "workbench/ladderview/CLadderView.h"
 #include "workbench/ladderview/CListRungDlg.h"
 #include "workbench/search/CSearchDialogs.h"
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/ShellIds.h"
-#include "workbench/shell/tests/PackageFixture.h"
 
 using namespace mztest;
 
@@ -39,61 +35,28 @@ namespace {
 const std::vector<std::string> kProgram = {"LD %I0.0", "ANDN %I0.1", "ST %Q0.0", "LD %I0.2",
                                            "ST %Q0.1", "LD %I0.3",   "ST %Q0.2", "END"};
 
-class LadderOnline : public ::testing::Test, public PackageUnderTest {
+class LadderOnline : public PackageOnlineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
+    LadderOnline() : PackageOnlineSuite("ladder_online_") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
         ladderview::registerModule();
-        ASSERT_TRUE(start("ladder_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
+        ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
         frame->widget()->resize(1000, 760);
     }
     void TearDown() override
     {
         if (session) session->closeEditorWindows();
         ui::test::processEvents();
-        if (session && session->connectedIndex != -1) session->disconnect();
-        stop();
-        sim_.reset();
+        PackageOnlineSuite::TearDown();
     }
     // A built application downloaded to the empty controller, online.
     void connect(const std::vector<std::string>& program = kProgram)
     {
-        ASSERT_TRUE(session->newApplication());
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        la.clearApplication();
-        for (size_t k = 0; k < program.size(); ++k) {
-            vqString t(program[k].c_str());
-            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
-            else la.insert(t, la.NumLines() + 1);
-        }
-        la.validate(0);
-        ASSERT_TRUE(la.validated());
-        ASSERT_TRUE(session->currentApplication()->createBinary());
-        boxes.queueAnswer(IDOK);  // overwrite
-        EXPECT_EQ(session->connect(), 0);
-        ASSERT_EQ(session->connectedIndex, 0);
-        ASSERT_TRUE(la.connected());
-        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(newBuiltApplication(program));
+        ASSERT_NO_FATAL_FAILURE(connectOverwriting());
+        ASSERT_TRUE(session->currentApplication()->GetLA()->connected());
     }
     CLadder_View* openLadder()
     {
@@ -141,10 +104,6 @@ protected:
         return done();
     }
 
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
-    ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
 };
 

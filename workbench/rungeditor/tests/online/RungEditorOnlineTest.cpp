@@ -1,28 +1,22 @@
 // The rung editor connected to the simulated controller through the real road (the network
 // library, dfrrlkd on a pty, the link): a rung stored while the controller runs is refused and
 // stays in the editor; once the controller stops, the same rung reaches its program.
-#include <gtest/gtest.h>
 
-#include <memory>
+// The fixture first: it brings the program model in before any Qt header.
+#include "workbench/shell/tests/online/PackageOnlineSuite.h"
+
 #include <string>
 #include <vector>
 
 #include "common/vqStatus.h"
-#include "common/vqUserProfile.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/vqApplication.h"
 #include "model/program/vqLineArray.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
 #include "plc/vqPlc.h"
-#include "plc/vqPlcExchange.h"
-#include "tests/support/SimController.h"
-#include "tests/support/SlaveRoad.h"
 #include "workbench/ladderview/CLadderView.h"
 #include "workbench/rungeditor/CRungView.h"
-#include "workbench/shell/tests/PackageFixture.h"
-
-#include <QTest>
 
 using namespace mztest;
 
@@ -30,33 +24,15 @@ namespace {
 
 const std::vector<std::string> kProgram = {"LD %I0.0", "ST %Q0.0", "LD %I0.2", "ST %Q0.1", "END"};
 
-class RungEditorOnline : public ::testing::Test, public PackageUnderTest {
+class RungEditorOnline : public PackageOnlineSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        road_ = new ControllerRoad;
-        failure_.clear();
-        std::string why;
-        if (!road_->start(&why)) failure_ = "daemon: " + why;
-        plcx::SetLinkTimes({2000, 1500});
-    }
-    static void TearDownTestSuite()
-    {
-        plcx::SetLinkTimes({});
-        plcx::WriteAddress("0.254.0");
-        delete road_;
-        road_ = nullptr;
-    }
+    RungEditorOnline() : PackageOnlineSuite("rungeditor_online_") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(failure_.empty()) << failure_;
-        road_->renewController(sim_);
-        sim_->setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
         ladderview::registerModule();
         rungeditor::registerModule();
-        ASSERT_TRUE(start("rungeditor_online_"));
-        session->plc().WriteAdrFrlk("0.5.0");
-        session->profile().setInteger("AutoOpenEditor", 0);
+        ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
         frame->widget()->resize(1000, 760);
     }
     void TearDown() override
@@ -65,28 +41,13 @@ protected:
         for (int k = 0; k < 4; ++k) boxes.queueAnswer(IDYES);
         if (session) session->closeEditorWindows();
         ui::test::processEvents();
-        if (session && session->connectedIndex != -1) session->disconnect();
-        stop();
-        sim_.reset();
+        PackageOnlineSuite::TearDown();
     }
     void connect()
     {
-        ASSERT_TRUE(session->newApplication());
-        vqLineArray& la = *session->currentApplication()->GetLA();
-        la.clearApplication();
-        for (size_t k = 0; k < kProgram.size(); ++k) {
-            vqString t(kProgram[k].c_str());
-            if (k == 0) la.replaceLine(t, 1, vqLineArray::alwaysFALSE);
-            else la.insert(t, la.NumLines() + 1);
-        }
-        la.validate(0);
-        ASSERT_TRUE(la.validated());
-        ASSERT_TRUE(session->currentApplication()->createBinary());
-        boxes.queueAnswer(IDOK);  // overwrite
-        EXPECT_EQ(session->connect(), 0);
-        ASSERT_EQ(session->connectedIndex, 0);
-        ASSERT_TRUE(la.connected());
-        boxes.clear();
+        ASSERT_NO_FATAL_FAILURE(newBuiltApplication(kProgram));
+        ASSERT_NO_FATAL_FAILURE(connectOverwriting());
+        ASSERT_TRUE(session->currentApplication()->GetLA()->connected());
     }
     std::vector<std::string> controllerLines()
     {
@@ -114,11 +75,6 @@ protected:
         CMDIChildWnd* f = frame->rungFrame;
         return f ? dynamic_cast<CRung_View*>(f->GetActiveView()) : nullptr;
     }
-
-    inline static ControllerRoad* road_ = nullptr;
-    inline static std::string failure_;
-    std::unique_ptr<SimController> sim_;
-    ui::test::MessageBoxHook boxes;
 };
 
 }  // namespace
