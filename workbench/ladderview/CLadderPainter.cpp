@@ -521,8 +521,11 @@ void CLadderPainter::drawBlockPins(Figure& f, vqGridNode& cell, const CRect& r)
 
 void CLadderPainter::drawGridCorners(Pass& p, const CRect& r)
 {
-    if (!p.editor.setting(kShowGrid)) return;
-    CDC& dc = p.dc;
+    if (p.editor.setting(kShowGrid)) drawGridMarks(p.dc, r);
+}
+
+void CLadderPainter::drawGridMarks(CDC& dc, const CRect& r)
+{
     CPen* old = dc.SelectObject(&gridPen);
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     const CPoint marks[4][3] = {

@@ -51,6 +51,9 @@ public:
     // false, with nothing drawn, when the code has no figure.
     bool drawFigure(CDC& dc, vqGridNode& cell, const CRect& r, const vqLadderInfo& info);
 
+    // The four corner marks of ShowGrid around an element's rectangle, with gridPen.
+    void drawGridMarks(CDC& dc, const CRect& r);
+
     // Cells of the last paint whose graphic code has no figure.
     const std::vector<Problem>& problems() const { return problems_; }
 

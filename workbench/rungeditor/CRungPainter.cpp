@@ -10,9 +10,7 @@
 
 using namespace ladderinfo;
 
-CRungPainter::CRungPainter()
-    : gridPen(PS_DOT, 1, RGB(200, 200, 200)), headerBrush(RGB(192, 192, 192)), blockBrush(RGB(0, 0, 0)),
-      redBrush(RGB(250, 0, 0))
+CRungPainter::CRungPainter() : headerBrush(RGB(192, 192, 192)), blockBrush(RGB(0, 0, 0)), redBrush(RGB(250, 0, 0))
 {
     font.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
 }
@@ -68,21 +66,7 @@ void CRungPainter::drawHeader(CDC& dc, CRungEditor& editor)
 
 void CRungPainter::drawGridCorners(CDC& dc, CRungEditor& editor, const CRect& r)
 {
-    if (!editor.info->word[kShowGrid]) return;
-    CPen* old = dc.SelectObject(&gridPen);
-    const int L = r.left, T = r.top, R = r.right, B = r.bottom;
-    const CPoint marks[4][3] = {
-        {CPoint(L - 1, T + 10), CPoint(L - 1, T), CPoint(L + 9, T)},
-        {CPoint(L - 1, B - 10), CPoint(L - 1, B), CPoint(L + 9, B)},
-        {CPoint(R + 1, T + 10), CPoint(R + 1, T), CPoint(R - 9, T)},
-        {CPoint(R + 1, B - 10), CPoint(R + 1, B), CPoint(R - 9, B)},
-    };
-    for (const auto& m : marks) {
-        dc.MoveTo(m[0]);
-        dc.LineTo(m[1]);
-        dc.LineTo(m[2]);
-    }
-    dc.SelectObject(old);
+    if (editor.info->word[kShowGrid]) figures_.drawGridMarks(dc, r);
 }
 
 void CRungPainter::drawGrid(CDC& dc, CRungEditor& editor)

@@ -25,7 +25,6 @@ public:
     // Cells (column, row) whose code has no figure, from the last paint.
     const std::vector<std::pair<int, int>>& problems() const { return problems_; }
 
-    CPen gridPen;
     CBrush headerBrush, blockBrush, redBrush;
     CFont font;
 
@@ -33,7 +32,7 @@ private:
     void drawGridCorners(CDC& dc, CRungEditor& editor, const CRect& r);
     void drawFigure(CDC& dc, CRungEditor& editor, vqGridNode& cell, const CRect& r);
 
-    // The element figures are the ladder view's.
+    // The element figures and grid marks are the ladder view's.
     CLadderPainter figures_;
     int hoff_ = 0, voff_ = 0, h_ = 13, w_ = 8, drawY_ = 0;
     std::vector<std::pair<int, int>> problems_;

@@ -1,6 +1,6 @@
-// The rung editor draws each element as the ladder view does: every rung of the ladder view's
-// sample program painted by both, through the recording device context, gives the same figure
-// calls once the rung editor's taller header is taken out.
+// The rung editor draws each element and its grid marks as the ladder view does: every rung of
+// the ladder view's sample program painted by both, through the recording device context, gives
+// the same figure calls once the rung editor's taller header is taken out.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,16 +28,16 @@ public:
     bool askYesNo(long) override { return false; }
 };
 
-// The calls that draw elements, from the grid's top down, as text with y moved by dy: the rails,
-// the header and the pens and modes around them left out.
-std::vector<std::string> figureCalls(const CRecordingDC& dc, int gridTop, int dy)
+// The calls that draw elements and their grid marks in the rows from gridTop to gridBottom, as
+// text with y moved by dy: the rails, the header and the pens and modes around them left out.
+std::vector<std::string> figureCalls(const CRecordingDC& dc, int gridTop, int gridBottom, int dy)
 {
     static const std::set<std::string> figureOps = {"MoveTo",    "LineTo",   "Arc",      "Polyline", "Rectangle",
                                                     "FrameRect", "FillRect", "DrawText", "TextOut"};
     const int rightRail = 11 * vqLadderGrid::gridNodeX + vqLadderGrid::leftRailX;
     std::vector<std::string> out;
     for (const CRecordingDC::Call& c : dc.calls()) {
-        if (!figureOps.count(c.op) || c.args.size() < 2 || c.args[1] < gridTop) continue;
+        if (!figureOps.count(c.op) || c.args.size() < 2 || c.args[1] < gridTop || c.args[1] >= gridBottom) continue;
         if (c.op == "FillRect" && (c.args[0] == vqLadderGrid::leftRailX || c.args[0] == rightRail)) continue;
         // Rectangles carry a colour or a format after their four corners.
         const bool cornersOnly = c.op == "FillRect" || c.op == "FrameRect" || c.op == "DrawText";
@@ -83,12 +83,15 @@ TEST_F(RungFiguresTest, EveryRungOfTheSampleIsDrawnAsTheLadderViewDrawsIt)
     CLadderPainter ladderPainter;
     CRungPainter rungPainter;
     vqRungBuilder& rb = *app->GetLA()->getRB();
-    for (int information = 0; information < 3; ++information) {
+    for (int pass = 0; pass < 6; ++pass) {
+        const int information = pass % 3, showGrid = pass / 3;
         // The rung editor takes the setting from the profile the ladder view saves it in.
         editor->setSetting(kLadderInformation, information);
+        editor->setSetting(kShowGrid, showGrid);
         editor->saveSettings();
         for (int u = 0; u < ls::kRungs; ++u) {
-            SCOPED_TRACE("rung " + std::to_string(u) + ", LadderInformation " + std::to_string(information));
+            SCOPED_TRACE("rung " + std::to_string(u) + ", LadderInformation " + std::to_string(information) +
+                         ", ShowGrid " + std::to_string(showGrid));
             editor->clearWindow();
             ASSERT_NE(editor->loadAt(u), nullptr);
             editor->setCursor(11, 0, -5);
@@ -102,7 +105,8 @@ TEST_F(RungFiguresTest, EveryRungOfTheSampleIsDrawnAsTheLadderViewDrawsIt)
             rungEditor = std::make_unique<CRungEditor>(*app, rungHost, nullptr, ini.c_str());
             CRungEditor& ed = *rungEditor;
             ASSERT_EQ(ed.info->word[kLadderInformation], information);
-            ed.info->word[kShowGrid] = 0;
+            // The rung editor starts with the marks on, whatever the ladder view shows.
+            ed.info->word[kShowGrid] = showGrid;
             for (int x = 0; x < vqLadderGrid::kColumns; ++x)
                 for (int y = 0; y < vqLadderGrid::kRows; ++y)
                     ASSERT_EQ(ed.grid->cell(x, y)->code, ladderGrid.cell(x, y)->code) << x << "," << y;
@@ -114,9 +118,12 @@ TEST_F(RungFiguresTest, EveryRungOfTheSampleIsDrawnAsTheLadderViewDrawsIt)
             ASSERT_TRUE(rungPainter.problems().empty());
             const int ladderTop = ladderGrid.cell(0, 0)->rect[1], rungTop = ed.grid->cell(0, 0)->rect[1];
             ASSERT_EQ(ed.grid->cell(0, 0)->rect[0], ladderGrid.cell(0, 0)->rect[0]);
-            const std::vector<std::string> ladderFigures = figureCalls(ladderDc, ladderTop, rungTop - ladderTop);
+            // The rung editor shows all seven rows, the ladder view the rung's own.
+            const int height = editor->layout(0)->usedRows * vqLadderGrid::gridNodeY;
+            const std::vector<std::string> ladderFigures =
+                figureCalls(ladderDc, ladderTop, ladderTop + height, rungTop - ladderTop);
             EXPECT_FALSE(ladderFigures.empty());
-            EXPECT_EQ(figureCalls(rungDc, rungTop, 0), ladderFigures);
+            EXPECT_EQ(figureCalls(rungDc, rungTop, rungTop + height, 0), ladderFigures);
         }
     }
 }
