@@ -225,8 +225,12 @@ bool vqString::operator>=(const vqString& o) const { return std::strcmp(text_, o
 
 int vqString::compare(const char* s) const
 {
-    vqString other(s);
-    int r = std::strcmp(text_, other.text_);
+    // As against vqString(s), without making it: a null text is empty, a longer one is cut to
+    // maxLength - 1 characters.
+    if (!s) s = "";
+    const size_t cut = static_cast<size_t>(maxLength_ - 1);
+    int r = std::strncmp(text_, s, cut);
+    if (r == 0 && strnlen(text_, cut + 1) > cut) r = 1;
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 

@@ -143,6 +143,26 @@ TEST_F(StringTest, ComparisonIsByteWiseUnsigned)
     EXPECT_EQ(vqString().eq(nullptr), 1);
     EXPECT_TRUE(a == "abc");
     EXPECT_EQ(a.compare("ABC"), 1);
+    EXPECT_EQ(a.compare(nullptr), 1);
+    EXPECT_EQ(vqString("\x81").compare("a"), 1) << "bytes compare unsigned";
+}
+
+TEST_F(StringTest, AComparedTextIsCutAsAStringOfItWouldBe)
+{
+    vqString::setMaxLength(5);
+    const vqString abcd("abcdef");  // cut to "abcd"
+    const struct {
+        const char* text;
+        int result;
+    } cases[] = {{"abcd", 0}, {"abcdef", 0}, {"abcc", 1}, {"abce", -1}, {"abc", 1}, {"", 1}};
+    for (const auto& c : cases) EXPECT_EQ(abcd.compare(c.text), c.result) << c.text;
+    // A string made before the limit came down is longer than any text compared with it.
+    vqString::setMaxLength(6144);
+    const vqString longer("abcdefgh");
+    vqString::setMaxLength(5);
+    EXPECT_EQ(longer.compare("abcdefgh"), 1);
+    EXPECT_EQ(longer.compare("abcd"), 1);
+    EXPECT_EQ(longer.compare("abce"), -1);
 }
 
 TEST_F(StringTest, Searches)
