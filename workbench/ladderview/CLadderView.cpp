@@ -189,7 +189,46 @@ void registerModule()
 }
 
 void setBlockConfigurator(BlockConfigurator configure) { configuratorSlot() = std::move(configure); }
-const BlockConfigurator& blockConfigurator() { return configuratorSlot(); }
+
+int configureBlock(CMainFrame& frame, vqApplication& application, unsigned code, std::string& operand)
+{
+    using Kind = CConfigViewModel::Kind;
+    struct Block {
+        unsigned code;
+        Kind kind;
+        const char* prefix;
+    };
+    static const Block blocks[] = {
+        {18, Kind::Counters, "%C"},   {19, Kind::Timers, "%TM"}, {140, Kind::Drums, "%DR"},
+        {141, Kind::Registers, "%R"}, {142, Kind::PlsPwm, ""},   {147, Kind::PlsPwm, ""},
+        {146, Kind::FastCounter, ""},
+    };
+    CMainFrame* main = &frame;
+    if (!main->session) return 0;
+    // Step counters and shift registers take their instance number from a dialog of their own.
+    if (code == vqGraphic::kStepCounter || code == vqGraphic::kShiftRegister)
+        return configuratorSlot() ? configuratorSlot()(*main, code, operand) : 0;
+    const Block* block = nullptr;
+    for (const Block& b : blocks)
+        if (b.code == code) block = &b;
+    // Without its dialog the block is edited as any element is.
+    if (!block || !hasConfigDialog(block->kind)) return 0;
+    const std::string prefix = block->prefix;
+    CConfigDialogRequest request;
+    request.kind = block->kind;
+    if (!prefix.empty() && operand.rfind(prefix, 0) == 0) request.instance = std::atoi(operand.c_str() + prefix.size());
+    request.application = &application;
+    CSessionConfigAccess access(*main->session);
+    request.access = &access;
+    CConfigDialogResult result;
+    request.result = &result;
+    const bool wasOpen = main->configEditorOpen;
+    main->configEditorOpen = true;
+    openConfigDialog(request);
+    main->configEditorOpen = wasOpen;
+    if (result.closedWithOk && !prefix.empty()) operand = prefix + std::to_string(result.instance);
+    return 1;
+}
 void setHeaderEditor(HeaderEditor edit) { headerEditor() = std::move(edit); }
 
 }  // namespace ladderview
@@ -600,7 +639,8 @@ void CLadder_View::editCell(int slot, int column, int row)
         return;
     }
     std::string operand(cell.label);
-    if (openBlockConfiguration(code, operand)) {
+    CMainFrame* main = doc()->mainFrame();
+    if (main && ladderview::configureBlock(*main, editor().application(), code, operand)) {
         if (element) element->quitEditObj(vqString(operand.c_str()));
         Invalidate(FALSE);
         return;
@@ -618,46 +658,6 @@ void CLadder_View::editCell(int slot, int column, int row)
     if (dlg.DoModal() != IDOK) return;
     element->quitEditObj(vqString(dlg.text.c_str()));
     Invalidate(FALSE);
-}
-
-int CLadder_View::openBlockConfiguration(unsigned code, std::string& operand)
-{
-    using Kind = CConfigViewModel::Kind;
-    struct Block {
-        unsigned code;
-        Kind kind;
-        const char* prefix;
-    };
-    static const Block blocks[] = {
-        {18, Kind::Counters, "%C"},   {19, Kind::Timers, "%TM"}, {140, Kind::Drums, "%DR"},
-        {141, Kind::Registers, "%R"}, {142, Kind::PlsPwm, ""},   {147, Kind::PlsPwm, ""},
-        {146, Kind::FastCounter, ""},
-    };
-    CMainFrame* main = doc()->mainFrame();
-    if (!main || !main->session) return 0;
-    // Step counters and shift registers take their instance number from a dialog of their own.
-    if (code == vqGraphic::kStepCounter || code == vqGraphic::kShiftRegister)
-        return configuratorSlot() ? configuratorSlot()(*main, code, operand) : 0;
-    const Block* block = nullptr;
-    for (const Block& b : blocks)
-        if (b.code == code) block = &b;
-    // Without its dialog the block is edited as any element is.
-    if (!block || !hasConfigDialog(block->kind)) return 0;
-    const std::string prefix = block->prefix;
-    CConfigDialogRequest request;
-    request.kind = block->kind;
-    if (!prefix.empty() && operand.rfind(prefix, 0) == 0) request.instance = std::atoi(operand.c_str() + prefix.size());
-    request.application = &editor().application();
-    CSessionConfigAccess access(*main->session);
-    request.access = &access;
-    CConfigDialogResult result;
-    request.result = &result;
-    const bool wasOpen = main->configEditorOpen;
-    main->configEditorOpen = true;
-    openConfigDialog(request);
-    main->configEditorOpen = wasOpen;
-    if (result.closedWithOk && !prefix.empty()) operand = prefix + std::to_string(result.instance);
-    return 1;
 }
 
 void CLadder_View::deleteCommand(int rung)

@@ -20,6 +20,7 @@
 #include "workbench/search/CSearchCriteria.h"
 
 class CMainFrame;
+class vqApplication;
 class CSessionManager;
 
 // Commands of the ladder view.
@@ -53,8 +54,10 @@ void registerModule();
 // instance the dialog left), it returns 1 when a dialog handled the block.
 using BlockConfigurator = std::function<int(CMainFrame& frame, unsigned code, std::string& operand)>;
 void setBlockConfigurator(BlockConfigurator configure);
-// The one set, empty while none is; the rung editor opens it as the ladder view does.
-const BlockConfigurator& blockConfigurator();
+// A double-click on a block, in the ladder view or the rung editor: the configuration dialog of
+// its kind at the block's instance, or the instance-number dialog above; the operand takes the
+// instance the dialog left. 1 when a dialog handled the block, 0 when it is edited as any element.
+int configureBlock(CMainFrame& frame, vqApplication& application, unsigned code, std::string& operand);
 // The rung header dialog on a grid: true when it ended (either way) and the grid holds what the
 // user left.
 using HeaderEditor = std::function<bool(CWnd* parent, vqLadderGrid& grid, vqLineArray& program)>;
@@ -135,7 +138,6 @@ public:
     void doubleClick(CPoint point);
     // The configuration dialog of a block; 1 when one handled it (operand then names the
     // instance the dialog left), 0 when the block has none.
-    int openBlockConfiguration(unsigned code, std::string& operand);
     // Insert rung (before the cursor's) or Edit rung: the rung editor, or the list rung editor
     // for a rung shown as text.
     void rungCommand(bool insert);

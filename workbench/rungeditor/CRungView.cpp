@@ -419,47 +419,6 @@ void CRung_View::doubleClick(CPoint point)
     editCell(column, row);
 }
 
-int CRung_View::openBlockConfiguration(unsigned code, std::string& operand)
-{
-    using Kind = CConfigViewModel::Kind;
-    struct Block {
-        unsigned code;
-        Kind kind;
-        const char* prefix;
-    };
-    static const Block blocks[] = {
-        {18, Kind::Counters, "%C"},   {19, Kind::Timers, "%TM"}, {140, Kind::Drums, "%DR"},
-        {141, Kind::Registers, "%R"}, {142, Kind::PlsPwm, ""},   {147, Kind::PlsPwm, ""},
-        {146, Kind::FastCounter, ""},
-    };
-    CMainFrame* main = mainFrame();
-    if (!main || !main->session) return 0;
-    // Step counters and shift registers take their instance number from the ladder view's dialog.
-    if (code == vqGraphic::kStepCounter || code == vqGraphic::kShiftRegister) {
-        const ladderview::BlockConfigurator& configure = ladderview::blockConfigurator();
-        return configure ? configure(*main, code, operand) : 0;
-    }
-    const Block* block = nullptr;
-    for (const Block& b : blocks)
-        if (b.code == code) block = &b;
-    if (!block || !hasConfigDialog(block->kind)) return 0;
-    const std::string prefix = block->prefix;
-    CConfigDialogRequest request;
-    request.kind = block->kind;
-    if (!prefix.empty() && operand.rfind(prefix, 0) == 0) request.instance = std::atoi(operand.c_str() + prefix.size());
-    request.application = editor().application;
-    CSessionConfigAccess access(*main->session);
-    request.access = &access;
-    CConfigDialogResult result;
-    request.result = &result;
-    const bool wasOpen = main->configEditorOpen;
-    main->configEditorOpen = true;
-    openConfigDialog(request);
-    main->configEditorOpen = wasOpen;
-    if (result.closedWithOk && !prefix.empty()) operand = prefix + std::to_string(result.instance);
-    return 1;
-}
-
 void CRung_View::editCell(int column, int row)
 {
     CRungEditor& ed = editor();
@@ -471,7 +430,8 @@ void CRung_View::editCell(int column, int row)
         return;
     }
     if (CRungEditor::isFunctionBlock(code)) {
-        if (openBlockConfiguration(code, label) == 1) {
+        if (CMainFrame* main = mainFrame();
+            main && ladderview::configureBlock(*main, *editor().application, code, label) == 1) {
             if (cell->editObject) cell->editObject->quitEditObj(vqString(label.c_str()));
             ed.modified = true;
             Invalidate();

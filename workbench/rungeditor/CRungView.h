@@ -126,7 +126,6 @@ private:
     void handBack(bool deleteRung);
     CRect selectionRect() const;
     void editCell(int column, int row);
-    int openBlockConfiguration(unsigned code, std::string& operand);
 
     CRungPainter painter_;
     std::vector<std::pair<int, int>> reported_;
