@@ -20,16 +20,7 @@ DlgTemplate makeDrumTemplate()
     t.cx = 318;
     t.cy = buttonsY + 22;
     auto add = [&t](int id, CtlKind kind, std::string text, int x, int y, int cx, int cy, DWORD style = 0) {
-        DlgItem item;
-        item.id = id;
-        item.kind = kind;
-        item.text = std::move(text);
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.style = style;
-        t.items.push_back(item);
+        t.items.push_back({id, kind, std::move(text), x, y, cx, cy, style});
     };
     add(-1, CtlKind::Static, "P&rog. %DR", 8, 10, 40, 10);
     add(IDC_DRUM_INSTANCE, CtlKind::Edit, "", 50, 8, 20, 12, ES_NUMBER | ES_RIGHT);

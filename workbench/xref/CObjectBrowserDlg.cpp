@@ -28,16 +28,7 @@ DlgTemplate makeBrowserTemplate()
     t.cx = 300;
     t.cy = 170;
     auto add = [&t](int id, CtlKind kind, const char* text, int x, int y, int cx, int cy, DWORD style = 0) {
-        DlgItem item;
-        item.id = id;
-        item.kind = kind;
-        item.text = text;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.style = style;
-        t.items.push_back(item);
+        t.items.push_back({id, kind, std::string(text), x, y, cx, cy, style});
     };
     add(-1, CtlKind::Static, "&Filtre:", 7, 8, 40, 10);
     add(IDC_BROWSER_FILTER, CtlKind::DropDownList, "", 7, 19, 80, 12);

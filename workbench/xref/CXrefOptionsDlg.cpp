@@ -18,16 +18,7 @@ DlgTemplate makeTemplate()
     t.cx = 330;
     t.cy = 206;
     auto add = [&t](int id, CtlKind kind, const char* text, int x, int y, int cx, int cy, DWORD style = 0) {
-        DlgItem item;
-        item.id = id;
-        item.kind = kind;
-        item.text = text;
-        item.x = x;
-        item.y = y;
-        item.cx = cx;
-        item.cy = cy;
-        item.style = style;
-        t.items.push_back(item);
+        t.items.push_back({id, kind, std::string(text), x, y, cx, cy, style});
     };
     add(1559, CtlKind::GroupBox, "&Référence par:", 7, 5, 104, 40);
     add(IDC_XREF_BY_RUNG, CtlKind::Radio, "Numéro réseau", 14, 16, 90, 10);
