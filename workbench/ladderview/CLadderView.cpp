@@ -919,34 +919,11 @@ void CLadder_View::search(bool replace)
     searchCriteria_.regionFirstRung = ed.markFirst();
     searchCriteria_.regionLastRung = ed.markLast();
     searchCriteria_.textSymbols = ed.setting(kDisplaySymbols) ? 1 : 0;
-    vqLineArray& la = ed.lineArray();
     LadderSearchHost host(*this);
-    auto setUp = [&](CSearchDialog& d) {
-        d.program = &la;
-        d.objects = la.GetObjList();
-        d.criteria = &searchCriteria_;
-        d.mode = CSearchEngine::LadderView;
-        d.host = &host;
-    };
-    if (replace) {
-        CReplaceDlg first;
-        setUp(first);
-        first.DoModal();
-        if (first.result == 2) goToRung(int(searchCriteria_.cursorRung), 0);
-        if (!first.found) return;
-        CReplaceStepDlg step;
-        setUp(step);
-        step.DoModal();
-        return;
-    }
-    CFindDlg first;
-    setUp(first);
-    first.DoModal();
-    if (first.result == 2) goToRung(int(searchCriteria_.cursorRung), int(searchCriteria_.currentLine));
-    if (!first.found) return;
-    CFindNextDlg next;
-    setUp(next);
-    next.DoModal();
+    runSearch(replace, ed.lineArray(), searchCriteria_, CSearchEngine::LadderView, host, [&](int result) {
+        // A rung number, or the rung of the first place found.
+        if (result == 2) goToRung(int(searchCriteria_.cursorRung), replace ? 0 : int(searchCriteria_.currentLine));
+    });
 }
 
 void CLadder_View::stepTableCommand()

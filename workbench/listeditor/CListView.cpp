@@ -1085,35 +1085,11 @@ void CList_View::search(bool replace)
     if (!editor_ || commitLine()) return;
     if (replace && !mayReplace()) return;
     prepareSearch();
-    vqLineArray& program = editor_->getLineArray();
     ListSearchHost host(*this);
-    auto setUp = [&](CSearchDialog& d) {
-        d.program = &program;
-        d.objects = program.GetObjList();
-        d.criteria = &searchCriteria_;
-        d.mode = CSearchEngine::ListView;
-        d.host = &host;
-    };
-    if (replace) {
-        CReplaceDlg first;
-        setUp(first);
-        first.DoModal();
-        if (!first.found) return;
-        showFoundLine();
-        CReplaceStepDlg step;
-        setUp(step);
-        step.DoModal();
-        return;
-    }
-    CFindDlg first;
-    setUp(first);
-    first.DoModal();
-    // A line number is shown without a search to go on with.
-    if (first.result == 1) showFoundLine();
-    if (!first.found) return;
-    CFindNextDlg next;
-    setUp(next);
-    next.DoModal();
+    runSearch(replace, editor_->getLineArray(), searchCriteria_, CSearchEngine::ListView, host, [this](int result) {
+        // A line number, or the line of the first place found.
+        if (result == 1) showFoundLine();
+    });
 }
 
 void CList_View::OnFind() { search(false); }

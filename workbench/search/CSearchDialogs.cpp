@@ -449,3 +449,34 @@ void CReplaceStepDlg::OnCancel()
     report();
     EndDialog(IDCANCEL);
 }
+
+void runSearch(bool replace, vqLineArray& program, CSearchCriteria& criteria, int mode, CSearchHost& host,
+               const std::function<void(int result)>& shown)
+{
+    auto setUp = [&](CSearchDialog& d) {
+        d.program = &program;
+        d.objects = program.GetObjList();
+        d.criteria = &criteria;
+        d.mode = mode;
+        d.host = &host;
+    };
+    if (replace) {
+        CReplaceDlg first;
+        setUp(first);
+        first.DoModal();
+        shown(first.result);
+        if (!first.found) return;
+        CReplaceStepDlg step;
+        setUp(step);
+        step.DoModal();
+        return;
+    }
+    CFindDlg first;
+    setUp(first);
+    first.DoModal();
+    shown(first.result);
+    if (!first.found) return;
+    CFindNextDlg next;
+    setUp(next);
+    next.DoModal();
+}

@@ -3,6 +3,7 @@
 // dialog goes on from there. The owning view is reached through CSearchHost.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "model/program/vqReference.h"
@@ -118,3 +119,9 @@ private:
     void skip();
     void replaceRest();
 };
+
+// A view's Find or Replace: the first dialog over the view's criteria, what it found shown by
+// `shown` (with the first dialog's result: 1 a line, 2 a rung), then the find-next or
+// replace-step dialog while a place was found.
+void runSearch(bool replace, vqLineArray& program, CSearchCriteria& criteria, int mode, CSearchHost& host,
+               const std::function<void(int result)>& shown);
