@@ -2,9 +2,7 @@
 // menu, accelerators and toolbar, and the main frame's errors-window command.
 #include "model/program/vqApplication.h"
 
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 
 #include "platform/ui/Resources.h"
 #include "workbench/listeditor/CErrorsWnd.h"
@@ -13,6 +11,7 @@
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/ShellModules.h"
+#include "workbench/shell/TextView.h"
 
 namespace {
 
@@ -89,16 +88,7 @@ void registerResources()
     ui::registerToolBar(&listToolBar);
     if (!ui::findBitmap(kListId)) {
         const int n = int(sizeof kButtonLabels / sizeof kButtonLabels[0]);
-        QImage well(16 * n, 18, QImage::Format_ARGB32);
-        well.fill(Qt::transparent);
-        QPainter p(&well);
-        QFont font("Liberation Sans");
-        font.setPixelSize(7);
-        font.setBold(true);
-        p.setFont(font);
-        p.setPen(Qt::black);
-        for (int i = 0; i < n; ++i) p.drawText(QRect(16 * i, 0, 16, 18), Qt::AlignCenter, kButtonLabels[i]);
-        p.end();
+        const QImage well = textview::labelImages(kButtonLabels, n, 18);
         ui::registerBitmap(kListId, well);
     }
     // The list frame's menu is the main frame's with the display switches in the tools menu.

@@ -71,9 +71,9 @@ void drawInverted(CDC* dc, const CRect& bar, int y, const std::string& text)
     dc->SetTextColor(color);
 }
 
-QImage labelImages(const char* const* labels, int count)
+QImage labelImages(const char* const* labels, int count, int height)
 {
-    QImage well(16 * count, 15, QImage::Format_ARGB32);
+    QImage well(16 * count, height, QImage::Format_ARGB32);
     well.fill(Qt::transparent);
     QPainter p(&well);
     QFont font("Liberation Sans");
@@ -81,7 +81,7 @@ QImage labelImages(const char* const* labels, int count)
     font.setBold(true);
     p.setFont(font);
     p.setPen(Qt::black);
-    for (int i = 0; i < count; ++i) p.drawText(QRect(16 * i, 0, 16, 15), Qt::AlignCenter, labels[i]);
+    for (int i = 0; i < count; ++i) p.drawText(QRect(16 * i, 0, 16, height), Qt::AlignCenter, labels[i]);
     p.end();
     return well;
 }

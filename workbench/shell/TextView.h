@@ -33,7 +33,7 @@ bool scrollKey(CWnd& view, UINT key);
 // A row drawn light on dark in the bar; the device context's colours and mode are kept.
 void drawInverted(CDC* dc, const CRect& bar, int y, const std::string& text);
 
-// One 16 by 15 image a palette button, its label drawn in it.
-QImage labelImages(const char* const* labels, int count);
+// One 16 by height image a palette button, its label drawn in it.
+QImage labelImages(const char* const* labels, int count, int height = 15);
 
 }  // namespace textview
