@@ -7,11 +7,7 @@
 
 #include <string>
 
-#include <QColor>
 #include <QMainWindow>
-#include <QFont>
-#include <QPainter>
-#include <QPixmap>
 #include <QWidget>
 
 #include "common/vqUserProfile.h"
@@ -19,6 +15,7 @@
 #include "workbench/shell/CMz462Text.h"
 #include "workbench/dataeditor/DataEditorIds.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/tests/WindowPicture.h"
 
 inline std::string messageText(long n)
 {
@@ -37,18 +34,5 @@ inline CData_View* openDataEditor(CMainFrame* frame)
 // A window's picture with its title drawn above it, as the window manager would.
 inline bool saveDataPicture(QWidget* w, const std::string& titleCp936, const std::string& path)
 {
-    QPixmap shot = w->grab();
-    const int band = 26;
-    QPixmap framed(shot.width(), shot.height() + band);
-    framed.fill(QColor(0, 0, 128));
-    {
-        QPainter p(&framed);
-        p.drawPixmap(0, band, shot);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(8, 0, shot.width() - 16, band), Qt::AlignVCenter | Qt::AlignLeft, ui::fromCp936(titleCp936));
-    }
-    return framed.save(QString::fromStdString(path), "PNG");
+    return saveTitledPicture(w, ui::fromCp936(titleCp936), path);
 }

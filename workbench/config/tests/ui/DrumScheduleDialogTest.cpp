@@ -2,8 +2,6 @@
 // package opens them, with what they leave in the object list and the session.
 #include "workbench/config/tests/ui/ConfigUiFixture.h"
 
-#include <QPainter>
-#include <QPixmap>
 #include <cstdlib>
 #include <filesystem>
 
@@ -17,6 +15,7 @@
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
+#include "workbench/shell/tests/WindowPicture.h"
 
 namespace {
 
@@ -27,20 +26,7 @@ void savePicture(CDialog& d, const char* name)
     if (!dir || !*dir) return;
     QWidget* w = d.widget();
     ASSERT_NE(w, nullptr);
-    const QPixmap shot = w->grab();
-    const int band = 26;
-    QPixmap framed(shot.width(), shot.height() + band);
-    framed.fill(QColor(0, 0, 128));
-    {
-        QPainter p(&framed);
-        p.drawPixmap(0, band, shot);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(QRect(8, 0, shot.width() - 16, band), Qt::AlignVCenter | Qt::AlignLeft, w->windowTitle());
-    }
-    EXPECT_TRUE(framed.save(QString::fromStdString((std::filesystem::path(dir) / name).string()), "PNG"));
+    EXPECT_TRUE(saveTitledPicture(w, w->windowTitle(), (std::filesystem::path(dir) / name).string()));
 }
 
 std::string cp(const char* utf8) { return vqCodePage::fromUtf8(utf8); }
