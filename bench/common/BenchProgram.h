@@ -2,8 +2,15 @@
 // rungs of the families the ladder draws, numbers varied from rung to rung, every jump to one label.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
+
+#include "common/vqTableList.h"
+#include "model/program/vqClipBoard.h"
+#include "model/program/vqLineArray.h"
+#include "model/program/vqPLCObjectList.h"
+#include "plc/vqPlc.h"
 
 namespace bench {
 
@@ -53,5 +60,29 @@ inline std::vector<std::string> ladderProgram(int lines)
     program.push_back("ST    %Q0.0");
     return program;
 }
+
+// A line array of its own, on the local image, holding a program.
+struct ProgramUnderTest {
+    vqPlc plc;
+    CODE4St context;
+    vqTableList tables{context, 6};
+    vqPLCObjectList objects{0, nullptr, &tables, &plc, nullptr};
+    vqClipBoard clipboard{&tables, "clip.dbf"};
+    vqLineArray la{nullptr, &plc, &tables, &clipboard, &objects};
+
+    // False (and said) when the program did not load whole.
+    bool load(const std::vector<std::string>& program)
+    {
+        vqString first(program[0].c_str());
+        la.replaceLine(first, 1, vqLineArray::alwaysFALSE);
+        for (size_t i = 1; i < program.size(); ++i) {
+            vqString t(program[i].c_str());
+            la.insert(t, int(i) + 1);
+        }
+        if (la.NumLines() == int(program.size())) return true;
+        std::printf("loaded %d lines of %zu\n", la.NumLines(), program.size());
+        return false;
+    }
+};
 
 }  // namespace bench

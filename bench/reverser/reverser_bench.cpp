@@ -22,22 +22,9 @@ int main()
 {
     const int lines = vqLineArray::kMaxLines;
     const std::vector<std::string> program = bench::ladderProgram(lines);
-    vqPlc plc;
-    CODE4St context;
-    vqTableList tables(context, 6);
-    vqPLCObjectList objects(0, nullptr, &tables, &plc, nullptr);
-    vqClipBoard clipboard(&tables, "clip.dbf");
-    vqLineArray la(nullptr, &plc, &tables, &clipboard, &objects);
-    vqString t0(program[0].c_str());
-    la.replaceLine(t0, 1, vqLineArray::alwaysFALSE);
-    for (int i = 1; i < lines; ++i) {
-        vqString t(program[size_t(i)].c_str());
-        la.insert(t, i + 1);
-    }
-    if (la.NumLines() != lines) {
-        std::printf("loaded %d lines of %d\n", la.NumLines(), lines);
-        return 1;
-    }
+    bench::ProgramUnderTest loaded;
+    if (!loaded.load(program)) return 1;
+    vqLineArray& la = loaded.la;
     vqRungBuilder* rb = la.getRB();
     const int userRungs = rb->numRungs();
 
