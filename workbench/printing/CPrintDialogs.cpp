@@ -161,9 +161,8 @@ void CPrintChoiceDlg::enable(int id, bool on)
     if (CWnd* w = GetDlgItem(id)) w->EnableWindow(on ? TRUE : FALSE);
 }
 
-int CPrintChoiceDlg::number(int id) const
+int printing::unsignedField(const std::string& text)
 {
-    const std::string text = GetDlgItemText(id);
     if (text.empty()) return 0;
     long long value = 0;
     for (char c : text) {
@@ -173,6 +172,8 @@ int CPrintChoiceDlg::number(int id) const
     }
     return static_cast<int>(value);
 }
+
+int CPrintChoiceDlg::number(int id) const { return printing::unsignedField(GetDlgItemText(id)); }
 
 // ---- the print dialog ----
 

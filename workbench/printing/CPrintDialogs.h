@@ -2,6 +2,8 @@
 // of them edit the session's print choices; Cancel leaves them as they were.
 #pragma once
 
+#include <string>
+
 #include "platform/ui/CDialog.h"
 
 class CSessionManager;
@@ -50,6 +52,12 @@ enum : UINT {
     IDC_SEL_LADDER_ONE_ADDRESSES = 1523,
     IDC_SEL_LADDER_ONE_SYMBOLS = 1524,
 };
+
+namespace printing {
+// A field of the print dialogs read as an unsigned decimal: any other text, or a number beyond
+// what an int holds, gives 0.
+int unsignedField(const std::string& text);
+}  // namespace printing
 
 // The base of the six: the session is set by the caller before the dialog runs.
 class CPrintChoiceDlg : public CDialog {

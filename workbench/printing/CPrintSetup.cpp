@@ -1,7 +1,5 @@
 #include "workbench/printing/CPrintSetup.h"
 
-#include <cctype>
-#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -10,6 +8,7 @@
 #include "common/vqUserProfile.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DocView.h"
+#include "workbench/printing/CPrintDialogs.h"
 #include "workbench/shell/CPrintDefaults.h"
 #include "workbench/shell/CSessionManager.h"
 
@@ -133,18 +132,6 @@ const DlgTemplate commentsDialog = {
 };
 const ui::DialogTemplateRegistration commentsRegistration(commentsDialog);
 
-int unsignedNumber(const std::string& text)
-{
-    if (text.empty()) return 0;
-    long long v = 0;
-    for (char c : text) {
-        if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
-        v = v * 10 + (c - '0');
-        if (v > INT_MAX) return 0;
-    }
-    return static_cast<int>(v);
-}
-
 std::string readString(vqUserProfile& p, const char* key)
 {
     char buffer[132] = {};
@@ -223,12 +210,12 @@ void CPrintsetup::DisplaySettings()
 vqStatus CPrintsetup::SaveSettings()
 {
     vqPrintManager& p = manager();
-    p.TopMargin(unsignedNumber(GetDlgItemText(IDC_SETUP_TOP)));
-    p.BottomMargin(unsignedNumber(GetDlgItemText(IDC_SETUP_BOTTOM)));
-    p.LeftMargin(unsignedNumber(GetDlgItemText(IDC_SETUP_LEFT)));
-    p.RightMargin(unsignedNumber(GetDlgItemText(IDC_SETUP_RIGHT)));
-    p.LeftAdjust(unsignedNumber(GetDlgItemText(IDC_SETUP_LEFT_ADJUST)));
-    p.TopAdjust(unsignedNumber(GetDlgItemText(IDC_SETUP_TOP_ADJUST)));
+    p.TopMargin(printing::unsignedField(GetDlgItemText(IDC_SETUP_TOP)));
+    p.BottomMargin(printing::unsignedField(GetDlgItemText(IDC_SETUP_BOTTOM)));
+    p.LeftMargin(printing::unsignedField(GetDlgItemText(IDC_SETUP_LEFT)));
+    p.RightMargin(printing::unsignedField(GetDlgItemText(IDC_SETUP_RIGHT)));
+    p.LeftAdjust(printing::unsignedField(GetDlgItemText(IDC_SETUP_LEFT_ADJUST)));
+    p.TopAdjust(printing::unsignedField(GetDlgItemText(IDC_SETUP_TOP_ADJUST)));
     vqStatus st;
     if (IsDlgButtonChecked(IDC_SETUP_PRINTER)) {
         p.PrinterOrFile(0);
@@ -265,7 +252,7 @@ void CPrintsetup::saveDefault()
     } numbers[6] = {{"TopMargin", IDC_SETUP_TOP},        {"BottomMargin", IDC_SETUP_BOTTOM},
                     {"LeftMargin", IDC_SETUP_LEFT},      {"RightMargin", IDC_SETUP_RIGHT},
                     {"TopAdjust", IDC_SETUP_TOP_ADJUST}, {"LeftAdjust", IDC_SETUP_LEFT_ADJUST}};
-    for (const auto& n : numbers) section.setInteger(n.key, unsignedNumber(GetDlgItemText(n.id)));
+    for (const auto& n : numbers) section.setInteger(n.key, printing::unsignedField(GetDlgItemText(n.id)));
     // Names keep their blanks: the settings file holds them, and they read back as typed.
     section.setString("File", GetDlgItemText(IDC_SETUP_FILE_NAME).c_str());
     section.setString("Printer", GetDlgItemText(IDC_SETUP_PRINTER_NAME).c_str());
