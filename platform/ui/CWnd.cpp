@@ -42,6 +42,25 @@ CPoint paramPoint(LPARAM l)
                   static_cast<short>(HIWORD(static_cast<std::uintptr_t>(l))));
 }
 
+// Whether a key of that virtual key is followed by WM_CHAR for its text.
+bool charactersOf(UINT vk)
+{
+    if (vk >= VK_F1 && vk <= VK_F12) return false;
+    switch (vk) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE: return false;
+    default: return true;
+    }
+}
+
 }  // namespace
 
 namespace ui {
@@ -104,8 +123,11 @@ bool WndFilter::eventFilter(QObject* watched, QEvent* e)
         auto* k = static_cast<QKeyEvent*>(e);
         UINT vk = virtualKey(k->key());
         if (vk) wnd_->SendMessage(WM_KEYDOWN, vk, k->isAutoRepeat() ? 1 : 0);
-        // Characters follow the key, one message per byte of code page 936.
-        QString text = k->text();
+        // Characters follow the key, one message per byte of code page 936. Keys that only
+        // move or edit (Delete's text is DEL) and the function keys give none.
+        QString text = charactersOf(vk) ? k->text() : QString();
+        // Ctrl+Enter is a line feed.
+        if (vk == VK_RETURN && (k->modifiers() & Qt::ControlModifier) && !text.isEmpty()) text = QStringLiteral("\n");
         if (!text.isEmpty() && wnd_->IsWindow()) {
             for (char c : toCp936(text)) {
                 if (!wnd_->IsWindow()) break;

@@ -86,7 +86,7 @@ bool CListLineEdit::insertEmptyLine(int at)
 
 CListLineEdit::Result CListLineEdit::typeChar(unsigned char c)
 {
-    if (c < 0x20 && c != '\r') return Result::None;
+    if (!typable(c)) return Result::None;
     editor_.clearSelection();
     if (!mayEdit()) return Result::None;
     modified_ = true;

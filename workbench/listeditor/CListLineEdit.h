@@ -36,7 +36,9 @@ public:
     // message box, since the status bar may go with the window. True when the edit was lost.
     bool closeLine();
 
-    // A typed character (WM_CHAR): Enter submits and opens a new line below.
+    // A typed character (WM_CHAR): Enter submits and opens a new line below. Other control
+    // characters, DEL among them, are no text.
+    static bool typable(unsigned char c) { return c == '\r' || (c >= 0x20 && c != 0x7F); }
     Result typeChar(unsigned char c);
     // Text at the caret, past the typing limit too (the insert-instruction commands).
     void insertText(const char* text);

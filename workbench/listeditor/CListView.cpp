@@ -519,7 +519,7 @@ void CList_View::OnChar(UINT nChar, UINT, UINT)
 {
     if (!line_) return;
     const unsigned char c = static_cast<unsigned char>(nChar);
-    if (c < 0x20 && c != '\r') return;
+    if (!CListLineEdit::typable(c)) return;
     if (editor_->selectionActive()) Invalidate();
     switch (line_->typeChar(c)) {
     case CListLineEdit::Result::LineChanged:

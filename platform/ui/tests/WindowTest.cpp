@@ -119,6 +119,37 @@ TEST_F(Window, KeysComeBeforeTheirCharactersAndMouseInClientCoordinates)
     EXPECT_NE(std::find(keys.begin() + 5, keys.end(), "dbl 3,4"), keys.end());
 }
 
+// Each key with the text the desktop's platform gives it: keys that move or edit and the
+// function keys give only their key message; Backspace, Tab, Enter and Escape give their
+// character too.
+TEST_F(Window, OnlyKeysThatTypeGiveCharacters)
+{
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {Qt::Key_Delete, Qt::NoModifier, "\x7f", {"key 46"}},
+        {Qt::Key_Insert, Qt::NoModifier, "", {"key 45"}},
+        {Qt::Key_Left, Qt::NoModifier, "", {"key 37"}},
+        {Qt::Key_Home, Qt::NoModifier, "", {"key 36"}},
+        {Qt::Key_PageDown, Qt::NoModifier, "", {"key 34"}},
+        {Qt::Key_F2, Qt::NoModifier, "", {"key 113"}},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", {"key 8", "char 8"}},
+        {Qt::Key_Tab, Qt::NoModifier, "\t", {"key 9", "char 9"}},
+        {Qt::Key_Return, Qt::NoModifier, "\r", {"key 13", "char 13"}},
+        {Qt::Key_Return, Qt::ControlModifier, "\r", {"key 13", "char 10"}},  // a line feed
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", {"key 27", "char 27"}},
+    };
+    for (const auto& c : cases) {
+        wnd.log.clear();
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+        QApplication::sendEvent(wnd.widget(), &press);
+        EXPECT_EQ(wnd.log, c.messages) << c.key;
+    }
+}
+
 TEST_F(Window, ChineseCharactersArriveAsTheirTwoBytes)
 {
     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("中"));

@@ -22,6 +22,7 @@
 #include "workbench/listeditor/CListView.h"
 #include "workbench/shell/ShellIds.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QTest>
 
@@ -95,6 +96,16 @@ protected:
     void key(CList_View* v, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         QTest::keyClick(v->widget(), k, m);
+        ui::test::processEvents();
+    }
+    // A key with the text the desktop's platform gives it (Delete's is DEL, Backspace's BS),
+    // which the offscreen key clicks leave empty.
+    void keyWithText(CList_View* v, Qt::Key k, const char* text, Qt::KeyboardModifiers m = Qt::NoModifier)
+    {
+        QKeyEvent press(QEvent::KeyPress, k, m, QString::fromLatin1(text));
+        QCoreApplication::sendEvent(v->widget(), &press);
+        QKeyEvent release(QEvent::KeyRelease, k, m, QString::fromLatin1(text));
+        QCoreApplication::sendEvent(v->widget(), &release);
         ui::test::processEvents();
     }
     void type(CList_View* v, const char* s)
@@ -588,6 +599,121 @@ TEST_F(ListViewTest, UndoOfAnUnsubmittedEditRevertsOnlyTheLine)
     EXPECT_FALSE(v->line()->modified());
     EXPECT_EQ(unspaced(v->line()->buffer().c_str()), "LD%I0.0");
     EXPECT_EQ(package.programLines(), before);
+}
+
+// Delete of marked lines, then undo by Ctrl+Z and by the menu's "&Annuler": the line that
+// moves up takes no DEL character, so it is not modified and undo brings the lines back.
+TEST_F(ListViewTest, DeleteOfMarkedLinesTypesNothingAndUndoBringsThemBack)
+{
+    fill(10);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    QAction* menuUndo = nullptr;
+    for (QAction* a : package.frame->widget()->findChildren<QAction*>())
+        if (a->text() == QString::fromUtf8("&Annuler\tCtrl+Z")) menuUndo = a;
+    ASSERT_NE(menuUndo, nullptr);
+    for (const bool byMenu : {false, true}) {
+        SCOPED_TRACE(byMenu ? "Edition > Annuler" : "Ctrl+Z");
+        fill(10);
+        package.frame->notifyEditors(1);
+        const auto before = package.programLines();
+        key(v, Qt::Key_Home, Qt::ControlModifier);
+        key(v, Qt::Key_Down);
+        key(v, Qt::Key_Down);
+        for (int i = 0; i < 3; ++i) key(v, Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_EQ(v->editor()->selectionFirst(), 3);
+        ASSERT_EQ(v->editor()->selectionLast(), 5);
+        keyWithText(v, Qt::Key_Delete, "\x7f");
+        EXPECT_EQ(la().NumLines(), 7);
+        EXPECT_EQ(v->currentLine(), 3);
+        EXPECT_EQ(unspaced(v->line()->buffer().c_str()), before[5]) << "the line that moved up is as it was";
+        EXPECT_FALSE(v->line()->modified());
+        for (const std::string& row : drawn(v)) EXPECT_EQ(row.find('\x7f'), std::string::npos) << row;
+        key(v, Qt::Key_Down);
+        key(v, Qt::Key_Up);
+        EXPECT_EQ(text(3), before[5]);
+        for (const std::string& line : package.programLines()) EXPECT_EQ(line.find('\x7f'), std::string::npos);
+        EXPECT_TRUE(package.frame->commandState(ID_EDIT_UNDO_VIEW).enabled);
+
+        if (byMenu) {
+            package.frame->updateCommandUI();
+            ASSERT_TRUE(menuUndo->isEnabled());
+            menuUndo->trigger();
+            ui::test::processEvents();
+        } else {
+            key(v, Qt::Key_Z, Qt::ControlModifier);
+        }
+        EXPECT_EQ(package.programLines(), before) << "the deleted lines are back";
+        EXPECT_EQ(pane(), messageText(5410));
+    }
+}
+
+// Delete and Backspace on one line: one character or the empty line goes, and the line that
+// takes the caret keeps its text.
+TEST_F(ListViewTest, DeleteAndBackspaceWithoutMarkedLines)
+{
+    fill(10);
+    vqString empty("");
+    la().insert(empty, 3);
+    const auto before = package.programLines();
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    key(v, Qt::Key_Down);
+    key(v, Qt::Key_Down);
+    ASSERT_EQ(v->currentLine(), 3);
+    ASSERT_TRUE(v->line()->buffer().empty());
+    keyWithText(v, Qt::Key_Delete, "\x7f");
+    EXPECT_EQ(la().NumLines(), 10);
+    EXPECT_EQ(v->currentLine(), 3);
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), before[3]) << "the line that moved up is as it was";
+    EXPECT_FALSE(v->line()->modified());
+
+    // At the start of "LD %I0.1": Delete takes the L, Backspace at the end the 1, nothing else.
+    keyWithText(v, Qt::Key_Delete, "\x7f");
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), "D%I0.1");
+    key(v, Qt::Key_End);
+    keyWithText(v, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), "D%I0.");
+    EXPECT_EQ(v->line()->caretColumn(), int(v->line()->buffer().size()));
+
+    // Backspace at column 0 of an empty line: the line goes and the one above keeps its text.
+    key(v, Qt::Key_Z, Qt::ControlModifier);  // the edit dropped
+    key(v, Qt::Key_Insert);
+    ASSERT_EQ(la().NumLines(), 11);
+    ASSERT_TRUE(v->line()->buffer().empty());
+    keyWithText(v, Qt::Key_Backspace, "\b");
+    EXPECT_EQ(v->currentLine(), 2);
+    EXPECT_EQ(unspaced(v->line()->buffer().c_str()), before[1]);
+    EXPECT_FALSE(v->line()->modified());
+    std::vector<std::string> expected = before;
+    expected.erase(expected.begin() + 2);
+    EXPECT_EQ(package.programLines(), expected);
+}
+
+// Keys whose text is a control character other than Enter: the line takes none of them.
+TEST_F(ListViewTest, ControlCharactersOtherThanEnterAreNoText)
+{
+    fill(10);
+    CList_View* v = open();
+    ASSERT_NE(v, nullptr);
+    key(v, Qt::Key_End);
+    const std::string line = v->line()->buffer();
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } cases[] = {
+        {Qt::Key_B, Qt::ControlModifier, "\x02"},  {Qt::Key_G, Qt::ControlModifier, "\x07"},
+        {Qt::Key_Tab, Qt::NoModifier, "\t"},       {Qt::Key_Escape, Qt::NoModifier, "\x1b"},
+        {Qt::Key_unknown, Qt::NoModifier, "\x7f"},  // DEL from a key that is no Delete key
+    };
+    for (const auto& c : cases) {
+        keyWithText(v, Qt::Key(c.key), c.text, c.modifiers);
+        EXPECT_EQ(v->line()->buffer(), line) << int(c.text[0]);
+        EXPECT_FALSE(v->line()->modified()) << int(c.text[0]);
+    }
+    type(v, "X");
+    EXPECT_EQ(v->line()->buffer(), line + "X") << "a printable character is typed";
 }
 
 TEST_F(ListViewTest, TheListFrameTakesTheLadderFramesPlace)
