@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPushButton>
 
 #include "platform/ui/TestHooks.h"
 
@@ -32,6 +33,25 @@ public:
     {
         if (CWnd* w = CWnd::FromWidget(isWindow() ? this : window()))
             w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+
+protected:
+    // Enter in a modal dialog without a default button is IDOK, as the dialog manager has it
+    // (the in-place operand edit has no button at all).
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+        auto* dialog = dynamic_cast<CDialog*>(CWnd::FromWidget(this));
+        if (enter && mods == Qt::NoModifier && isWindow() && dialog && dialog->IsModalRunning()) {
+            const auto buttons = findChildren<QPushButton*>();
+            if (std::none_of(buttons.begin(), buttons.end(),
+                             [](const QPushButton* b) { return b->isDefault() && b->isVisible(); })) {
+                accept();
+                return;
+            }
+        }
+        QDialog::keyPressEvent(e);
     }
 };
 
@@ -112,6 +132,8 @@ bool CDialog::build(CWnd* parent)
     dialog_->setWindowTitle(QString::fromStdString(tmpl_->caption));
     Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (tmpl_->style & WS_SYSMENU) flags |= Qt::WindowCloseButtonHint;
+    // A popup without a caption has no frame either: it stands exactly where it is put.
+    if ((tmpl_->style & WS_POPUP) && !(tmpl_->style & WS_CAPTION)) flags = Qt::Dialog | Qt::FramelessWindowHint;
     dialog_->setWindowFlags(child ? Qt::Widget : flags);
     QFont f = ui::mapFont(tmpl_->font, (tmpl_->pointSize * 96 + 36) / 72, 400, false);
     dialog_->setFont(f);

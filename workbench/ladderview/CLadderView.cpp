@@ -651,7 +651,14 @@ void CLadder_View::editCell(int slot, int column, int row)
     CPoint tl(r.left, r.top), br(r.right, r.bottom);
     ClientToScreen(&tl);
     ClientToScreen(&br);
-    dlg.rect = CRect(tl.x, tl.y, br.x, br.y);
+    // One text line at the top of the cell, as in the rung editor: a field as high as the cell
+    // would stand over the wire and the next row.
+    CDC dc;
+    CFont* old = dc.SelectObject(&painter_.font);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    dc.SelectObject(old);
+    dlg.rect = CRect(tl.x, tl.y, br.x, std::min(br.y, tl.y + 8 + int(tm.tmHeight)));
     dlg.mode = code == 16 || code == 40 || code == 41 ? 0 : code == 10 || code == 17 ? 2 : 1;
     dlg.text = std::string(cell.label);
     dlg.font = &painter_.font;

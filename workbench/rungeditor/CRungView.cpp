@@ -469,7 +469,13 @@ void CRung_View::editCell(int column, int row)
     dlg.font = &painter_.font;
     if (dlg.DoModal() != IDOK) return;
     ed.modified = true;
-    if (vqBaseLadder* object = ed.grid->cell(column, row)->editObject) object->quitEditObj(vqString(dlg.text.c_str()));
+    if (vqBaseLadder* object = ed.grid->cell(column, row)->editObject) {
+        // The element rebuilds the texts drawn over it from the typed label; the flag goes down
+        // again even when the text is refused.
+        if (auto* element = dynamic_cast<CLadderElement*>(object)) element->beginEdit();
+        object->quitEditObj(vqString(dlg.text.c_str()));
+        ed.info->word[kLabelSource] = 0;
+    }
     Invalidate();
 }
 

@@ -337,6 +337,67 @@ TEST(Dialog, EscapeAndCloseGoThroughOnCancel)
     EXPECT_EQ(dlg.cancels, 2);
 }
 
+// Enter presses the default button; in a dialog without one it is OK, as for the in-place
+// field that has no button at all. A multi-line edit keeps its Enter.
+TEST(Dialog, EnterPressesTheDefaultButtonOrElseIsOk)
+{
+    enum { IDC_FIELD = 300, IDC_LINES, IDC_GO };
+    const DlgTemplate bare = {
+        901,
+        "",
+        WS_POPUP,
+        80,
+        40,
+        {
+            {IDC_FIELD, CtlKind::Edit, "", 0, 0, 80, 12},
+            {IDC_LINES, CtlKind::Edit, "", 0, 14, 80, 24, ES_MULTILINE},
+        },
+    };
+    const DlgTemplate withDefault = {
+        902,
+        "Essai",
+        WS_POPUP | WS_CAPTION,
+        0,
+        0,
+        {
+            {IDC_FIELD, CtlKind::Edit, ""},
+            {IDC_GO, CtlKind::DefButton, "&Go"},
+        },
+    };
+    struct Case {
+        const DlgTemplate* t;
+        int focus;
+        int result;  // -1: still running when the driver is done
+        bool go;
+    } cases[] = {
+        {&bare, IDC_FIELD, IDOK, false},
+        {&bare, IDC_LINES, -1, false},
+        {&withDefault, IDC_FIELD, -1, true},
+    };
+    ui::test::ModalDialogHook hook;
+    for (const Case& c : cases) {
+        CDialog dlg(*c.t);
+        bool go = false;
+        dlg.OnCommandId(IDC_GO, [&] { go = true; });
+        int result = 0;
+        hook.queue([&](CDialog& d) {
+            QWidget* w = d.GetDlgItem(c.focus)->widget();
+            w->setFocus();
+            QTest::keyClick(w, Qt::Key_Return);
+            result = d.isEnded() ? d.result() : -1;
+        });
+        dlg.DoModal();
+        EXPECT_EQ(result, c.result) << c.t->id << " " << c.focus;
+        EXPECT_EQ(go, c.go) << c.t->id;
+    }
+    // Without a caption the popup has no frame: it stands exactly where it is put.
+    CDialog popup(bare);
+    bool frameless = false;
+    hook.queue([&](CDialog& d) { frameless = d.widget()->windowFlags().testFlag(Qt::FramelessWindowHint); });
+    popup.DoModal();
+    EXPECT_TRUE(frameless);
+}
+
 TEST(Dialog, MissingTemplateFailsTheModalRun)
 {
     CDialog dlg(4242);

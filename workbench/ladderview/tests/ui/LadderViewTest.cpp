@@ -506,6 +506,59 @@ TEST_F(LadderViewTest, WhileAnimatingEditsAndDeletesAreRefusedInABox)
     EXPECT_EQ(lines(), before);
 }
 
+// The operand field opened by a double-click, driven by the keyboard: one text line high at the
+// top of its cell, Enter stores what was typed, Escape leaves the cell as it was.
+TEST_F(LadderViewTest, InPlaceFieldOverItsCellTakesEnterAndEscape)
+{
+    CLadder_View* view = openLadder();
+    ASSERT_NE(view, nullptr);
+    const int andn = la().getRB()->hLine(ls::kLatch) + 5;
+    ASSERT_EQ(line(andn), "ANDN%I0.1");
+    int lineHeight = 0;
+    {
+        CFont font;
+        font.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+        CDC measure;
+        measure.SelectObject(&font);
+        TEXTMETRIC tm;
+        measure.GetTextMetrics(&tm);
+        lineHeight = tm.tmHeight;
+    }
+    struct Case {
+        Qt::Key end;
+        int result;
+        const char* stored;
+    } cases[] = {{Qt::Key_Return, IDOK, "ANDN%I0.3"}, {Qt::Key_Escape, IDCANCEL, "ANDN%I0.3"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.end == Qt::Key_Return ? "Enter" : "Escape");
+        const vqGridNode& cell = *view->editor().grid(0)->cell(1, 0);
+        CPoint tl(cell.rect[0], cell.rect[1]);
+        view->ClientToScreen(&tl);
+        QRect field;
+        bool frameless = false;
+        dialogs.queue([&](CDialog& d) {
+            QWidget* w = d.edit(IDC_INPLACE_EDIT)->widget();
+            field = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            frameless = d.widget()->windowFlags().testFlag(Qt::FramelessWindowHint);
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClicks(w, c.end == Qt::Key_Return ? "%I0.3" : "%I0.7");
+            QTest::keyClick(w, c.end);
+        });
+        const CPoint p = centre(view, 0, 1, 0);
+        QTest::mouseDClick(view->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));
+        ASSERT_FALSE(dialogs.runs().empty());
+        EXPECT_TRUE(dialogs.runs().back().endedByDriver) << "the key ended the edit";
+        EXPECT_EQ(dialogs.runs().back().result, c.result);
+        EXPECT_EQ(field.topLeft(), QPoint(tl.x, tl.y));
+        EXPECT_EQ(field.width(), cell.rect[2] - cell.rect[0]);
+        EXPECT_EQ(field.height(), 8 + lineHeight) << "one text line, not the cell's " << cell.rect[3] - cell.rect[1];
+        EXPECT_TRUE(frameless);
+        EXPECT_EQ(line(andn), c.stored);
+        paint(view);
+    }
+}
+
 TEST_F(LadderViewTest, InPlaceEditOpensWithItsModesText)
 {
     const std::string tooLong(150, 'A');

@@ -237,6 +237,108 @@ TEST_F(RungEditorWindowTest, InsertDrawLabelValidateAndTheLadderViewShowsIt)
     EXPECT_EQ(led.cursorRung(), 0);
 }
 
+// A rung drawn with the mouse and its operands typed in the field over the cells, the way a
+// user does it: Enter stores the operand and the rung then validates; Escape leaves the cell
+// as it was. The field is one text line high at the top of its cell.
+TEST_F(RungEditorWindowTest, OperandsTypedInPlaceEndWithEnterOrEscape)
+{
+    CRung_View* view = openRung(0, true);
+    ASSERT_NE(view, nullptr);
+    CRungEditor& ed = view->editor();
+    int lineHeight = 0;
+    {
+        CFont font;
+        font.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+        CDC measure;
+        measure.SelectObject(&font);
+        TEXTMETRIC tm;
+        measure.GetTextMetrics(&tm);
+        lineHeight = tm.tmHeight;
+    }
+    // A contact (the palette's first element) and a coil, each put down with the right button.
+    const CPoint first = centre(view, 0, 0);
+    QTest::mouseClick(view->widget(), Qt::RightButton, Qt::NoModifier, QPoint(first.x, first.y));
+    QTest::keyClick(view->widget(), Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_EQ(package.frame->rungPaletteElement, 12);
+    const CPoint second = centre(view, 1, 0);
+    QTest::mouseClick(view->widget(), Qt::RightButton, Qt::NoModifier, QPoint(second.x, second.y));
+    paint(view);
+    ASSERT_EQ(ed.grid->cell(0, 0)->code, 2u);
+    ASSERT_EQ(ed.grid->cell(10, 0)->code, 12u);
+
+    struct Case {
+        int column;
+        const char* typed;
+        Qt::Key end;
+        int result;
+        const char* label;
+    } cases[] = {
+        {0, "%I0.4", Qt::Key_Return, IDOK, "%I0.4"},
+        {10, "%Q0.4", Qt::Key_Return, IDOK, "%Q0.4"},
+        {0, "%I0.9", Qt::Key_Escape, IDCANCEL, "%I0.4"},
+        {0, "Q", Qt::Key_Return, IDOK, "%I0.4"},  // refused for a contact
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const vqGridNode& cell = *ed.grid->cell(c.column, 0);
+        const CPoint p((cell.rect[0] + cell.rect[2]) / 2, (cell.rect[1] + cell.rect[3]) / 2);
+        CPoint tl(cell.rect[0], cell.rect[1]);
+        view->ClientToScreen(&tl);
+        QRect field;
+        dialogs.queue([&](CDialog& d) {
+            QWidget* w = d.edit(IDC_INPLACE_EDIT)->widget();
+            field = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            QTest::keyClick(w, Qt::Key_Home);
+            QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+            QTest::keyClicks(w, c.typed);
+            QTest::keyClick(w, c.end);
+        });
+        QTest::mouseDClick(view->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(p.x, p.y));
+        ASSERT_FALSE(dialogs.runs().empty());
+        EXPECT_TRUE(dialogs.runs().back().endedByDriver) << "the key ended the edit";
+        EXPECT_EQ(dialogs.runs().back().result, c.result);
+        EXPECT_EQ(std::string(ed.grid->cell(c.column, 0)->label), c.label);
+        EXPECT_EQ(field.topLeft(), QPoint(tl.x, tl.y));
+        EXPECT_EQ(field.width(), cell.rect[2] - cell.rect[0]);
+        EXPECT_EQ(field.height(), 8 + lineHeight);
+        // What the cell shows is what it holds.
+        CRecordingDC dc;
+        view->OnDraw(&dc);
+        bool shown = false;
+        for (const auto& call : dc.calls()) shown = shown || call.text.find(c.label) != std::string::npos;
+        EXPECT_TRUE(shown) << "the operand is drawn over its element";
+        activate(view);
+    }
+
+    // After the refused text Delete still takes the contact; a new one gets its operand through
+    // Enter on the cell, then Enter in the field.
+    QTest::keyClick(view->widget(), Qt::Key_Delete);
+    EXPECT_EQ(ed.grid->cell(0, 0)->code, 0u);
+    QTest::keyClick(view->widget(), Qt::Key_F3);
+    QTest::mouseClick(view->widget(), Qt::RightButton, Qt::NoModifier, QPoint(first.x, first.y));
+    ASSERT_EQ(ed.grid->cell(0, 0)->code, 3u);
+    dialogs.queue([](CDialog& d) {
+        QWidget* w = d.edit(IDC_INPLACE_EDIT)->widget();
+        QTest::keyClick(w, Qt::Key_Home);
+        QTest::keyClick(w, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClicks(w, "%I0.5");
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    QTest::keyClick(view->widget(), Qt::Key_Return);
+    EXPECT_EQ(std::string(ed.grid->cell(0, 0)->label), "%I0.5");
+    activate(view);
+
+    // Ctrl+Enter: the rung validates into the program.
+    QTest::keyClick(view->widget(), Qt::Key_Return, Qt::ControlModifier);
+    ui::test::processEvents();
+    ui::test::processEvents();
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_EQ(package.frame->rungFrame, nullptr);
+    const std::vector<std::string> program = lines();
+    EXPECT_NE(std::find(program.begin(), program.end(), "LDN%I0.5"), program.end());
+    EXPECT_NE(std::find(program.begin(), program.end(), "ST%Q0.4"), program.end());
+}
+
 TEST_F(RungEditorWindowTest, TheCloseBoxAsksAboutUnsavedEdits)
 {
     const std::vector<std::string> before = lines();
