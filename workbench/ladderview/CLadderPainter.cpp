@@ -236,7 +236,7 @@ void CLadderPainter::drawRung(Pass& p, int slot)
     if (p.boxes && !textShown && p.boxes->hasBox(slot)) p.boxes->deleteBox(slot);
 }
 
-void CLadderPainter::drawLiveState(Figure& f, unsigned code, CLadderElement* element, int L, int R, int wire)
+void CLadderPainter::drawLiveState(Figure& f, unsigned code, CLadderElement* element, int L, int R, int B, int wire)
 {
     static const unsigned filled[] = {2, 3, 4, 5, 12, 13, 14, 15, 32, 35, 36, 37, 38, 39, 40, 41, 42};
     if (std::find(std::begin(filled), std::end(filled), code) == std::end(filled)) return;
@@ -250,13 +250,17 @@ void CLadderPainter::drawLiveState(Figure& f, unsigned code, CLadderElement* ele
     const int gx = vqLadderGrid::gridNodeX, gy = vqLadderGrid::gridNodeY;
     f.dc.FillRect(CRect(L + 6, wire - gy / 10, R - 6, wire + gy / 10 + 3), on ? &trueBrush : &falseBrush);
     if (contact->liveSecond == 0) return;
-    // The forced mark: a small F under the wire.
+    // The forced mark: a small F under the wire. Its height grows with the rows but the wire
+    // stays 11 pixels above the element's bottom, so on a tall display the F is kept within the
+    // element: below it the next row or the next rung's header band is drawn.
     const int x = L + gx / 7, w = f.w;
-    f.dc.MoveTo(x, wire + gy / 10 + 2);
-    f.dc.LineTo(x, wire + 1);
-    f.dc.LineTo(x + w - 1, wire + 1);
-    f.dc.MoveTo(x, wire + gy / 20 + 2);
-    f.dc.LineTo(x + (w - 1) / 2, wire + gy / 20 + 2);
+    const int top = wire + 1, tall = wire + gy / 10 + 2, bottom = std::min(tall, B - 1);
+    const int middle = bottom == tall ? wire + gy / 20 + 2 : top + (bottom - top) / 2;
+    f.dc.MoveTo(x, bottom);
+    f.dc.LineTo(x, top);
+    f.dc.LineTo(x + w - 1, top);
+    f.dc.MoveTo(x, middle);
+    f.dc.LineTo(x + (w - 1) / 2, middle);
 }
 
 void CLadderPainter::dots(CDC& dc, int x, int bottom)
@@ -305,7 +309,7 @@ void CLadderPainter::drawFigure(Figure& f, vqGridNode& cell, const CRect& r)
         dc.DrawText(t, -1, &tr, kCentred);
     };
     auto element = dynamic_cast<CLadderElement*>(cell.editObject);
-    if (f.animating()) drawLiveState(f, code, element, L, R, wire);
+    if (f.animating()) drawLiveState(f, code, element, L, R, B, wire);
     switch (code) {
     case 0: return;
     case 2:

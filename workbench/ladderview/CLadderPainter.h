@@ -79,7 +79,7 @@ private:
     void drawGridCorners(Pass& p, const CRect& r);
     void dots(CDC& dc, int x, int bottom);
     // The fill of a contact or coil from its live value, and the mark of a forced operand.
-    void drawLiveState(Figure& f, unsigned code, CLadderElement* element, int L, int R, int wire);
+    void drawLiveState(Figure& f, unsigned code, CLadderElement* element, int L, int R, int B, int wire);
 
     std::vector<Problem> problems_;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/ladderview/CLadderElements.h"
 #include "workbench/ladderview/CLadderPainter.h"
+#include "workbench/shell/CAnimation.h"
 #include "workbench/ladderview/tests/LadderFixture.h"
 
 using namespace ladderinfo;
@@ -434,6 +435,65 @@ TEST_F(RungDrawingTest, CursorMarkedRungsGridMarksAndVerticalLinks)
     ASSERT_TRUE(cell(0, 0).down);
     r = rect(0, 0);
     EXPECT_TRUE(line(gx + 7, r.top + gy - 11, gx + 7, r.top + 2 * gy - 11));
+}
+
+// The F of a forced coil hangs under the wire, which stays 11 pixels above the row's bottom
+// while the F grows with the row height: on a tall display it must still end above the next
+// rung's header band.
+TEST_F(RungDrawingTest, AForcedMarkEndsAboveTheNextRungsHeader)
+{
+    struct Restore {
+        int gy = vqLadderGrid::gridNodeY, hy = vqLadderGrid::rungHeaderY;
+        ~Restore() { vqLadderGrid::gridNodeY = gy, vqLadderGrid::rungHeaderY = hy; }
+    } restore;
+    editor->setSetting(kShowHeader, 1);
+    // Rows of 55 pixels (as here), 104 (a 1080-line display) and 212 (2160 lines).
+    for (const int rows : {55, 104, 212}) {
+        SCOPED_TRACE(rows);
+        vqLadderGrid::gridNodeY = vqLadderGrid::rungHeaderY = rows;
+        editor->clearWindow();
+        CRungLayout* first = editor->loadAt(ls::kEdges);  // one row: STN %Q0.1 in column 10
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(editor->loadAfter(first), nullptr);
+        editor->setCursor(11, 0, -5);
+        ASSERT_EQ(cell(10, 0).code, 13u);
+        editor->setSetting(kAnimating, 1);
+        editor->info().word[kAnimationTable] = reinterpret_cast<intptr_t>(&editor->animationTable());
+        auto* coil = dynamic_cast<CContactElement*>(cell(10, 0).editObject);
+        ASSERT_NE(coil, nullptr);
+        coil->prepareAnimation();
+        CAnimationItem* item = editor->animationTable().findItem("%Q0.1");
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->reference.write(1, 1));  // on, and forced
+        repaint();
+        editor->setSetting(kAnimating, 0);
+        editor->info().word[kAnimationTable] = 0;
+
+        const CRect r = rect(10, 0);
+        const int wire = r.bottom - 11, x = r.left + gx / 7;
+        // The next rung's band starts where this rung's row ends.
+        ASSERT_EQ(editor->layout(1)->header->rect.top, r.bottom);
+        // The F: its stem, top bar and middle bar (lines from the stem's x under the wire), all
+        // inside the coil's rectangle.
+        std::vector<std::vector<int>> stem, bars;
+        for (const Call& c : dc.callsOf("LineTo"))
+            if (c.args.size() == 4 && c.args[0] == x && c.args[1] > wire)
+                (c.args[2] == x ? stem : bars).push_back(c.args);
+        ASSERT_EQ(stem.size(), 1u);
+        ASSERT_EQ(bars.size(), 2u);
+        const int bottom = std::max(stem[0][1], stem[0][3]), top = std::min(stem[0][1], stem[0][3]);
+        EXPECT_EQ(top, wire + 1) << "the top bar just under the wire";
+        EXPECT_LT(bottom, r.bottom) << "the F ends above the next rung's header";
+        const int middle = std::max(bars[0][1], bars[1][1]);
+        EXPECT_EQ(std::min(bars[0][1], bars[1][1]), top);
+        EXPECT_GT(middle, top);
+        EXPECT_LT(middle, bottom);
+        if (rows == 55) {
+            // Where the rows leave room, the mark is as tall as the row asks.
+            EXPECT_EQ(bottom, wire + rows / 10 + 2);
+            EXPECT_EQ(middle, wire + rows / 20 + 2);
+        }
+    }
 }
 
 TEST_F(RungDrawingTest, AnUnknownCodeIsLeftEmptyAndToldAfterThePaint)
