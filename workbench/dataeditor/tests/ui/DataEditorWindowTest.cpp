@@ -181,6 +181,43 @@ TEST_F(DataEditorWindow, CtrlDownAddsTheNextObjectAndTheFormatButtonCycles)
                                                "'\\x1F'                ", "31                    "}));
 }
 
+// Objects inserted one by one with Ins go right after the current row, which the insertion
+// does not move; a click or the arrow keys choose where the next one goes.
+TEST_F(DataEditorWindow, InsertedRowsGoAfterTheCurrentRow)
+{
+    CData_View* v = openWithApplication();
+    ASSERT_NE(v, nullptr);
+    frame->dataFrame->MDIActivate();
+    v->SetFocus();
+    ui::test::processEvents();
+    auto insert = [&](const char* name) {
+        dialogs.queue([name](CDialog& d) {
+            d.edit(IDC_DATA_NAME)->userType(name);
+            d.button(IDOK)->click();
+        });
+        QTest::keyClick(v->widget(), Qt::Key_Insert);
+        ui::test::processEvents();
+        v->SetFocus();
+        ui::test::processEvents();
+    };
+    insert("%MW1");
+    insert("%MW2");
+    insert("%MW3");
+    EXPECT_EQ(rowNames(v->page()), (std::vector<std::string>{"%MW1", "%MW3", "%MW2"}));
+    EXPECT_EQ(v->page().current, 0);
+
+    const int h = v->lineHeight();
+    QTest::mouseClick(v->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 2 * h + h / 2));
+    ASSERT_EQ(v->page().current, 2);
+    insert("%MW4");
+    EXPECT_EQ(rowNames(v->page()), (std::vector<std::string>{"%MW1", "%MW3", "%MW2", "%MW4"}));
+    QTest::keyClick(v->widget(), Qt::Key_Up);
+    ASSERT_EQ(v->page().current, 1);
+    insert("%MW5");
+    EXPECT_EQ(rowNames(v->page()), (std::vector<std::string>{"%MW1", "%MW3", "%MW5", "%MW2", "%MW4"}));
+    EXPECT_EQ(dialogs.runs().size(), 5u);
+}
+
 TEST_F(DataEditorWindow, ClosingAChangedPageAsks)
 {
     CData_View* v = openWithApplication();
