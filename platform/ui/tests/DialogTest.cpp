@@ -1,10 +1,15 @@
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/vqCodePage.h"
@@ -360,19 +365,71 @@ TEST(MessageBoxes, StatusBoxesAreAnsweredThroughTheHook)
     EXPECT_EQ(q.question(1, 3502, 3501), 1);
     EXPECT_EQ(hook.asked()[1].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
     EXPECT_EQ(hook.asked()[1].type & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2));
+    // The buttons say what the messages naming them say.
+    EXPECT_EQ(hook.asked()[1].shownButtons, (std::vector<std::string>{"是", "否"}));
     hook.queueAnswer(IDYES);
     EXPECT_EQ(q.question(1, 3502, 3501), 0);
     // OK/Cancel.
     hook.queueAnswer(IDCANCEL);
     EXPECT_EQ(q.question(1, 0, 0), 0);
     EXPECT_EQ(hook.asked()[3].type & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+    EXPECT_EQ(hook.asked()[3].shownButtons, (std::vector<std::string>{"OK", "Cancel"}));
+    hook.queueAnswer(IDCANCEL);
+    EXPECT_EQ(q.question(1, 2369, 2370), 0);
+    EXPECT_EQ(hook.asked()[4].shownButtons, (std::vector<std::string>{"断开(&D)", "重试(&R)"}));
+    hook.clear();
 
     // A box of the windows themselves, with caption and icon.
     hook.queueAnswer(IDCANCEL);
     EXPECT_EQ(MessageBox(nullptr, "txt", "ExitWarning", MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL);
-    EXPECT_EQ(hook.asked()[4].caption, "ExitWarning");
-    EXPECT_EQ(hook.asked()[4].type & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_EQ(hook.asked()[0].caption, "ExitWarning");
+    EXPECT_EQ(hook.asked()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
     ui::uninstallStatusMessageBox();
+}
+
+// Shows the request in a real box, offscreen, and answers it with its first button; the
+// texts its buttons showed.
+std::vector<std::string> shownByARealBox(const ui::MessageBoxRequest& request)
+{
+    std::vector<std::string> texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* b : box->buttons()) texts.push_back(b->text().toStdString());
+        if (!box->buttons().isEmpty()) box->buttons().front()->click();
+    });
+    ui::messageBox(request);
+    return texts;
+}
+
+TEST(MessageBoxes, StandardButtonsSpeakTheLanguageOfTheMessages)
+{
+    ui::MessageBoxRequest ok;
+    ok.text = vqCodePage::fromUtf8("按“确定”继续");
+    ok.type = MB_OK;
+    ui::MessageBoxRequest okCancel = ok;
+    okCancel.type = MB_OKCANCEL;
+    ui::MessageBoxRequest named = okCancel;
+    named.buttonNames = {vqCodePage::fromUtf8("断开(&D)"), vqCodePage::fromUtf8("重试(&R)")};
+
+    ASSERT_TRUE(ui::installStandardTexts(2052)) << "Qt's translations are not installed";
+    EXPECT_EQ(shownByARealBox(ok), std::vector<std::string>{"确定"});
+    const std::vector<std::string> both = shownByARealBox(okCancel);
+    EXPECT_NE(std::find(both.begin(), both.end(), "确定"), both.end());
+    EXPECT_NE(std::find(both.begin(), both.end(), "取消"), both.end());
+    const std::vector<std::string> own = shownByARealBox(named);
+    EXPECT_NE(std::find(own.begin(), own.end(), "断开(&D)"), own.end());
+    EXPECT_NE(std::find(own.begin(), own.end(), "重试(&R)"), own.end());
+    EXPECT_EQ(ui::messageBoxButtons(okCancel), (std::vector<std::string>{"确定", "取消"}));
+
+    // A folder without the translations: the English texts, and no failure beyond the answer.
+    const std::string empty = ::testing::TempDir() + "no_translations";
+    std::filesystem::create_directories(empty);
+    EXPECT_FALSE(ui::installStandardTexts(2052, empty));
+    EXPECT_EQ(ui::messageBoxButtons(ok), std::vector<std::string>{"OK"});
+    EXPECT_TRUE(ui::installStandardTexts(1033));
+    ui::removeStandardTexts();
+    EXPECT_EQ(ui::messageBoxButtons(okCancel), (std::vector<std::string>{"OK", "Cancel"}));
 }
 
 TEST(FileDialogs, ChoicesComeFromTheHook)
