@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 
 #include "platform/ui/TestHooks.h"
 
@@ -32,6 +33,25 @@ public:
     {
         if (CWnd* w = CWnd::FromWidget(isWindow() ? this : window()))
             w->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+};
+
+// Alt+letter in a dialog is a mnemonic or nothing: when no control took it, the field that has
+// the focus does not get the letter, and the dialog beeps.
+class MnemonicKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers m = k->modifiers();
+        if (!(m & Qt::AltModifier) || (m & Qt::ControlModifier) || k->text().isEmpty() || !k->text()[0].isPrint())
+            return false;
+        MessageBeep(0);
+        return true;
     }
 };
 
@@ -169,6 +189,10 @@ bool CDialog::build(CWnd* parent)
         previous = item.kind;
         first = false;
     }
+    for (auto& c : children_)
+        if (auto* s = dynamic_cast<CStatic*>(c.get())) s->linkMnemonic();
+    auto* keys = new MnemonicKeys(dialog_);
+    for (QWidget* w : dialog_->findChildren<QWidget*>()) w->installEventFilter(keys);
     int cx = tmpl_->cx ? tmpl_->cx : maxX + 7;
     int cy = tmpl_->cy ? tmpl_->cy : maxY + 7;
     CRect size = MapDialogRect(CRect(0, 0, cx, cy));
@@ -178,6 +202,16 @@ bool CDialog::build(CWnd* parent)
 
 int CDialog::DoModal()
 {
+    // The window the dialog is opened from gets the focus back when it ends, as on the
+    // platform, so that its keys work at once.
+    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
+    const QPointer<QWidget> activeBefore = QApplication::activeWindow();
+    auto giveBack = [&] {
+        QWidget* window = focusBefore ? focusBefore->window() : activeBefore.data();
+        if (!window || !window->isVisible()) return;
+        window->activateWindow();
+        if (focusBefore) focusBefore->setFocus(Qt::ActiveWindowFocusReason);
+    };
     if (!build(parentWnd_)) return -1;
     result_ = IDCANCEL;
     ended_ = false;
@@ -187,6 +221,7 @@ int CDialog::DoModal()
         DestroyWindow();
         dialog_ = nullptr;
         children_.clear();
+        giveBack();
         return r;
     }
     running_ = true;
@@ -201,6 +236,7 @@ int CDialog::DoModal()
     DestroyWindow();
     dialog_ = nullptr;
     children_.clear();
+    giveBack();
     return r;
 }
 

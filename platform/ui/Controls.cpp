@@ -40,6 +40,33 @@ QString labelText(const QString& s)
     return out;
 }
 
+// Whether s holds a mnemonic: a single "&" before a character.
+bool hasMnemonic(const QString& s)
+{
+    for (int i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '&') continue;
+        if (s[i + 1] != '&') return true;
+        ++i;
+    }
+    return false;
+}
+
+// A label's or group box's mnemonic moves the focus on, as the platform's dialogs do.
+template <class Base> class MnemonicOwner : public Base {
+public:
+    using Base::Base;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Shortcut) {
+            if (auto* self = dynamic_cast<CStatic*>(CWnd::FromWidget(this))) self->mnemonicPressed();
+            return true;
+        }
+        return Base::event(e);
+    }
+};
+
 class OwnerDrawButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
@@ -122,14 +149,15 @@ void CStatic::create(QWidget* parent, const DlgItem& item)
     kind_ = item.kind;
     nativeInput_ = true;
     if (item.kind == CtlKind::GroupBox) {
-        auto* box = new QGroupBox(QString::fromStdString(item.text), parent);
+        auto* box = new MnemonicOwner<QGroupBox>(QString::fromStdString(item.text), parent);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         Attach(box, false);
         return;
     }
-    auto* label = new QLabel(parent);
+    auto* label = new MnemonicOwner<QLabel>(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(labelText(QString::fromStdString(item.text)));
+    text_ = item.text;
     Qt::Alignment a = Qt::AlignVCenter;
     a |= (item.style & SS_CENTER) ? Qt::AlignHCenter : (item.style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     label->setAlignment((item.style & 0x3) ? a : (Qt::AlignLeft | Qt::AlignTop));
@@ -140,14 +168,61 @@ void CStatic::create(QWidget* parent, const DlgItem& item)
 void CStatic::SetWindowText(const char* cp936)
 {
     if (auto* g = qobject_cast<QGroupBox*>(widget())) g->setTitle(ui::fromCp936(cp936 ? cp936 : ""));
-    if (auto* l = qobject_cast<QLabel*>(widget())) l->setText(labelText(ui::fromCp936(cp936 ? cp936 : "")));
+    if (auto* l = qobject_cast<QLabel*>(widget())) {
+        const QString text = ui::fromCp936(cp936 ? cp936 : "");
+        text_ = text.toStdString();
+        // With a control to go to, the label keeps its mnemonic, which it shows underlined.
+        l->setText(l->buddy() && hasMnemonic(text) ? text : labelText(text));
+    }
+}
+
+QWidget* CStatic::nextControl(bool usableNow) const
+{
+    QWidget* self = widget();
+    if (!self || !self->parentWidget()) return nullptr;
+    // The focus chain holds the controls in the template's order.
+    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
+        if (w->parentWidget() != self->parentWidget() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (!usableNow || (w->isEnabled() && !w->isHidden())) return w;
+    }
+    return nullptr;
+}
+
+void CStatic::linkMnemonic()
+{
+    auto* l = qobject_cast<QLabel*>(widget());
+    if (!l) return;
+    const QString text = QString::fromStdString(text_);
+    QWidget* next = nextControl(false);
+    if (!hasMnemonic(text) || !next) return;
+    // The buddy makes the label take its Alt+letter; where the focus goes is decided when pressed.
+    l->setBuddy(next);
+    l->setText(text);
+}
+
+void CStatic::mnemonicPressed()
+{
+    QWidget* target = nextControl(true);
+    if (!target) return;
+    // Into a group of radio buttons, the focus goes to the checked one, as Tab would.
+    if (auto* radio = dynamic_cast<CButton*>(CWnd::FromWidget(target)); radio && radio->kind() == CtlKind::Radio) {
+        for (QWidget* w = target; w; w = w->nextInFocusChain()) {
+            auto* other = dynamic_cast<CButton*>(CWnd::FromWidget(w));
+            if (!other || other->kind() != CtlKind::Radio || other->group != radio->group) break;
+            if (other->GetCheck() && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        }
+    }
+    target->setFocus(Qt::ShortcutFocusReason);
 }
 
 std::string CStatic::GetWindowText() const
 {
     if (auto* g = qobject_cast<QGroupBox*>(widget())) return ui::toCp936(g->title());
     auto* l = qobject_cast<QLabel*>(widget());
-    return l ? ui::toCp936(l->text()) : std::string();
+    return l ? ui::toCp936(labelText(QString::fromStdString(text_))) : std::string();
 }
 
 // Edit ----------------------------------------------------------------------

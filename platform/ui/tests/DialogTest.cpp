@@ -270,6 +270,56 @@ TEST(Dialog, EditStylesShapeWhatTheUserTypes)
     dlg.DoModal();
 }
 
+TEST(Dialog, AltAndAMnemonicMovesTheFocusAndNeverTypesItsLetter)
+{
+    ui::test::ModalDialogHook hook;
+    EveryKindDlg dlg;
+    hook.queue([](CDialog& d) {
+        auto widget = [&d](int id) { return d.GetDlgItem(id)->widget(); };
+        auto focused = [&d]() {
+            CWnd* w = CWnd::FromWidget(QApplication::focusWidget());
+            return w ? w->GetDlgCtrlID() : 0;
+        };
+        d.button(IDC_S2)->click();
+        struct Case {
+            int from;
+            Qt::Key key;
+            int to;
+            const char* why;
+        } cases[] = {
+            {IDC_NUMBER, Qt::Key_N, IDC_EDIT, "a label: the control after it"},
+            {IDC_EDIT, Qt::Key_R, IDC_S2, "a group box: the checked radio of the group after it"},
+            {IDC_EDIT, Qt::Key_Y, IDC_R1, "a group box with none checked: its first radio"},
+        };
+        for (const Case& c : cases) {
+            widget(c.from)->setFocus();
+            QTest::keyClick(widget(c.from), c.key, Qt::AltModifier);
+            EXPECT_EQ(focused(), c.to) << c.why;
+        }
+        // No letter reached a field, and the label still reads without its "&".
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT), "12");
+        EXPECT_EQ(d.GetDlgItemText(IDC_NUMBER), "");
+        EXPECT_EQ(d.GetDlgItemText(IDC_LABEL), "Nom:");
+        // A letter no control has: nothing typed, a beep.
+        const int beeps = MessageBeepCount();
+        widget(IDC_EDIT)->setFocus();
+        QTest::keyClick(widget(IDC_EDIT), Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT), "12");
+        EXPECT_EQ(focused(), IDC_EDIT);
+        EXPECT_EQ(MessageBeepCount(), beeps + 1);
+        // Without Alt the letter is typed.
+        QTest::keyClick(widget(IDC_EDIT), Qt::Key_Z);
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT), "12z");
+        // A control after the label that is disabled is passed over.
+        d.GetDlgItem(IDC_EDIT)->EnableWindow(FALSE);
+        QTest::keyClick(widget(IDC_NUMBER), Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(focused(), IDC_NUMBER);
+        d.button(IDCANCEL)->click();
+    });
+    dlg.DoModal();
+    ASSERT_EQ(hook.runs().size(), 1u);
+}
+
 TEST(Dialog, GetDlgItemIntTranslatesOnlyNumbers)
 {
     struct Case {
