@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -66,6 +68,17 @@ protected:
         return Base::event(e);
     }
 };
+
+// A read-only field is drawn on the dialog's face, as the platform draws it, so that it does
+// not look like one to type into.
+void showReadOnly(QWidget* field, bool readOnly)
+{
+    QPalette p = field->palette();
+    const QPalette standard = QApplication::palette(field);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::Base, standard.color(g, readOnly ? QPalette::Window : QPalette::Base));
+    field->setPalette(p);
+}
 
 class OwnerDrawButton : public QPushButton {
 public:
@@ -234,6 +247,7 @@ void CEdit::create(QWidget* parent, const DlgItem& item)
     if (item.style & ES_MULTILINE) {
         multi_ = new QPlainTextEdit(parent);
         multi_->setReadOnly(item.style & ES_READONLY);
+        showReadOnly(multi_, item.style & ES_READONLY);
         multi_->setPlainText(QString::fromStdString(item.text));
         QObject::connect(multi_, &QPlainTextEdit::textChanged, guard(), [this]() {
             if (multi_->document()->isUndoAvailable() || multi_->hasFocus()) userEdited();
@@ -242,6 +256,7 @@ void CEdit::create(QWidget* parent, const DlgItem& item)
     } else {
         line_ = new QLineEdit(parent);
         line_->setReadOnly(item.style & ES_READONLY);
+        showReadOnly(line_, item.style & ES_READONLY);
         if (item.style & ES_PASSWORD) line_->setEchoMode(QLineEdit::Password);
         if (item.style & ES_NUMBER)
             line_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line_));
@@ -313,8 +328,14 @@ void CEdit::LimitText(int bytes) { limit_ = bytes; }
 
 void CEdit::SetReadOnly(BOOL readOnly)
 {
-    if (line_) line_->setReadOnly(readOnly);
-    if (multi_) multi_->setReadOnly(readOnly);
+    if (line_) {
+        line_->setReadOnly(readOnly);
+        showReadOnly(line_, readOnly);
+    }
+    if (multi_) {
+        multi_->setReadOnly(readOnly);
+        showReadOnly(multi_, readOnly);
+    }
 }
 
 void CEdit::SetSel(int start, int end)

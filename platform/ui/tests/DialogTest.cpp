@@ -320,6 +320,35 @@ TEST(Dialog, AltAndAMnemonicMovesTheFocusAndNeverTypesItsLetter)
     ASSERT_EQ(hook.runs().size(), 1u);
 }
 
+TEST(Dialog, AReadOnlyFieldLooksReadOnly)
+{
+    ui::test::ModalDialogHook hook;
+    EveryKindDlg dlg;
+    hook.queue([](CDialog& d) {
+        auto* readOnly = qobject_cast<QLineEdit*>(d.GetDlgItem(IDC_READONLY)->widget());
+        auto* field = qobject_cast<QLineEdit*>(d.GetDlgItem(IDC_EDIT)->widget());
+        ASSERT_TRUE(readOnly && field);
+        const QColor face = d.widget()->palette().color(QPalette::Window);
+        EXPECT_TRUE(readOnly->isReadOnly());
+        EXPECT_EQ(readOnly->palette().color(QPalette::Base), face);
+        EXPECT_NE(field->palette().color(QPalette::Base), face);
+        // Typing leaves it as it is.
+        QTest::keyClicks(readOnly, "abc");
+        EXPECT_EQ(d.GetDlgItemText(IDC_READONLY), "");
+        // Made read-only and back by the program.
+        const QColor white = field->palette().color(QPalette::Base);
+        d.edit(IDC_EDIT)->SetReadOnly(TRUE);
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_EQ(field->palette().color(QPalette::Base), face);
+        d.edit(IDC_EDIT)->SetReadOnly(FALSE);
+        EXPECT_FALSE(field->isReadOnly());
+        EXPECT_EQ(field->palette().color(QPalette::Base), white);
+        d.button(IDCANCEL)->click();
+    });
+    dlg.DoModal();
+    ASSERT_EQ(hook.runs().size(), 1u);
+}
+
 TEST(Dialog, GetDlgItemIntTranslatesOnlyNumbers)
 {
     struct Case {
