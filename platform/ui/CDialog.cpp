@@ -95,6 +95,21 @@ int defaultHeight(CtlKind k)
 
 namespace ui {
 
+struct ModalFocus::Before {
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QPointer<QWidget> active = QApplication::activeWindow();
+};
+
+ModalFocus::ModalFocus() : before_(std::make_unique<Before>()) {}
+
+ModalFocus::~ModalFocus()
+{
+    QWidget* window = before_->focus ? before_->focus->window() : before_->active.data();
+    if (!window || !window->isVisible()) return;
+    window->activateWindow();
+    if (before_->focus) before_->focus->setFocus(Qt::ActiveWindowFocusReason);
+}
+
 void registerDialogTemplate(const DlgTemplate* t) { templates()[t->id] = t; }
 
 const DlgTemplate* findDialogTemplate(int id)
@@ -202,16 +217,7 @@ bool CDialog::build(CWnd* parent)
 
 int CDialog::DoModal()
 {
-    // The window the dialog is opened from gets the focus back when it ends, as on the
-    // platform, so that its keys work at once.
-    const QPointer<QWidget> focusBefore = QApplication::focusWidget();
-    const QPointer<QWidget> activeBefore = QApplication::activeWindow();
-    auto giveBack = [&] {
-        QWidget* window = focusBefore ? focusBefore->window() : activeBefore.data();
-        if (!window || !window->isVisible()) return;
-        window->activateWindow();
-        if (focusBefore) focusBefore->setFocus(Qt::ActiveWindowFocusReason);
-    };
+    const ui::ModalFocus focus;
     if (!build(parentWnd_)) return -1;
     result_ = IDCANCEL;
     ended_ = false;
@@ -221,7 +227,6 @@ int CDialog::DoModal()
         DestroyWindow();
         dialog_ = nullptr;
         children_.clear();
-        giveBack();
         return r;
     }
     running_ = true;
@@ -236,7 +241,6 @@ int CDialog::DoModal()
     DestroyWindow();
     dialog_ = nullptr;
     children_.clear();
-    giveBack();
     return r;
 }
 

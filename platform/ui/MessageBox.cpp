@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "common/vqMessageBox.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/LanguageId.h"
 #include "platform/ui/TestHooks.h"
@@ -55,6 +56,7 @@ std::vector<std::pair<QAbstractButton*, int>> addButtons(QMessageBox& box, const
 
 int showBox(const ui::MessageBoxRequest& r, CWnd* owner)
 {
+    const ui::ModalFocus focus;
     QMessageBox box(ownerWidget(owner));
     box.setWindowTitle(ui::fromCp936(r.caption));
     box.setText(ui::fromCp936(r.text));
@@ -112,6 +114,7 @@ QString qtFilter(const std::vector<std::pair<std::string, std::string>>& filters
 BOOL fileDialog(bool save, OPENFILENAME* ofn)
 {
     if (ui::test::FileDialogHook* hook = ui::test::FileDialogHook::installed()) return hook->answer(save, ofn);
+    const ui::ModalFocus focus;
     QFileDialog dlg(ownerWidget(ofn->hwndOwner), QString::fromStdString(ofn->title), ui::fromCp936(ofn->initialDir));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

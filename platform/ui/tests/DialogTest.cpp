@@ -481,6 +481,28 @@ std::vector<std::string> shownByARealBox(const ui::MessageBoxRequest& request)
     return texts;
 }
 
+TEST(MessageBoxes, TheFieldThatHadTheFocusHasItBackAfterTheBox)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::focusWidget() != field && waited.elapsed() < 1000) QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ui::MessageBoxRequest ok;
+    ok.text = "x";
+    EXPECT_EQ(shownByARealBox(ok).size(), 1u);
+    ui::test::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // Typing goes on into it.
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(field->text(), QString("a"));
+}
+
 TEST(MessageBoxes, StandardButtonsSpeakTheLanguageOfTheMessages)
 {
     ui::MessageBoxRequest ok;
