@@ -3,6 +3,7 @@
 // installed vqMessageBox (common/vqMessageBox.h).
 #pragma once
 
+#include <string>
 #include <vector>
 
 class vqErrorSystem {
@@ -14,9 +15,11 @@ public:
     // (OK 1, Cancel 2, Yes 6, No 7).
     static int ReportVqError(int mode, ErrorType type, const char* caption, const char* text, const char* firstButton,
                              const char* secondButton);
-    // The same, naming the ids of the messages shown (for the box and its recorders).
+    // The same, naming the ids of the messages shown (for the box and its recorders) and
+    // the buttons' own names, in the order the box shows them.
     static int ReportVqError(int mode, ErrorType type, const char* caption, const char* text, const char* firstButton,
-                             const char* secondButton, const std::vector<long>& ids);
+                             const char* secondButton, const std::vector<long>& ids,
+                             const std::vector<std::string>& buttonNames = {});
     // Shows messages 1505 and 1506 and ends the process with exit code 1.
     [[noreturn]] static void vqFatalError();
 };

@@ -18,6 +18,9 @@ struct vqMessageBoxRequest {
     int icon = 2;
     std::string caption;
     std::string text;
+    // The buttons' own names, in the order the box shows them (OK then Cancel, Yes then No);
+    // a missing or empty name leaves the button its standard text.
+    std::vector<std::string> buttonNames;
     // Ids of the status messages shown, oldest first; empty when the box does not come from a status.
     std::vector<long> ids;
 };

@@ -25,6 +25,8 @@ public:
     static bool parse(std::istream& in, std::map<long, std::string>& out, std::string* error);
 
     static std::string fileName() { return "messages.txt"; }
+    // The language of the texts: Simplified Chinese.
+    static constexpr unsigned short languageId = 2052;
 
 private:
     std::map<long, std::string> texts_;

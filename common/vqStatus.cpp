@@ -20,6 +20,17 @@ const char* const kNoText = "Error [%ld], No error message available\n";
 // Keeps at most max bytes of s, never splitting a double-byte character.
 void cut(std::string& s, size_t max) { s.resize(vqCodePage::cutLength(s.data(), s.size(), max)); }
 
+// The name a message gives a button: its text after the prefix, without trailing blanks;
+// empty for id 0 or an id the table lacks.
+std::string buttonName(long id)
+{
+    const std::string* t = id > 0 ? vqMessageTable::instance().text(id) : nullptr;
+    if (!t || t->size() <= 3) return std::string();
+    std::string name = t->substr(3);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    return name;
+}
+
 // Widths and precisions beyond this are not honoured: a message never needs them.
 constexpr int kMaxField = 1024;
 
@@ -421,8 +432,14 @@ int vqStatus::question(int w, long firstButton, long secondButton) const
     std::string text = getString(w);
     const char* no = firstButton == 3502 ? "NO" : "";
     const char* yes = secondButton == 3501 ? "YES" : "";
+    // The buttons carry the texts of the messages they are named by: Yes and No take the
+    // second and first, OK and Cancel the first and second.
+    const bool yesNo = *no && *yes;
+    std::vector<std::string> names = yesNo
+                                         ? std::vector<std::string>{buttonName(secondButton), buttonName(firstButton)}
+                                         : std::vector<std::string>{buttonName(firstButton), buttonName(secondButton)};
     int answer = vqErrorSystem::ReportVqError(1, static_cast<vqErrorSystem::ErrorType>(sev), g_captions[sev].c_str(),
-                                              text.c_str(), no, yes, idsShown(w));
+                                              text.c_str(), no, yes, idsShown(w), names);
     return (answer == vqMessageBox::Ok || answer == vqMessageBox::No) ? 1 : 0;
 }
 
@@ -438,7 +455,8 @@ int vqErrorSystem::ReportVqError(int mode, ErrorType type, const char* caption, 
 }
 
 int vqErrorSystem::ReportVqError(int mode, ErrorType type, const char* caption, const char* text,
-                                 const char* firstButton, const char* secondButton, const std::vector<long>& ids)
+                                 const char* firstButton, const char* secondButton, const std::vector<long>& ids,
+                                 const std::vector<std::string>& buttonNames)
 {
     if (firstButton && secondButton && std::strcmp(firstButton, "NO") == 0 && std::strcmp(secondButton, "YES") == 0)
         mode = 2;
@@ -448,6 +466,7 @@ int vqErrorSystem::ReportVqError(int mode, ErrorType type, const char* caption, 
     request.caption = caption ? caption : "";
     request.text = text ? text : "";
     request.ids = ids;
+    if (request.buttons != 0) request.buttonNames = buttonNames;
     return vqMessageBox::run(request);
 }
 

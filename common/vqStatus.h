@@ -68,7 +68,8 @@ public:
 
     // Message box with the chosen messages (which: 0 first, 1 last, other all); nothing when empty.
     void show(int w) const;
-    // Question box: Yes/No with No the default for the ids 3502 and 3501, else OK/Cancel.
+    // Question box: Yes/No with No the default for the ids 3502 and 3501, else OK/Cancel;
+    // each button shows the text of the message that names it.
     // 1 for OK or No, 0 for Cancel or Yes; 1 without a box when empty.
     int question(int w, long firstButton, long secondButton) const;
     void flush();

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev qt6-base-dev
           libsqlite3-dev fonts-liberation2 fonts-wqy-microhei python3-dbf ccache
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

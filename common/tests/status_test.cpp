@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/vqCodePage.h"
 #include "common/vqMessageBoxRecorder.h"
@@ -257,14 +258,22 @@ TEST_F(StatusTest, CopyAndAssignmentAreDeep)
 
 TEST_F(StatusTest, QuestionButtonsAnswersAndCaptions)
 {
+    // Names in the order of the box's buttons: Yes then No, OK then Cancel; "" keeps the standard text.
     struct Case {
         long first, second;
         int buttons;
         int answer;
         int result;
+        std::vector<std::string> names;
     } cases[] = {
-        {3502, 3501, 2, vqMessageBox::No, 1}, {3502, 3501, 2, vqMessageBox::Yes, 0}, {0, 0, 1, vqMessageBox::Ok, 1},
-        {0, 0, 1, vqMessageBox::Cancel, 0},   {2369, 2370, 1, vqMessageBox::Ok, 1},  {3502, 0, 1, vqMessageBox::Ok, 1},
+        {3502, 3501, 2, vqMessageBox::No, 1, {gbk("是"), gbk("否")}},
+        {3502, 3501, 2, vqMessageBox::Yes, 0, {gbk("是"), gbk("否")}},
+        {0, 0, 1, vqMessageBox::Ok, 1, {"", ""}},
+        {0, 0, 1, vqMessageBox::Cancel, 0, {"", ""}},
+        {2369, 2370, 1, vqMessageBox::Ok, 1, {gbk("断开(&D)"), gbk("重试(&R)")}},
+        {2369, 2370, 1, vqMessageBox::Cancel, 0, {gbk("断开(&D)"), gbk("重试(&R)")}},
+        {3502, 0, 1, vqMessageBox::Ok, 1, {gbk("否"), ""}},
+        {1000, 2370, 1, vqMessageBox::Ok, 1, {"", gbk("重试(&R)")}},  // 1000 is not in the table
     };
     vqStatus s(3252);
     for (const Case& c : cases) {
@@ -273,8 +282,14 @@ TEST_F(StatusTest, QuestionButtonsAnswersAndCaptions)
         EXPECT_EQ(s.question(vqStatus::last, c.first, c.second), c.result) << c.first << "," << c.second;
         ASSERT_EQ(box.asked().size(), 1u);
         EXPECT_EQ(box.asked()[0].buttons, c.buttons);
+        EXPECT_EQ(box.asked()[0].buttonNames, c.names) << c.first << "," << c.second;
         EXPECT_EQ(box.asked()[0].caption, "Information");
     }
+    // A box that only shows has no names.
+    box.clear();
+    s.show(vqStatus::last);
+    ASSERT_EQ(box.asked().size(), 1u);
+    EXPECT_TRUE(box.asked()[0].buttonNames.empty());
     // The captions from message 4 stay for later boxes.
     box.clear();
     vqStatus w(6, "x");

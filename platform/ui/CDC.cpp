@@ -409,6 +409,41 @@ BOOL CDC::TextOut(int x, int y, const char* text, int len)
     return TRUE;
 }
 
+BOOL CDC::TextOut(int x, int y, const ui::Utf8& text)
+{
+    if (!fixedPitch()) return TextOut(x, y, ui::toCp936(ui::fromUtf8(text.text)));
+    TEXTMETRIC tm;
+    GetTextMetrics(&tm);
+    const QString s = ui::fromUtf8(text.text);
+    int cell = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        qsizetype j = i;
+        while (j < s.size() && s[j].unicode() < 0x80) ++j;
+        if (j > i) {
+            const std::string run = s.mid(i, j - i).toStdString();
+            TextOut(x + cell * tm.tmAveCharWidth, y, run.data(), static_cast<int>(run.size()));
+            cell += static_cast<int>(j - i);
+            i = j;
+            continue;
+        }
+        const qsizetype n = s[i].isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+        const QString ch = s.mid(i, n);
+        const std::string bytes = ui::toCp936(ch);
+        TextOut(x + cell * tm.tmAveCharWidth, y, bytes.data(), static_cast<int>(bytes.size()));
+        cell += ui::cellCount(ui::Utf8(ch.toStdString()));
+        i += n;
+    }
+    return TRUE;
+}
+
+CSize CDC::GetTextExtent(const ui::Utf8& text) const
+{
+    if (!fixedPitch()) return GetTextExtent(ui::toCp936(ui::fromUtf8(text.text)));
+    TEXTMETRIC tm;
+    GetTextMetrics(&tm);
+    return CSize(ui::cellCount(text) * tm.tmAveCharWidth, tm.tmHeight);
+}
+
 int CDC::GetDeviceCaps(int index) const
 {
     if (index != HORZRES && index != VERTRES) return 0;

@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QImage>
 
+#include "platform/ui/uiText.h"
 #include "platform/ui/uiTypes.h"
 
 class QPainter;
@@ -184,6 +185,10 @@ public:
     {
         return TextOut(x, y, cp936.data(), static_cast<int>(cp936.size()));
     }
+    // A UTF-8 text: in a fixed-pitch font by character, each in its cells (see ui::cellCount),
+    // through the code page 936 TextOut above, a run of ASCII or one other character a call.
+    BOOL TextOut(int x, int y, const ui::Utf8& text);
+    CSize GetTextExtent(const ui::Utf8& text) const;
     // Returns the text's height; DT_CALCRECT only measures into r.
     virtual int DrawText(const char* cp936, int len, CRect* r, UINT format);
     int DrawText(const std::string& cp936, CRect* r, UINT format)

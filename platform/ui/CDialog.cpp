@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include "platform/ui/TestHooks.h"
@@ -55,6 +56,25 @@ protected:
     }
 };
 
+// Alt+letter in a dialog is a mnemonic or nothing: when no control took it, the field that has
+// the focus does not get the letter, and the dialog beeps.
+class MnemonicKeys : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers m = k->modifiers();
+        if (!(m & Qt::AltModifier) || (m & Qt::ControlModifier) || k->text().isEmpty() || !k->text()[0].isPrint())
+            return false;
+        MessageBeep(0);
+        return true;
+    }
+};
+
 std::unique_ptr<CWnd> makeControl(CtlKind kind)
 {
     switch (kind) {
@@ -94,6 +114,21 @@ int defaultHeight(CtlKind k)
 }  // namespace
 
 namespace ui {
+
+struct ModalFocus::Before {
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    QPointer<QWidget> active = QApplication::activeWindow();
+};
+
+ModalFocus::ModalFocus() : before_(std::make_unique<Before>()) {}
+
+ModalFocus::~ModalFocus()
+{
+    QWidget* window = before_->focus ? before_->focus->window() : before_->active.data();
+    if (!window || !window->isVisible()) return;
+    window->activateWindow();
+    if (before_->focus) before_->focus->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 void registerDialogTemplate(const DlgTemplate* t) { templates()[t->id] = t; }
 
@@ -191,6 +226,10 @@ bool CDialog::build(CWnd* parent)
         previous = item.kind;
         first = false;
     }
+    for (auto& c : children_)
+        if (auto* s = dynamic_cast<CStatic*>(c.get())) s->linkMnemonic();
+    auto* keys = new MnemonicKeys(dialog_);
+    for (QWidget* w : dialog_->findChildren<QWidget*>()) w->installEventFilter(keys);
     int cx = tmpl_->cx ? tmpl_->cx : maxX + 7;
     int cy = tmpl_->cy ? tmpl_->cy : maxY + 7;
     CRect size = MapDialogRect(CRect(0, 0, cx, cy));
@@ -200,6 +239,7 @@ bool CDialog::build(CWnd* parent)
 
 int CDialog::DoModal()
 {
+    const ui::ModalFocus focus;
     if (!build(parentWnd_)) return -1;
     result_ = IDCANCEL;
     ended_ = false;

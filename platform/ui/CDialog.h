@@ -11,6 +11,25 @@
 #include "platform/ui/DlgTemplate.h"
 
 class QDialog;
+class QWidget;
+
+namespace ui {
+
+// While it lives, a modal window runs; when it ends, the widget that had the focus before gets it
+// back and its window is activated, as on the platform, so that its keys work at once.
+class ModalFocus {
+public:
+    ModalFocus();
+    ~ModalFocus();
+    ModalFocus(const ModalFocus&) = delete;
+    ModalFocus& operator=(const ModalFocus&) = delete;
+
+private:
+    struct Before;
+    std::unique_ptr<Before> before_;
+};
+
+}  // namespace ui
 
 class CDialog : public CWnd {
 public:

@@ -1,5 +1,6 @@
 #include "platform/ui/Controls.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -10,6 +11,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -38,6 +40,44 @@ QString labelText(const QString& s)
         out += s[i];
     }
     return out;
+}
+
+// Whether s holds a mnemonic: a single "&" before a character.
+bool hasMnemonic(const QString& s)
+{
+    for (int i = 0; i + 1 < s.size(); ++i) {
+        if (s[i] != '&') continue;
+        if (s[i + 1] != '&') return true;
+        ++i;
+    }
+    return false;
+}
+
+// A label's or group box's mnemonic moves the focus on, as the platform's dialogs do.
+template <class Base> class MnemonicOwner : public Base {
+public:
+    using Base::Base;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::Shortcut) {
+            if (auto* self = dynamic_cast<CStatic*>(CWnd::FromWidget(this))) self->mnemonicPressed();
+            return true;
+        }
+        return Base::event(e);
+    }
+};
+
+// A read-only field is drawn on the dialog's face, as the platform draws it, so that it does
+// not look like one to type into.
+void showReadOnly(QWidget* field, bool readOnly)
+{
+    QPalette p = field->palette();
+    const QPalette standard = QApplication::palette(field);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(g, QPalette::Base, standard.color(g, readOnly ? QPalette::Window : QPalette::Base));
+    field->setPalette(p);
 }
 
 class OwnerDrawButton : public QPushButton {
@@ -122,14 +162,15 @@ void CStatic::create(QWidget* parent, const DlgItem& item)
     kind_ = item.kind;
     nativeInput_ = true;
     if (item.kind == CtlKind::GroupBox) {
-        auto* box = new QGroupBox(QString::fromStdString(item.text), parent);
+        auto* box = new MnemonicOwner<QGroupBox>(QString::fromStdString(item.text), parent);
         box->setAttribute(Qt::WA_TransparentForMouseEvents);
         Attach(box, false);
         return;
     }
-    auto* label = new QLabel(parent);
+    auto* label = new MnemonicOwner<QLabel>(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(labelText(QString::fromStdString(item.text)));
+    text_ = item.text;
     Qt::Alignment a = Qt::AlignVCenter;
     a |= (item.style & SS_CENTER) ? Qt::AlignHCenter : (item.style & SS_RIGHT) ? Qt::AlignRight : Qt::AlignLeft;
     label->setAlignment((item.style & 0x3) ? a : (Qt::AlignLeft | Qt::AlignTop));
@@ -140,14 +181,61 @@ void CStatic::create(QWidget* parent, const DlgItem& item)
 void CStatic::SetWindowText(const char* cp936)
 {
     if (auto* g = qobject_cast<QGroupBox*>(widget())) g->setTitle(ui::fromCp936(cp936 ? cp936 : ""));
-    if (auto* l = qobject_cast<QLabel*>(widget())) l->setText(labelText(ui::fromCp936(cp936 ? cp936 : "")));
+    if (auto* l = qobject_cast<QLabel*>(widget())) {
+        const QString text = ui::fromCp936(cp936 ? cp936 : "");
+        text_ = text.toStdString();
+        // With a control to go to, the label keeps its mnemonic, which it shows underlined.
+        l->setText(l->buddy() && hasMnemonic(text) ? text : labelText(text));
+    }
+}
+
+QWidget* CStatic::nextControl(bool usableNow) const
+{
+    QWidget* self = widget();
+    if (!self || !self->parentWidget()) return nullptr;
+    // The focus chain holds the controls in the template's order.
+    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
+        if (w->parentWidget() != self->parentWidget() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+        if (!usableNow || (w->isEnabled() && !w->isHidden())) return w;
+    }
+    return nullptr;
+}
+
+void CStatic::linkMnemonic()
+{
+    auto* l = qobject_cast<QLabel*>(widget());
+    if (!l) return;
+    const QString text = QString::fromStdString(text_);
+    QWidget* next = nextControl(false);
+    if (!hasMnemonic(text) || !next) return;
+    // The buddy makes the label take its Alt+letter; where the focus goes is decided when pressed.
+    l->setBuddy(next);
+    l->setText(text);
+}
+
+void CStatic::mnemonicPressed()
+{
+    QWidget* target = nextControl(true);
+    if (!target) return;
+    // Into a group of radio buttons, the focus goes to the checked one, as Tab would.
+    if (auto* radio = dynamic_cast<CButton*>(CWnd::FromWidget(target)); radio && radio->kind() == CtlKind::Radio) {
+        for (QWidget* w = target; w; w = w->nextInFocusChain()) {
+            auto* other = dynamic_cast<CButton*>(CWnd::FromWidget(w));
+            if (!other || other->kind() != CtlKind::Radio || other->group != radio->group) break;
+            if (other->GetCheck() && w->isEnabled()) {
+                target = w;
+                break;
+            }
+        }
+    }
+    target->setFocus(Qt::ShortcutFocusReason);
 }
 
 std::string CStatic::GetWindowText() const
 {
     if (auto* g = qobject_cast<QGroupBox*>(widget())) return ui::toCp936(g->title());
     auto* l = qobject_cast<QLabel*>(widget());
-    return l ? ui::toCp936(l->text()) : std::string();
+    return l ? ui::toCp936(labelText(QString::fromStdString(text_))) : std::string();
 }
 
 // Edit ----------------------------------------------------------------------
@@ -159,6 +247,7 @@ void CEdit::create(QWidget* parent, const DlgItem& item)
     if (item.style & ES_MULTILINE) {
         multi_ = new QPlainTextEdit(parent);
         multi_->setReadOnly(item.style & ES_READONLY);
+        showReadOnly(multi_, item.style & ES_READONLY);
         multi_->setPlainText(QString::fromStdString(item.text));
         QObject::connect(multi_, &QPlainTextEdit::textChanged, guard(), [this]() {
             if (multi_->document()->isUndoAvailable() || multi_->hasFocus()) userEdited();
@@ -167,6 +256,7 @@ void CEdit::create(QWidget* parent, const DlgItem& item)
     } else {
         line_ = new QLineEdit(parent);
         line_->setReadOnly(item.style & ES_READONLY);
+        showReadOnly(line_, item.style & ES_READONLY);
         if (item.style & ES_PASSWORD) line_->setEchoMode(QLineEdit::Password);
         if (item.style & ES_NUMBER)
             line_->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), line_));
@@ -238,8 +328,14 @@ void CEdit::LimitText(int bytes) { limit_ = bytes; }
 
 void CEdit::SetReadOnly(BOOL readOnly)
 {
-    if (line_) line_->setReadOnly(readOnly);
-    if (multi_) multi_->setReadOnly(readOnly);
+    if (line_) {
+        line_->setReadOnly(readOnly);
+        showReadOnly(line_, readOnly);
+    }
+    if (multi_) {
+        multi_->setReadOnly(readOnly);
+        showReadOnly(multi_, readOnly);
+    }
 }
 
 void CEdit::SetSel(int start, int end)

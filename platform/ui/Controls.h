@@ -58,6 +58,15 @@ public:
     void SetWindowText(const char* cp936) override;
     std::string GetWindowText() const override;
     using CWnd::SetWindowText;
+    // A label's mnemonic, once the controls after it exist (its dialog calls this).
+    void linkMnemonic();
+    // The mnemonic's Alt+letter: the focus goes to the control after the label or group box.
+    void mnemonicPressed();
+
+private:
+    // The first control after this one that takes the focus by Tab; usableNow: enabled and shown.
+    QWidget* nextControl(bool usableNow) const;
+    std::string text_;  // a label's text as set, its mnemonic included (UTF-8)
 };
 
 class CEdit : public CControl {

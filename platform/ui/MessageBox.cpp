@@ -1,14 +1,20 @@
 #include "platform/ui/MessageBox.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 #include <QWidget>
 
 #include "common/vqMessageBox.h"
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/LanguageId.h"
 #include "platform/ui/TestHooks.h"
 
 namespace {
@@ -19,20 +25,16 @@ QWidget* ownerWidget(CWnd* owner)
     return QApplication::activeWindow();
 }
 
-int showBox(const ui::MessageBoxRequest& r, CWnd* owner)
+// The box's buttons with the answers they give, each with its own name when it has one.
+std::vector<std::pair<QAbstractButton*, int>> addButtons(QMessageBox& box, const ui::MessageBoxRequest& r)
 {
-    QMessageBox box(ownerWidget(owner));
-    box.setWindowTitle(ui::fromCp936(r.caption));
-    box.setText(ui::fromCp936(r.text));
-    switch (r.type & MB_ICONMASK) {
-    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
-    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
-    default: box.setIcon(QMessageBox::NoIcon); break;
-    }
     std::vector<std::pair<QAbstractButton*, int>> buttons;
-    auto add = [&](QMessageBox::StandardButton b, int id) { buttons.push_back({box.addButton(b), id}); };
+    auto add = [&](QMessageBox::StandardButton b, int id) {
+        QAbstractButton* button = box.addButton(b);
+        const size_t i = buttons.size();
+        if (i < r.buttonNames.size() && !r.buttonNames[i].empty()) button->setText(ui::fromCp936(r.buttonNames[i]));
+        buttons.push_back({button, id});
+    };
     switch (r.type & MB_TYPEMASK) {
     case MB_OKCANCEL:
         add(QMessageBox::Ok, IDOK);
@@ -49,6 +51,23 @@ int showBox(const ui::MessageBoxRequest& r, CWnd* owner)
         break;
     default: add(QMessageBox::Ok, IDOK); break;
     }
+    return buttons;
+}
+
+int showBox(const ui::MessageBoxRequest& r, CWnd* owner)
+{
+    const ui::ModalFocus focus;
+    QMessageBox box(ownerWidget(owner));
+    box.setWindowTitle(ui::fromCp936(r.caption));
+    box.setText(ui::fromCp936(r.text));
+    switch (r.type & MB_ICONMASK) {
+    case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: box.setIcon(QMessageBox::NoIcon); break;
+    }
+    std::vector<std::pair<QAbstractButton*, int>> buttons = addButtons(box, r);
     size_t def = (r.type & MB_DEFMASK) >> 8;
     if (def >= buttons.size()) def = 0;
     box.setDefaultButton(qobject_cast<QPushButton*>(buttons[def].first));
@@ -68,6 +87,7 @@ public:
         r.text = request.text;
         r.caption = request.caption;
         r.ids = request.ids;
+        r.buttonNames = request.buttonNames;
         r.type = request.buttons == 1 ? MB_OKCANCEL : request.buttons == 2 ? (MB_YESNO | MB_DEFBUTTON2) : MB_OK;
         r.type |= request.icon == 0 ? MB_ICONSTOP : request.icon == 1 ? MB_ICONEXCLAMATION : MB_ICONINFORMATION;
         r.type |= MB_TASKMODAL;
@@ -94,6 +114,7 @@ QString qtFilter(const std::vector<std::pair<std::string, std::string>>& filters
 BOOL fileDialog(bool save, OPENFILENAME* ofn)
 {
     if (ui::test::FileDialogHook* hook = ui::test::FileDialogHook::installed()) return hook->answer(save, ofn);
+    const ui::ModalFocus focus;
     QFileDialog dlg(ownerWidget(ofn->hwndOwner), QString::fromStdString(ofn->title), ui::fromCp936(ofn->initialDir));
     dlg.setOption(QFileDialog::DontUseNativeDialog, true);
     dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -118,9 +139,53 @@ BOOL fileDialog(bool save, OPENFILENAME* ofn)
     return TRUE;
 }
 
+// Qt's translation file name of a language the system's texts are written in; empty for others.
+QString translationName(uint16_t langId)
+{
+    switch (ui::primaryLanguage(langId)) {
+    case 0x04: return (langId >> 10) == 1 ? QStringLiteral("zh_TW") : QStringLiteral("zh_CN");
+    case ui::LANG_FRENCH: return QStringLiteral("fr");
+    default: return QString();
+    }
+}
+
+QTranslator* standardTexts = nullptr;
+
 }  // namespace
 
 namespace ui {
+
+std::vector<std::string> messageBoxButtons(const MessageBoxRequest& request)
+{
+    std::vector<std::string> texts;
+    if (!QApplication::instance()) return texts;
+    QMessageBox box;
+    for (const auto& [button, id] : addButtons(box, request)) texts.push_back(button->text().toStdString());
+    return texts;
+}
+
+void removeStandardTexts()
+{
+    if (!standardTexts) return;
+    QCoreApplication::removeTranslator(standardTexts);
+    delete standardTexts;
+    standardTexts = nullptr;
+}
+
+bool installStandardTexts(uint16_t langId, const std::string& folder)
+{
+    removeStandardTexts();
+    if (primaryLanguage(langId) == primaryLanguage(LANGID_ENGLISH_US)) return true;
+    const QString name = translationName(langId);
+    if (name.isEmpty() || !QCoreApplication::instance()) return false;
+    const QString where =
+        folder.empty() ? QLibraryInfo::path(QLibraryInfo::TranslationsPath) : QString::fromStdString(folder);
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral("qtbase_") + name, where)) return false;
+    standardTexts = translator.release();
+    QCoreApplication::installTranslator(standardTexts);
+    return true;
+}
 
 int messageBox(const MessageBoxRequest& request, CWnd* owner)
 {

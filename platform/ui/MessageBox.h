@@ -2,6 +2,7 @@
 // given as ui::Utf8. The test hooks (TestHooks.h) answer them without showing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,22 @@ struct MessageBoxRequest {
     std::string caption;    // code page 936
     UINT type = MB_OK;      // buttons, icon and default button
     std::vector<long> ids;  // numbers of the status messages shown, when from a status
+    // Own names of the buttons (code page 936), in the box's order (OK, Cancel; Yes, No; ...);
+    // a missing or empty name leaves the button its standard text.
+    std::vector<std::string> buttonNames;
+    // What the buttons say (UTF-8), in order: filled in for the records of the test hook.
+    std::vector<std::string> shownButtons;
 };
+
+// The texts the box's buttons show (UTF-8), in order.
+std::vector<std::string> messageBoxButtons(const MessageBoxRequest& request);
+
+// Loads Qt's own translations (the standard buttons of the boxes, the file dialogs) for the
+// language langId from folder (empty: Qt's translations folder), in place of any loaded
+// before; English needs none. False, with Qt's English texts, when they are not installed.
+bool installStandardTexts(uint16_t langId, const std::string& folder = std::string());
+// Back to Qt's English texts.
+void removeStandardTexts();
 
 // Shows the box (or hands it to the hook) and returns IDOK, IDCANCEL, IDYES or IDNO.
 int messageBox(const MessageBoxRequest& request, CWnd* owner = nullptr);

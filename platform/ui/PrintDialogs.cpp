@@ -8,6 +8,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include "platform/ui/CDialog.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/TestHooks.h"
 
@@ -51,6 +52,7 @@ BOOL PrintDlg(PRINTDLG* pd)
     if (!pd) return FALSE;
     if (pd->Flags & PD_RETURNDEFAULT) return ui::defaultPrinterSettings(*pd) ? TRUE : FALSE;
     if (ui::test::PrintDialogHook* hook = ui::test::PrintDialogHook::installed()) return hook->answer(pd);
+    const ui::ModalFocus focus;
     QPrinter printer(QPrinter::HighResolution);
     if (!pd->printerName.empty()) printer.setPrinterName(QString::fromStdString(pd->printerName));
     toPrinter(printer, pd->paperLength, pd->paperWidth, pd->landscape);
@@ -75,6 +77,7 @@ BOOL PageSetupDlg(PAGESETUPDLG* psd)
 {
     if (!psd) return FALSE;
     if (ui::test::PrintDialogHook* hook = ui::test::PrintDialogHook::installed()) return hook->answer(psd);
+    const ui::ModalFocus focus;
     QPrinter printer(QPrinter::HighResolution);
     toPrinter(printer, psd->paperLength, psd->paperWidth, psd->landscape);
     printer.setPageMargins(

@@ -37,6 +37,7 @@ int MessageBoxHook::defaultAnswer(UINT type)
 int MessageBoxHook::answer(const MessageBoxRequest& r)
 {
     asked_.push_back(r);
+    asked_.back().shownButtons = messageBoxButtons(r);
     if (answers_.empty()) return defaultAnswer(r.type);
     int a = answers_.front();
     answers_.pop_front();

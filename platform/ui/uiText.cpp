@@ -36,6 +36,30 @@ int cellCount(const char* cp936, int len)
     return cells;
 }
 
+bool isWide(char32_t c)
+{
+    return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) || (c >= 0x3041 && c <= 0x33FF) ||
+           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+           (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) ||
+           (c >= 0xFF00 && c <= 0xFF60) || (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+}
+
+int cellCount(const Utf8& text)
+{
+    int cells = 0;
+    for (char32_t c : QString::fromStdString(text.text).toUcs4()) cells += isWide(c) ? 2 : 1;
+    return cells;
+}
+
+Utf8 fromCell(const Utf8& text, int cells)
+{
+    const QList<uint> chars = QString::fromStdString(text.text).toUcs4();
+    qsizetype i = 0;
+    for (int skipped = 0; i < chars.size() && skipped < cells; ++i) skipped += isWide(chars[i]) ? 2 : 1;
+    const QList<uint> rest = chars.mid(i);
+    return Utf8(QString::fromUcs4(reinterpret_cast<const char32_t*>(rest.data()), rest.size()).toStdString());
+}
+
 QFont mapFont(const std::string& face, int pixelHeight, int weight, bool italic)
 {
     QString family = QString::fromStdString(face);

@@ -27,6 +27,13 @@ QString fromUtf8(const std::string& utf8);
 // following byte).
 int cellCount(const char* cp936, int len);
 
+// A UTF-8 text (a resource's) is laid out by character: one cell a character, two for a
+// wide (East Asian) one, however many bytes it takes.
+bool isWide(char32_t c);
+int cellCount(const Utf8& text);
+// The text without the characters of its first `cells` cells.
+Utf8 fromCell(const Utf8& text, int cells);
+
 // The font a face name of the system stands for: "Courier" (and "Courier New")
 // is Liberation Mono; Chinese falls back on WenQuanYi Micro Hei in every face.
 QFont mapFont(const std::string& face, int pixelHeight, int weight, bool italic);

@@ -820,8 +820,7 @@ bool CData_View::chooseFile(bool saving, std::string& path)
     ofn.filters = {{"Data (*.dat)", "*.dat"}};
     ofn.nFilterIndex = 0;
     ofn.file = filePath_;
-    const std::string title = ui::loadString(IDS_FILE_DIALOG_TITLE);
-    ofn.title = title.empty() ? "Sélection de fichier" : title;
+    ofn.title = CSessionManager::fileDialogTitle();
     ofn.flags = OFN_OVERWRITEPROMPT;
     const BOOL chosen = saving ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
     if (!chosen || ofn.file.empty()) return false;

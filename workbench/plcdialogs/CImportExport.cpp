@@ -58,7 +58,7 @@ std::string chooseFile(CMainFrame& frame, bool save, const Filters& filters, con
     ofn.file = defaultName(s.path, ext);
     ofn.nMaxFile = size;
     ofn.initialDir = s.directory;
-    ofn.title = text(IDS_FILE_DIALOG_TITLE);
+    ofn.title = CSessionManager::fileDialogTitle();
     ofn.flags = OFN_OVERWRITEPROMPT;
     const BOOL chosen = save ? GetSaveFileName(&ofn) : GetOpenFileName(&ofn);
     return chosen ? ofn.file : std::string();

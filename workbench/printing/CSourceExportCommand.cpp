@@ -54,12 +54,6 @@ std::string withExtension(const std::string& path, const char* ext)
     return (dot == std::string::npos ? path : path.substr(0, dot)) + "." + ext;
 }
 
-std::string messageText(long id)
-{
-    vqStatus s(id);
-    return s.error(0).charText();
-}
-
 }  // namespace
 
 std::string sourceFileName(const std::string& chosen, SourceMode mode, int filterIndex)
@@ -111,7 +105,7 @@ void exportSource(CMainFrame& frame)
         appPath.empty() ? std::string() : withExtension(appPath, mode == SourceMode::LadderPreferred ? "ld" : "il");
     ofn.nMaxFile = 260;
     ofn.initialDir = s.directory;
-    ofn.title = messageText(IDS_FILE_DIALOG_TITLE);
+    ofn.title = CSessionManager::fileDialogTitle();
     ofn.flags = OFN_OVERWRITEPROMPT;
     if (!GetSaveFileName(&ofn)) return;
     const std::string path = sourceFileName(ofn.file, mode, ofn.nFilterIndex);

@@ -40,21 +40,38 @@ QWidget* CHeaderPane::createWidget(QWidget* parent) { return CWnd::createWidget(
 void CHeaderPane::SetWindowText(const char* cp936)
 {
     text_ = cp936 ? cp936 : "";
+    utf8_ = false;
     if (IsWindow()) Invalidate();
+}
+
+void CHeaderPane::setText(const ui::Utf8& text)
+{
+    text_ = text.text;
+    utf8_ = true;
+    if (IsWindow()) Invalidate();
+}
+
+std::string CHeaderPane::GetWindowText() const { return utf8_ ? ui::toCp936(ui::fromUtf8(text_)) : text_; }
+
+void CHeaderPane::draw(CDC& dc, const CRect& client)
+{
+    CFont* old = font_ ? dc.SelectObject(font_) : nullptr;
+    dc.FillSolidRect(client, RGB(239, 239, 239));
+    dc.SetBkMode(TRANSPARENT);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    const int y = (client.Height() - tm.tmHeight) / 2;
+    if (utf8_) dc.TextOut(origin_, y, ui::Utf8(text_));
+    else dc.TextOut(origin_, y, text_);
+    if (old) dc.SelectObject(old);
 }
 
 void CHeaderPane::OnPaint()
 {
     CPaintDC dc(this);
-    CFont* old = font_ ? dc.SelectObject(font_) : nullptr;
     CRect client;
     GetClientRect(&client);
-    dc.FillSolidRect(client, RGB(239, 239, 239));
-    dc.SetBkMode(TRANSPARENT);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.TextOut(origin_, (client.Height() - tm.tmHeight) / 2, text_);
-    if (old) dc.SelectObject(old);
+    draw(dc, client);
 }
 
 void CHeaderPane::alignWith(CWnd* below)

@@ -3,6 +3,7 @@
 #include "platform/ui/CDialog.h"
 #include <cstdlib>
 
+#include "common/vqMessageTable.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/QtPrinter.h"
 #include "platform/ui/StatusProgress.h"
@@ -40,6 +41,7 @@ CMainApp::~CMainApp()
     if (printer_ && vqPrinter::installed() == printer_.get()) vqPrinter::install(nullptr);
     if (pump_ && vqProgressPump::installed() == pump_.get()) vqProgressPump::install(nullptr);
     ui::uninstallStatusMessageBox();
+    ui::removeStandardTexts();
 }
 
 const std::vector<CMainApp::TemplateRow>& CMainApp::templateRows()
@@ -71,6 +73,9 @@ BOOL CMainApp::InitInstance()
 {
     shell::registerResources();
     ui::installStatusMessageBox();
+    // The platform's own texts (standard buttons, file dialogs) speak the messages' language;
+    // without Qt's translations they stay English.
+    ui::installStandardTexts(vqMessageTable::languageId);
     // The print manager's printer: the default printer, or the PDF file MZ_PRINT_PDF names.
     printer_ = std::make_unique<ui::QtPrinter>();
     if (const char* pdf = std::getenv("MZ_PRINT_PDF"); pdf && *pdf) printer_->setPdfOutput(pdf);

@@ -139,8 +139,7 @@ void CMainFrame::OnFileOpen()
         ofn.filters = {{"Application (*.mz4)", "*.mz4"}, {"Binary (*.app)", "*.app"}, {"All (*.*)", "*.*"}};
         ofn.file = session->path;
         ofn.initialDir = session->directory;
-        vqStatus title(IDS_FILE_DIALOG_TITLE);
-        ofn.title = static_cast<const char*>(title.error(0));
+        ofn.title = CSessionManager::fileDialogTitle();
         ofn.flags = 0;
         if (!GetOpenFileName(&ofn)) break;
         std::snprintf(session->path, sizeof session->path, "%s", ofn.file.c_str());

@@ -18,6 +18,7 @@
 #include "plc/vqPlcIdentity.h"
 #include "workbench/shell/CAnimation.h"
 #include "platform/ui/DocView.h"
+#include "platform/ui/Resources.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/ShellModules.h"
 #include "workbench/shell/CPasswordDlg.h"
@@ -26,6 +27,8 @@
 #include "workbench/shell/ShellIds.h"
 
 CAnimationManager* CSessionManager::liveValueManager = nullptr;
+
+std::string CSessionManager::fileDialogTitle() { return ui::loadString(IDS_FILE_DIALOG_TITLE); }
 
 namespace {
 
@@ -280,7 +283,7 @@ void CSessionManager::saveApplicationAs()
     fileDialog.nFilterIndex = 1;
     fileDialog.file = path;
     fileDialog.initialDir = directory;
-    fileDialog.title = static_cast<const char*>(messageText(IDS_FILE_DIALOG_TITLE));
+    fileDialog.title = fileDialogTitle();
     fileDialog.flags = OFN_OVERWRITEPROMPT;
     if (!GetSaveFileName(&fileDialog)) return;
 

@@ -126,6 +126,8 @@ public:
     CMainFrame* frame = nullptr;
     CStatusBar* statusBar = nullptr;
     OPENFILENAME fileDialog;
+    // The title of every file dialog: the program's string 5051, not the message of that number.
+    static std::string fileDialogTitle();
     char path[260] = {};
     char directory[260] = {};
     int modePane = 0, runPane = 0, memoryShown = 0, memoryValue = 0;

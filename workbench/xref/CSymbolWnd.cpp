@@ -27,9 +27,14 @@ constexpr long kGateQuestion = 2358;
 constexpr long kDeleteQuestion = 2100;
 constexpr long kCreateQuestion = 2101;
 constexpr long kNoComment = 2109;
-// In code page 936 the accented e is a double-byte character of two cells: one blank less
-// after it keeps the columns over the rows'.
-const char kHeader[] = "  Rep\xA8\xA8re   Symbole                           Commentaires";
+// The column titles, UTF-8 and laid out by character, two cells in from the pane's edge as the
+// rows' columns are: the string table's text without its line feed.
+std::string symbolHeader()
+{
+    std::string text = ui::loadString(xref::IDS_SYMBOL_HEADER);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return "  " + text;
+}
 
 CMainFrame* theMainFrame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 
@@ -126,7 +131,7 @@ int kindOfAddress(const std::string& address)
 CSymb_Frm::CSymb_Frm()
 {
     headerFont_.CreateFont(-13, 0, 0, 0, 500, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
-    header_ = kHeader;
+    header_ = symbolHeader();
     if (CMainFrame* main = theMainFrame()) main->symbolFrame = this;
     for (UINT id : {xref::ID_SYMBOL_INSERT, xref::ID_SYMBOL_DELETE, xref::ID_SYMBOL_FIND, xref::ID_SYMBOL_SORT_ADDRESS,
                     xref::ID_SYMBOL_SORT_SYMBOL})
@@ -160,7 +165,7 @@ void CSymb_Frm::setHeaderText(const std::string& text)
 {
     if (!pane_) return;
     pane_->SetFont(&headerFont_);
-    pane_->SetWindowText(text.c_str());
+    pane_->setText(ui::Utf8(text));
 }
 
 void CSymb_Frm::OnClose()
@@ -430,8 +435,8 @@ void CSymb_View::OnHScroll(UINT code, UINT pos, void* bar)
     CScrollView::OnHScroll(code, pos, bar);
     auto* f = dynamic_cast<CSymb_Frm*>(GetParentFrame());
     if (!f) return;
-    // Columns are cells, a byte each.
-    f->setHeaderText(xrefwnd::headerFrom(kHeader, GetScrollPosition().x / charWidth()));
+    // Columns are cells: the header scrolls by character.
+    f->setHeaderText(ui::fromCell(ui::Utf8(f->headerText()), GetScrollPosition().x / charWidth()).text);
 }
 
 void CSymb_View::OnLButtonDown(UINT flags, CPoint point)

@@ -42,7 +42,9 @@ class CSymb_Frm : public CMDIChildWnd {
 public:
     CSymb_Frm();
     ~CSymb_Frm() override;
-    void setHeaderText(const std::string& text);
+    // The pane's text (UTF-8), from the header's first cell on.
+    void setHeaderText(const std::string& utf8);
+    // The whole header, UTF-8.
     const std::string& headerText() const { return header_; }
     CHeaderPane* headerPane() const { return pane_; }
 

@@ -115,6 +115,7 @@ CXrefOptions& optionsOf(CMainFrame& frame)
 
 void registerModule()
 {
+    ui::setString(IDS_SYMBOL_HEADER, "Repère    Symbole                           Commentaires\n");
     shell::registerTemplate(IDR_CROSSREF, makeCrossRefTemplate);
     shell::registerTemplate(IDR_SYMBOLS, makeSymbolTemplate);
     shell::registerFrameCommands(addFrameCommands);

@@ -12,6 +12,7 @@ namespace xref {
 enum : UINT {
     IDR_CROSSREF = 136,
     IDR_SYMBOLS = 134,
+    IDS_SYMBOL_HEADER = 5049,
     IDC_HEADER_PANE = 124,
     // Cross-reference view.
     ID_XREF_HEADER_BUTTON = 32985,

@@ -1,10 +1,15 @@
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/vqCodePage.h"
@@ -265,6 +270,85 @@ TEST(Dialog, EditStylesShapeWhatTheUserTypes)
     dlg.DoModal();
 }
 
+TEST(Dialog, AltAndAMnemonicMovesTheFocusAndNeverTypesItsLetter)
+{
+    ui::test::ModalDialogHook hook;
+    EveryKindDlg dlg;
+    hook.queue([](CDialog& d) {
+        auto widget = [&d](int id) { return d.GetDlgItem(id)->widget(); };
+        auto focused = [&d]() {
+            CWnd* w = CWnd::FromWidget(QApplication::focusWidget());
+            return w ? w->GetDlgCtrlID() : 0;
+        };
+        d.button(IDC_S2)->click();
+        struct Case {
+            int from;
+            Qt::Key key;
+            int to;
+            const char* why;
+        } cases[] = {
+            {IDC_NUMBER, Qt::Key_N, IDC_EDIT, "a label: the control after it"},
+            {IDC_EDIT, Qt::Key_R, IDC_S2, "a group box: the checked radio of the group after it"},
+            {IDC_EDIT, Qt::Key_Y, IDC_R1, "a group box with none checked: its first radio"},
+        };
+        for (const Case& c : cases) {
+            widget(c.from)->setFocus();
+            QTest::keyClick(widget(c.from), c.key, Qt::AltModifier);
+            EXPECT_EQ(focused(), c.to) << c.why;
+        }
+        // No letter reached a field, and the label still reads without its "&".
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT), "12");
+        EXPECT_EQ(d.GetDlgItemText(IDC_NUMBER), "");
+        EXPECT_EQ(d.GetDlgItemText(IDC_LABEL), "Nom:");
+        // A letter no control has: nothing typed, a beep.
+        const int beeps = MessageBeepCount();
+        widget(IDC_EDIT)->setFocus();
+        QTest::keyClick(widget(IDC_EDIT), Qt::Key_Z, Qt::AltModifier);
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT), "12");
+        EXPECT_EQ(focused(), IDC_EDIT);
+        EXPECT_EQ(MessageBeepCount(), beeps + 1);
+        // Without Alt the letter is typed.
+        QTest::keyClick(widget(IDC_EDIT), Qt::Key_Z);
+        EXPECT_EQ(d.GetDlgItemText(IDC_EDIT), "12z");
+        // A control after the label that is disabled is passed over.
+        d.GetDlgItem(IDC_EDIT)->EnableWindow(FALSE);
+        QTest::keyClick(widget(IDC_NUMBER), Qt::Key_N, Qt::AltModifier);
+        EXPECT_EQ(focused(), IDC_NUMBER);
+        d.button(IDCANCEL)->click();
+    });
+    dlg.DoModal();
+    ASSERT_EQ(hook.runs().size(), 1u);
+}
+
+TEST(Dialog, AReadOnlyFieldLooksReadOnly)
+{
+    ui::test::ModalDialogHook hook;
+    EveryKindDlg dlg;
+    hook.queue([](CDialog& d) {
+        auto* readOnly = qobject_cast<QLineEdit*>(d.GetDlgItem(IDC_READONLY)->widget());
+        auto* field = qobject_cast<QLineEdit*>(d.GetDlgItem(IDC_EDIT)->widget());
+        ASSERT_TRUE(readOnly && field);
+        const QColor face = d.widget()->palette().color(QPalette::Window);
+        EXPECT_TRUE(readOnly->isReadOnly());
+        EXPECT_EQ(readOnly->palette().color(QPalette::Base), face);
+        EXPECT_NE(field->palette().color(QPalette::Base), face);
+        // Typing leaves it as it is.
+        QTest::keyClicks(readOnly, "abc");
+        EXPECT_EQ(d.GetDlgItemText(IDC_READONLY), "");
+        // Made read-only and back by the program.
+        const QColor white = field->palette().color(QPalette::Base);
+        d.edit(IDC_EDIT)->SetReadOnly(TRUE);
+        EXPECT_TRUE(field->isReadOnly());
+        EXPECT_EQ(field->palette().color(QPalette::Base), face);
+        d.edit(IDC_EDIT)->SetReadOnly(FALSE);
+        EXPECT_FALSE(field->isReadOnly());
+        EXPECT_EQ(field->palette().color(QPalette::Base), white);
+        d.button(IDCANCEL)->click();
+    });
+    dlg.DoModal();
+    ASSERT_EQ(hook.runs().size(), 1u);
+}
+
 TEST(Dialog, GetDlgItemIntTranslatesOnlyNumbers)
 {
     struct Case {
@@ -421,19 +505,93 @@ TEST(MessageBoxes, StatusBoxesAreAnsweredThroughTheHook)
     EXPECT_EQ(q.question(1, 3502, 3501), 1);
     EXPECT_EQ(hook.asked()[1].type & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
     EXPECT_EQ(hook.asked()[1].type & MB_DEFMASK, static_cast<UINT>(MB_DEFBUTTON2));
+    // The buttons say what the messages naming them say.
+    EXPECT_EQ(hook.asked()[1].shownButtons, (std::vector<std::string>{"是", "否"}));
     hook.queueAnswer(IDYES);
     EXPECT_EQ(q.question(1, 3502, 3501), 0);
     // OK/Cancel.
     hook.queueAnswer(IDCANCEL);
     EXPECT_EQ(q.question(1, 0, 0), 0);
     EXPECT_EQ(hook.asked()[3].type & MB_TYPEMASK, static_cast<UINT>(MB_OKCANCEL));
+    EXPECT_EQ(hook.asked()[3].shownButtons, (std::vector<std::string>{"OK", "Cancel"}));
+    hook.queueAnswer(IDCANCEL);
+    EXPECT_EQ(q.question(1, 2369, 2370), 0);
+    EXPECT_EQ(hook.asked()[4].shownButtons, (std::vector<std::string>{"断开(&D)", "重试(&R)"}));
+    hook.clear();
 
     // A box of the windows themselves, with caption and icon.
     hook.queueAnswer(IDCANCEL);
     EXPECT_EQ(MessageBox(nullptr, "txt", "ExitWarning", MB_YESNOCANCEL | MB_ICONQUESTION), IDCANCEL);
-    EXPECT_EQ(hook.asked()[4].caption, "ExitWarning");
-    EXPECT_EQ(hook.asked()[4].type & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
+    EXPECT_EQ(hook.asked()[0].caption, "ExitWarning");
+    EXPECT_EQ(hook.asked()[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONQUESTION));
     ui::uninstallStatusMessageBox();
+}
+
+// Shows the request in a real box, offscreen, and answers it with its first button; the
+// texts its buttons showed.
+std::vector<std::string> shownByARealBox(const ui::MessageBoxRequest& request)
+{
+    std::vector<std::string> texts;
+    QTimer::singleShot(0, [&texts] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        for (QAbstractButton* b : box->buttons()) texts.push_back(b->text().toStdString());
+        if (!box->buttons().isEmpty()) box->buttons().front()->click();
+    });
+    ui::messageBox(request);
+    return texts;
+}
+
+TEST(MessageBoxes, TheFieldThatHadTheFocusHasItBackAfterTheBox)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    field->setFocus();
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::focusWidget() != field && waited.elapsed() < 1000) QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    ui::MessageBoxRequest ok;
+    ok.text = "x";
+    EXPECT_EQ(shownByARealBox(ok).size(), 1u);
+    ui::test::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &window);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    // Typing goes on into it.
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(field->text(), QString("a"));
+}
+
+TEST(MessageBoxes, StandardButtonsSpeakTheLanguageOfTheMessages)
+{
+    ui::MessageBoxRequest ok;
+    ok.text = vqCodePage::fromUtf8("按“确定”继续");
+    ok.type = MB_OK;
+    ui::MessageBoxRequest okCancel = ok;
+    okCancel.type = MB_OKCANCEL;
+    ui::MessageBoxRequest named = okCancel;
+    named.buttonNames = {vqCodePage::fromUtf8("断开(&D)"), vqCodePage::fromUtf8("重试(&R)")};
+
+    ASSERT_TRUE(ui::installStandardTexts(2052)) << "Qt's translations are not installed";
+    EXPECT_EQ(shownByARealBox(ok), std::vector<std::string>{"确定"});
+    const std::vector<std::string> both = shownByARealBox(okCancel);
+    EXPECT_NE(std::find(both.begin(), both.end(), "确定"), both.end());
+    EXPECT_NE(std::find(both.begin(), both.end(), "取消"), both.end());
+    const std::vector<std::string> own = shownByARealBox(named);
+    EXPECT_NE(std::find(own.begin(), own.end(), "断开(&D)"), own.end());
+    EXPECT_NE(std::find(own.begin(), own.end(), "重试(&R)"), own.end());
+    EXPECT_EQ(ui::messageBoxButtons(okCancel), (std::vector<std::string>{"确定", "取消"}));
+
+    // A folder without the translations: the English texts, and no failure beyond the answer.
+    const std::string empty = ::testing::TempDir() + "no_translations";
+    std::filesystem::create_directories(empty);
+    EXPECT_FALSE(ui::installStandardTexts(2052, empty));
+    EXPECT_EQ(ui::messageBoxButtons(ok), std::vector<std::string>{"OK"});
+    EXPECT_TRUE(ui::installStandardTexts(1033));
+    ui::removeStandardTexts();
+    EXPECT_EQ(ui::messageBoxButtons(okCancel), (std::vector<std::string>{"OK", "Cancel"}));
 }
 
 TEST(FileDialogs, ChoicesComeFromTheHook)

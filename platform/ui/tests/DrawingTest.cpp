@@ -170,6 +170,30 @@ TEST(Drawing, DeviceCapsGiveThePageOrTheDisplaySize)
     EXPECT_GT(measuring.GetDeviceCaps(HORZRES), 0);
 }
 
+TEST(Drawing, AResourceTextIsLaidOutByCharacter)
+{
+    CRecordingDC dc;
+    CFont courier;
+    courier.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier");
+    dc.SelectObject(&courier);
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    const int w = tm.tmAveCharWidth;
+    // "è" is two bytes of UTF-8 and of code page 936, one character and one cell; "中" two cells.
+    dc.TextOut(10, 0, ui::Utf8("Repère 中| x"));
+    std::vector<std::pair<int, std::string>> pieces;
+    for (const auto& c : dc.callsOf("TextOut")) pieces.push_back({(c.args[0] - 10) / w, c.text});
+    EXPECT_EQ(
+        pieces,
+        (std::vector<std::pair<int, std::string>>{
+            {0, "Rep"}, {3, vqCodePage::fromUtf8("è")}, {4, "re "}, {7, vqCodePage::fromUtf8("中")}, {9, "| x"}}));
+    EXPECT_EQ(dc.GetTextExtent(ui::Utf8("Repère 中| x")).cx, 12 * w);
+    EXPECT_EQ(ui::cellCount(ui::Utf8("Repère")), 6);
+    EXPECT_EQ(ui::fromCell(ui::Utf8("  Repère    Symbole"), 8).text, "    Symbole");
+    EXPECT_EQ(ui::fromCell(ui::Utf8("中文"), 2).text, "文");
+    EXPECT_EQ(ui::fromCell(ui::Utf8("ab"), 5).text, "");
+}
+
 TEST(Drawing, AFixedPitchLineDrawnAtOnceLandsEveryCharacterInItsCell)
 {
     const std::string line = vqCodePage::fromUtf8("LD %I0.1 (* 泵 pump *) [%MW3 := 16#7F]");

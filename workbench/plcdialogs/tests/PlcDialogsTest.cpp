@@ -340,11 +340,16 @@ TEST_F(PlcDialogs, ProgramTextExportedAndImportedGivesTheSameProgram)
     ASSERT_EQ(files.asked().size(), 1u);
     EXPECT_TRUE(files.asked()[0].save);
     EXPECT_EQ(files.asked()[0].record.flags, DWORD(OFN_OVERWRITEPROMPT));
+    // The program's own string 5051, not the message table's text of that number.
+    EXPECT_EQ(files.asked()[0].record.title, "Sélection de fichier");
 
     session->releaseApplication();
     newApp({});
     files.queueChoice("prog.txt");
     run(ID_IMPORT_ASCII);
+    ASSERT_EQ(files.asked().size(), 2u);
+    EXPECT_FALSE(files.asked()[1].save);
+    EXPECT_EQ(files.asked()[1].record.title, "Sélection de fichier");
     EXPECT_EQ(lines(), before);
     EXPECT_EQ(pane(), text(5101));
     EXPECT_TRUE(boxes.asked().empty());

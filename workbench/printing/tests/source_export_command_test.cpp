@@ -142,6 +142,7 @@ TEST_F(SourceExportCommand, WithoutSettingsOnlyTheListIsOffered)
     run();
     ASSERT_EQ(files.asked().size(), 1u);
     EXPECT_EQ(files.asked()[0].record.filters.size(), 1u);
+    EXPECT_EQ(files.asked()[0].record.title, "Sélection de fichier");
     EXPECT_TRUE(fs::exists(folder / "out.il"));
     EXPECT_FALSE(fs::exists(folder / "out.ld"));
     EXPECT_NE(readFile(folder / "out.il").find("LANGUAGE = IL\r\n"), std::string::npos);

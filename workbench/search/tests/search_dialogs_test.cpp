@@ -12,6 +12,10 @@
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/search/CSearchDialogs.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 namespace {
 
 struct FakeView : CSearchHost {
@@ -178,6 +182,40 @@ TEST_F(SearchDialogsTest, ReplaceChecksTheReplacementAgainstTheFoundOperand)
             EXPECT_EQ(shownIds(), std::vector<long>{c.message}) << c.find;
         }
     }
+}
+
+TEST_F(SearchDialogsTest, TheLabelsLettersMoveBetweenTheFieldsAndTypeNothing)
+{
+    load(*app, {"LD %M3", "ST %Q0.1"});
+    dialogs.queue([](CDialog& d) {
+        QWidget* find = d.GetDlgItem(IDC_FIND_TEXT)->widget();
+        QWidget* replace = d.GetDlgItem(IDC_REPLACE_TEXT)->widget();
+        find->setFocus();
+        QTest::keyClicks(find, "%M3");
+        // "&Remplacer par:" goes to the replacement, whatever comes between them in the tab order.
+        QTest::keyClick(find, Qt::Key_R, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), replace);
+        QTest::keyClicks(QApplication::focusWidget(), "%M4");
+        // "Re&chercher" goes back to the text to find.
+        QTest::keyClick(replace, Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), find);
+        EXPECT_EQ(d.GetDlgItemText(IDC_FIND_TEXT), "%M3");
+        EXPECT_EQ(d.GetDlgItemText(IDC_REPLACE_TEXT), "%M4");
+        EXPECT_EQ(d.combo(IDC_SEARCH_KIND)->GetCurSel(), 0);
+        d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    CReplaceDlg replace;
+    run(replace);
+    dialogs.queue([](CDialog& d) {
+        QWidget* kind = d.GetDlgItem(IDC_SEARCH_KIND)->widget();
+        kind->setFocus();
+        QTest::keyClick(kind, Qt::Key_C, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(IDC_FIND_TEXT)->widget());
+        d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    CFindDlg find;
+    run(find);
+    EXPECT_EQ(dialogs.runs().size(), 2u);
 }
 
 TEST_F(SearchDialogsTest, ReplaceAllReportsTheCountAndTheLinesChange)

@@ -174,6 +174,8 @@ TEST_F(CommandsTest, OpenRetriesAfterAFailureAndCancelLeavesNothingOpen)
     EXPECT_EQ(frame->GetWindowText(), "MZ4-62");
     ASSERT_EQ(files.asked()[0].record.filters.size(), 3u);
     EXPECT_EQ(files.asked()[0].record.flags, 0u);
+    // The program's own string 5051, not the message table's text of that number.
+    EXPECT_EQ(files.asked()[0].record.title, "Sélection de fichier");
 }
 
 TEST_F(CommandsTest, NewSaveAsCloseOpenThroughTheMenu)
@@ -184,6 +186,9 @@ TEST_F(CommandsTest, NewSaveAsCloseOpenThroughTheMenu)
     const std::string target = (folder / "plant").string();
     files.queueChoice(target, 1);
     ASSERT_TRUE(frame->runCommand(ID_FILE_SAVE_AS_APP));
+    ASSERT_EQ(files.asked().size(), 1u);
+    EXPECT_TRUE(files.asked()[0].save);
+    EXPECT_EQ(files.asked()[0].record.title, "Sélection de fichier");
     ASSERT_TRUE(frame->runCommand(ID_FILE_CLOSE_APP));
     EXPECT_EQ(session->openCount, 0);
     files.queueChoice(target + ".mz4", 1);

@@ -14,6 +14,10 @@
 #include "workbench/config/CConfigWindowModel.h"
 #include "workbench/config/CFastCounterDlg.h"
 
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
 namespace {
 
 using Kind = CConfigViewModel::Kind;
@@ -276,6 +280,20 @@ TEST_F(SystemDialogsTest, EmptyCounterFieldsAreRefusedAtOkAndANinthNameCharacter
     ASSERT_TRUE(objects().getReference(vqString("%APP.NAME"), ref, 2, 0));
     ref.getValueAsBytes(bytes, 8);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 8), "ABCDEFGH");
+}
+
+TEST_F(SystemDialogsTest, TheTypeGroupsLetterGoesToTheCheckedTypeAndTypesNothing)
+{
+    run(Kind::ProgPort, [](CDialog& d) {
+        d.button(IDC_PROG_MODBUS_SLAVE)->click();
+        QWidget* slave = d.GetDlgItem(IDC_PROG_SLAVE)->widget();
+        const std::string before = d.GetDlgItemText(IDC_PROG_SLAVE);
+        slave->setFocus();
+        QTest::keyClick(slave, Qt::Key_T, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(IDC_PROG_MODBUS_SLAVE)->widget());
+        EXPECT_EQ(d.GetDlgItemText(IDC_PROG_SLAVE), before);
+        d.button(IDCANCEL)->click();
+    });
 }
 
 TEST_F(SystemDialogsTest, EveryDialogsValuesComeBackAfterValidateSaveAndReopen)

@@ -17,6 +17,7 @@
 #include "platform/ui/tests/QtApp.h"
 #include "workbench/config/CConfigModule.h"
 #include "workbench/config/CInstanceNumberDlg.h"
+#include "workbench/config/CTimerDlg.h"
 #include "workbench/ladderview/CLadderView.h"
 #include "workbench/listeditor/CListView.h"
 #include "workbench/rungeditor/CRungDialogs.h"
@@ -25,6 +26,7 @@
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/PackageFixture.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QWidget>
 
@@ -665,6 +667,65 @@ TEST_F(RungEditorWindowTest, StepCountersAndShiftRegistersTakeTheirInstanceFromT
         ui::test::processEvents();
     }
     ladderview::setBlockConfigurator(nullptr);
+}
+
+TEST_F(RungEditorWindowTest, AfterTheTimerDialogTheRungEditorsKeysWorkAtOnce)
+{
+    load({"BLK %TM1", "LD %I0.1", "IN", "OUT_BLK", "LD Q", "ST %Q0.1", "END_BLK"});
+    CRung_View* view = openRung(0, false);
+    ASSERT_NE(view, nullptr);
+    CRungEditor& ed = view->editor();
+    int block = -1;
+    for (int x = 0; x < vqLadderGrid::kColumns && block < 0; ++x)
+        if (ed.grid->cell(x, 0)->code == vqGraphic::kTimer) block = x;
+    ASSERT_GE(block, 0);
+    dialogs.queue([](CDialog& d) {
+        // "&Réglage" takes the focus to the adjust choice that is checked, "Pré&sélection:" to
+        // the preset; neither letter is typed.
+        QWidget* preset = d.GetDlgItem(IDC_TIMER_PRESET)->widget();
+        const std::string before = d.GetDlgItemText(IDC_TIMER_PRESET);
+        preset->setFocus();
+        QTest::keyClick(preset, Qt::Key_R, Qt::AltModifier);
+        CWnd* adjust = CWnd::FromWidget(QApplication::focusWidget());
+        ASSERT_NE(adjust, nullptr);
+        EXPECT_TRUE(adjust->GetDlgCtrlID() == IDC_TIMER_ADJUST_YES || adjust->GetDlgCtrlID() == IDC_TIMER_ADJUST_NO);
+        EXPECT_EQ(d.IsDlgButtonChecked(adjust->GetDlgCtrlID()), 1u);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), preset);
+        EXPECT_EQ(d.GetDlgItemText(IDC_TIMER_PRESET), before);
+        d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    QTest::mouseDClick(view->widget(), Qt::LeftButton, Qt::NoModifier,
+                       QPoint(centre(view, block, 0).x, centre(view, block, 0).y));
+    ui::test::processEvents();
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    // The dialog gone, the editor has the keyboard again: Ctrl+Enter validates, it does not
+    // open the dialog once more.
+    EXPECT_EQ(QApplication::focusWidget(), view->widget());
+    QTest::keyClick(view->widget(), Qt::Key_Return, Qt::ControlModifier);
+    for (int k = 0; k < 4; ++k) ui::test::processEvents();
+    EXPECT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(package.frame->rungFrame, nullptr);
+}
+
+TEST_F(RungEditorWindowTest, TheHeaderDialogsTitleLetterGoesToTheTitle)
+{
+    CRung_View* view = openRung(0, true);
+    ASSERT_NE(view, nullptr);
+    dialogs.queue([](CDialog& d) {
+        QWidget* comment = d.GetDlgItem(IDC_HEAD_COMMENT1)->widget();
+        comment->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), comment);
+        QTest::keyClick(comment, Qt::Key_T, Qt::AltModifier);
+        EXPECT_EQ(QApplication::focusWidget(), d.GetDlgItem(IDC_HEAD_TITLE)->widget());
+        QTest::keyClicks(QApplication::focusWidget(), "Pompe");
+        EXPECT_EQ(d.GetDlgItemText(IDC_HEAD_TITLE), "Pompe");
+        EXPECT_EQ(d.GetDlgItemText(IDC_HEAD_COMMENT1), "");
+        d.SendMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at(headerPoint(view)));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].templateId, int(IDD_RUNG_HEADER));
 }
 
 TEST_F(RungEditorWindowTest, ThePainterWritesTheCellsAndMarksTheSelection)

@@ -190,6 +190,21 @@ TEST_F(SessionOnline, DownloadToARunningControllerAsksInOrder)
     EXPECT_EQ(n, 3u);
 }
 
+TEST_F(SessionOnline, TheProtectionOfferAfterADownloadHasItsYesAndNo)
+{
+    newBuiltApplication(kProgram);
+    boxes.queueAnswer(IDOK);  // overwrite
+    boxes.queueAnswer(IDNO);  // no protection
+    EXPECT_TRUE(session->downloadToPlc(1));
+    EXPECT_EQ(askedIds(), (std::vector<long>{3260, 3252}));
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[1].type & MB_TYPEMASK, UINT(MB_YESNO));
+    EXPECT_EQ(boxes.asked()[1].shownButtons, (std::vector<std::string>{"是", "否"}));
+    // Every other box keeps the standard buttons, in the language of its messages.
+    EXPECT_EQ(boxes.asked()[0].type & MB_TYPEMASK, UINT(MB_OKCANCEL));
+    EXPECT_EQ(boxes.asked()[0].shownButtons, (std::vector<std::string>{"确定", "取消"}));
+}
+
 TEST_F(SessionOnline, CancelAtTheOverwriteQuestionLeavesTheControllerAlone)
 {
     newBuiltApplication(kProgram);
@@ -282,6 +297,9 @@ TEST_F(SessionOnline, SilentControllerGivesTheDisconnectQuestion)
     boxes.queueAnswer(IDCANCEL);
     session->pollPlcState();
     ASSERT_EQ(boxes.asked().size(), 1u);
+    // Its buttons are the ones the question names: OK disconnects, Cancel retries.
+    EXPECT_EQ(boxes.asked()[0].type & MB_TYPEMASK, UINT(MB_OKCANCEL));
+    EXPECT_EQ(boxes.asked()[0].shownButtons, (std::vector<std::string>{"断开(&D)", "重试(&R)"}));
     EXPECT_EQ(session->connectedIndex, 0);
     EXPECT_EQ(pane(3), text(7007));
     EXPECT_EQ(CSessionManager::pollEnabled, 1);

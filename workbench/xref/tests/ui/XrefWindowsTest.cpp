@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/vqCodePage.h"
 #include "model/program/vqPLCObjectList.h"
 #include "platform/ui/CDC.h"
 #include "platform/ui/tests/QtApp.h"
@@ -294,6 +295,39 @@ TEST_F(XrefWindows, OptionsDialogChecksItsRangeAndKeepsTheSettings)
         d.EndDialog(IDCANCEL);
     });
     EXPECT_EQ(again.DoModal(), IDCANCEL);
+}
+
+TEST_F(XrefWindows, TheSymbolHeadersTitlesStandOverTheirColumns)
+{
+    CSymb_View* view = openSymbols();
+    ASSERT_NE(view, nullptr);
+    auto* frame = dynamic_cast<CSymb_Frm*>(view->GetParentFrame());
+    ASSERT_TRUE(frame && frame->headerPane());
+    ASSERT_FALSE(view->entries().empty());
+    // What the header pane draws, and what the view draws, call by call.
+    CRecordingDC header;
+    frame->headerPane()->draw(header, CRect(0, 0, 800, 20));
+    const std::vector<CRecordingDC::Call> pieces = header.callsOf("TextOut");
+    ASSERT_FALSE(pieces.empty());
+    TEXTMETRIC tm;
+    header.GetTextMetrics(&tm);
+    const int origin = pieces.front().args[0];
+    // The cell at which a title begins, from the piece that holds it.
+    auto titleCell = [&](const std::string& title) {
+        for (const auto& c : pieces)
+            if (size_t at = c.text.find(title); at != std::string::npos)
+                return (c.args[0] - origin) / tm.tmAveCharWidth + int(at);
+        return -1;
+    };
+    const symbols::Entry& e = view->entries().front();
+    EXPECT_EQ(titleCell("Symbole"), int(e.row.find(e.symbol)));
+    EXPECT_EQ(titleCell("Commentaires"), 46);
+    EXPECT_EQ(titleCell("Rep"), 2);
+    // The accented letter takes one cell, as every letter of the title does.
+    EXPECT_EQ(titleCell(vqCodePage::fromUtf8("è")), 5);
+    EXPECT_EQ(titleCell("re"), 6);
+    EXPECT_EQ(frame->headerPane()->GetWindowText(),
+              vqCodePage::fromUtf8("  Repère    Symbole                           Commentaires"));
 }
 
 TEST_F(XrefWindows, SymbolInsertedThroughTheBrowserIsListedSortedFoundAndDeleted)
