@@ -1,6 +1,8 @@
 // The package's editor windows in the main window as a user handles them, through Qt's input
-// events on the real widgets: all of them tiled and cascaded from the Fenêtre menu, the main
-// window keeping its size. With MZ_SCREENSHOT_DIR set the two arrangements are written there.
+// events on the real widgets: each one closed from its own caption box or keys after the dialogs
+// it opens were left by their own buttons; all of them tiled and cascaded from the Fenêtre menu,
+// the main window keeping its size. With MZ_SCREENSHOT_DIR set the two arrangements are written
+// there.
 #include "workbench/shell/tests/PackageFixture.h"
 
 #include <cstdlib>
@@ -91,6 +93,73 @@ struct EditorWindows : ::testing::Test, PackageUnderTest {
     ui::test::MessageBoxHook boxes;
     ui::test::ModalDialogHook dialogs;
 };
+
+TEST_F(EditorWindows, EachEditorClosesFromItsCaptionOrItsKeysAfterItsDialogsWereLeftByTheirButtons)
+{
+    // The data editor: a row inserted from its palette through the edit dialog's OK, then the
+    // caption's close box and No to keeping the changed page.
+    ASSERT_TRUE(frame->runCommand(ID_DATA_EDITOR));
+    ui::test::processEvents();
+    CMDIChildWnd* data = frame->dataFrame;
+    ASSERT_NE(data, nullptr);
+    dialogs.queue([](CDialog& d) {
+        d.edit(IDC_DATA_NAME)->userType("%MW1");
+        EXPECT_TRUE(ui::test::clickButton(d.button(IDOK)));
+    });
+    ASSERT_TRUE(ui::test::clickBarButton(barWith(data, ID_DATA_INSERT), ID_DATA_INSERT));
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_EQ(dialogs.runs()[0].result, IDOK);
+    auto* page = dynamic_cast<CData_View*>(data->GetActiveView());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->page().count(), 1);
+    boxes.queueAnswer(IDNO);
+    ASSERT_TRUE(ui::test::clickCaptionBox(data, QStyle::SC_TitleBarCloseButton));
+    EXPECT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(frame->dataFrame, nullptr);
+    EXPECT_FALSE(frame->dataEditorOpen);
+    EXPECT_FALSE(isChild(data));
+
+    // The symbol editor: the object browser from its palette, left by Annuler; then its caption.
+    ASSERT_TRUE(frame->runCommand(ID_SYMBOL_EDITOR));
+    ui::test::processEvents();
+    CMDIChildWnd* symbols = frame->symbolFrame;
+    ASSERT_NE(symbols, nullptr);
+    dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
+    ASSERT_TRUE(ui::test::clickBarButton(barWith(symbols, xref::ID_SYMBOL_INSERT), xref::ID_SYMBOL_INSERT));
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    EXPECT_EQ(dialogs.runs()[1].result, IDCANCEL);
+    EXPECT_TRUE(dialogs.runs()[1].endedByDriver);
+    ASSERT_TRUE(ui::test::clickCaptionBox(symbols, QStyle::SC_TitleBarCloseButton));
+    EXPECT_EQ(frame->symbolFrame, nullptr);
+    EXPECT_FALSE(frame->symbolEditorOpen);
+    EXPECT_FALSE(isChild(symbols));
+
+    // The cross references: their options dialog left by OK, then the caption.
+    dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDOK))); });
+    ASSERT_TRUE(frame->runCommand(ID_CROSS_REFERENCES));
+    ui::test::processEvents();
+    ASSERT_EQ(dialogs.runs().size(), 3u);
+    EXPECT_EQ(dialogs.runs()[2].result, IDOK);
+    CMDIChildWnd* xrefs = frame->crossRefFrame;
+    ASSERT_NE(xrefs, nullptr);
+    ASSERT_TRUE(ui::test::clickCaptionBox(xrefs, QStyle::SC_TitleBarCloseButton));
+    EXPECT_EQ(frame->crossRefFrame, nullptr);
+    EXPECT_FALSE(frame->crossRefOpen);
+    EXPECT_FALSE(isChild(xrefs));
+
+    // The errors window: Ctrl+F4, the Fenêtre menu's Fermer.
+    ASSERT_TRUE(frame->runCommand(ID_ERROR_LIST));
+    ui::test::processEvents();
+    CMDIChildWnd* errors = frame->errorsFrame;
+    ASSERT_NE(errors, nullptr);
+    errors->GetActiveView()->SetFocus();
+    QTest::keyClick(errors->GetActiveView()->widget(), Qt::Key_F4, Qt::ControlModifier);
+    ui::test::processEvents();
+    EXPECT_EQ(frame->errorsFrame, nullptr);
+    EXPECT_FALSE(frame->errorsOpen);
+    EXPECT_FALSE(isChild(errors));
+    EXPECT_TRUE(frame->children().empty());
+}
 
 TEST_F(EditorWindows, TileAndCascadeFromTheWindowMenuKeepEveryWindowInsideTheMainWindow)
 {

@@ -1,6 +1,7 @@
 // MDI child windows driven as a user drives them, through Qt's input events on the real
-// widgets: the caption's boxes and dragging; where new children open; Cascade and Tile against
-// the client area; the window menu's list of children.
+// widgets: a child closing itself from its toolbar, a key or its caption's close box; the
+// caption's minimise and maximise boxes and dragging; where new children open; Cascade and
+// Tile against the client area; the window menu's list of children.
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -88,6 +89,23 @@ struct MdiFrames : ::testing::Test {
     CWinApp app{"test"};
     CMDIFrameWnd* main = nullptr;
 };
+
+TEST_F(MdiFrames, AChildClosedFromItsToolbarItsKeysOrItsCaptionIsLeftAlone)
+{
+    // The address sanitiser of the test build sees any use of the frame after it went.
+    for (const char* way : {"toolbar", "key", "caption", "Ctrl+F4"}) {
+        PaletteFrame* f = open();
+        ASSERT_NE(f, nullptr) << way;
+        if (std::string(way) == "toolbar") ASSERT_TRUE(ui::test::clickBarButton(f->bar, kCloseCommand));
+        else if (std::string(way) == "key") QTest::keyClick(f->GetActiveView()->widget(), Qt::Key_Escape);
+        else if (std::string(way) == "caption")
+            ASSERT_TRUE(ui::test::clickCaptionBox(f, QStyle::SC_TitleBarCloseButton));
+        else QTest::keyClick(f->GetActiveView()->widget(), Qt::Key_F4, Qt::ControlModifier);
+        ui::test::processEvents();
+        EXPECT_TRUE(main->children().empty()) << way;
+        EXPECT_TRUE(app.templates()[0]->documents().empty()) << way;
+    }
+}
 
 TEST_F(MdiFrames, TheCaptionsBoxesAndDraggingWorkAsThePlatformsDo)
 {
