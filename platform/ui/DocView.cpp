@@ -638,6 +638,8 @@ void CMDIFrameWnd::placeNewChild(CMDIChildWnd* child)
     const QSize room = area_->viewport()->size();
     const int step = staggerStep();
     const int stagger = std::max(0, room.height() / (3 * step));
+    // The stagger starts again at the top left once every child has gone.
+    if (children().size() <= 1) created_ = 0;
     const int offset = step * (created_++ % (stagger + 1));
     QSize size(room.width() - stagger * step, room.height() - stagger * step);
     // Its bars shown whole, as far as the client area allows.
@@ -724,6 +726,9 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
     // Inside, a frame of its own for the view and the child's bars.
     main_ = new QMainWindow(sub_);
     main_->setWindowFlags(Qt::Widget);
+    // A child may be smaller than its bars (tiled, or restored to such a size), its bars then
+    // cut at its edge, as the platform's are: they set no least size on it.
+    main_->setMinimumSize(1, 1);
     sub_->setWidget(main_);
     Attach(sub_, false);
     SetDlgCtrlID(static_cast<int>(resId));

@@ -8,6 +8,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStyleOptionComplex>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -79,6 +80,20 @@ struct MdiFrames : ::testing::Test {
     }
     static QMdiSubWindow* sub(CMDIChildWnd* child) { return ui::test::subWindowOf(child); }
     QRect clientArea() const { return main->mdiArea()->viewport()->rect(); }
+    // While a child is maximised its boxes stand at the right of the main window's menu bar.
+    bool clickMenuBarBox(QStyle::SubControl box) const
+    {
+        QWidget* boxes = main->mainWindow()->menuBar()->cornerWidget(Qt::TopRightCorner);
+        if (!boxes || !boxes->isVisible()) return false;
+        QStyleOptionComplex opt;
+        opt.initFrom(boxes);
+        opt.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+        const QPoint at = boxes->style()->subControlRect(QStyle::CC_MdiControls, &opt, box, boxes).center();
+        QTest::mouseMove(boxes, at);
+        QTest::mouseClick(boxes, Qt::LeftButton, Qt::NoModifier, at);
+        ui::test::processEvents();
+        return true;
+    }
     static int barWidth(CToolBar* bar)
     {
         CRect last;
@@ -122,12 +137,16 @@ TEST_F(MdiFrames, TheCaptionsBoxesAndDraggingWorkAsThePlatformsDo)
     ui::test::processEvents();
     EXPECT_EQ(s->pos(), before + QPoint(40, 30));
 
+    const QRect normal = s->geometry();
     ui::test::clickCaptionBox(f, QStyle::SC_TitleBarMaxButton);
     EXPECT_TRUE(s->isMaximized());
     EXPECT_EQ(s->geometry(), clientArea());
     EXPECT_TRUE(f->bar->widget()->isVisible());
-    s->showNormal();
-    ui::test::processEvents();
+    EXPECT_EQ(main->widget()->size(), QSize(1280, 960));
+    // Restored by the box that the menu bar shows while a child is maximised.
+    ASSERT_TRUE(clickMenuBarBox(QStyle::SC_MdiNormalButton));
+    EXPECT_FALSE(s->isMaximized());
+    EXPECT_EQ(s->geometry(), normal);
 
     ui::test::clickCaptionBox(f, QStyle::SC_TitleBarMinButton);
     EXPECT_TRUE(s->isMinimized());
@@ -158,6 +177,13 @@ TEST_F(MdiFrames, NewChildrenOpenStaggeredInsideTheClientAreaWithTheirWholeBar)
     EXPECT_GT(subs[1]->y(), subs[0]->y());
     EXPECT_GT(subs[2]->y(), subs[1]->y());
     EXPECT_EQ(subs[2]->y() - subs[1]->y(), subs[1]->y() - subs[0]->y());
+    // With all of them closed, the next one starts at the top left again.
+    app.CloseAllDocuments(FALSE);
+    ui::test::processEvents();
+    ASSERT_TRUE(main->children().empty());
+    PaletteFrame* again = open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(sub(again)->pos(), QPoint(0, 0));
 }
 
 TEST_F(MdiFrames, CascadeKeepsTheSizesAndTileFillsTheClientAreaWithoutGrowingTheFrame)
@@ -200,6 +226,19 @@ TEST_F(MdiFrames, CascadeKeepsTheSizesAndTileFillsTheClientAreaWithoutGrowingThe
     EXPECT_EQ(main->mdiArea()->activeSubWindow(), active);
     // The active one takes the first place.
     EXPECT_EQ(active->pos(), QPoint(0, 0));
+
+    // A tile narrower than its bar, maximised and restored by the boxes, comes back to its tile.
+    const QRect tile = subs[2]->geometry();
+    ASSERT_LT(tile.width(), barWidth(static_cast<PaletteFrame*>(main->children()[2])->bar));
+    main->mdiArea()->setActiveSubWindow(subs[2]);
+    ui::test::processEvents();
+    ui::test::clickCaptionBox(main->children()[2], QStyle::SC_TitleBarMaxButton);
+    ASSERT_TRUE(subs[2]->isMaximized());
+    ASSERT_TRUE(clickMenuBarBox(QStyle::SC_MdiNormalButton));
+    EXPECT_EQ(subs[2]->geometry(), tile);
+    EXPECT_EQ(main->widget()->size(), frameSize);
+    main->mdiArea()->setActiveSubWindow(active);
+    ui::test::processEvents();
 
     // A minimised child keeps its place in the row along the bottom, which tiling leaves free.
     subs[0]->showMinimized();

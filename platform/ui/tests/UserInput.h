@@ -63,6 +63,9 @@ inline bool clickCaptionBox(CWnd* child, QStyle::SubControl box)
     QMdiSubWindow* s = subWindowOf(child);
     if (!s) return false;
     const QPoint at = captionBox(s, box);
+    // From the middle of the window, so that the pointer moves even when it stood on that spot
+    // (a window closed there just before).
+    QTest::mouseMove(s, s->rect().center());
     QTest::mouseMove(s, at);
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, at);
     processEvents();
