@@ -245,8 +245,11 @@ void CToolBar::OnLButtonUp(UINT, CPoint point)
     Invalidate();
     // A press released over the same button runs its command.
     if (was >= 0 && HitTest(point) == was && frame_) {
-        UINT id = GetItemID(was);
-        frame_->runCommand(id);
-        frame_->updateCommandUI();
+        // The command may close the frame, which deletes this bar with it: the buttons' states
+        // are brought up to date only while both are still there.
+        CFrameWnd* frame = frame_;
+        const QPointer<QObject> alive(guard());
+        frame->runCommand(GetItemID(was));
+        if (alive && IsWindow()) frame->updateCommandUI();
     }
 }

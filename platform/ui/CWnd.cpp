@@ -122,15 +122,18 @@ bool WndFilter::eventFilter(QObject* watched, QEvent* e)
     case QEvent::KeyPress: {
         auto* k = static_cast<QKeyEvent*>(e);
         UINT vk = virtualKey(k->key());
+        // A key may close the window, which deletes it and this filter: nothing of either is
+        // touched once it is gone.
+        const QPointer<QObject> alive(wnd_->guard());
         if (vk) wnd_->SendMessage(WM_KEYDOWN, vk, k->isAutoRepeat() ? 1 : 0);
         // Characters follow the key, one message per byte of code page 936. Keys that only
         // move or edit (Delete's text is DEL) and the function keys give none.
         QString text = charactersOf(vk) ? k->text() : QString();
         // Ctrl+Enter is a line feed.
         if (vk == VK_RETURN && (k->modifiers() & Qt::ControlModifier) && !text.isEmpty()) text = QStringLiteral("\n");
-        if (!text.isEmpty() && wnd_->IsWindow()) {
+        if (!text.isEmpty() && alive && wnd_->IsWindow()) {
             for (char c : toCp936(text)) {
-                if (!wnd_->IsWindow()) break;
+                if (!alive || !wnd_->IsWindow()) break;
                 wnd_->SendMessage(WM_CHAR, static_cast<unsigned char>(c), 0);
             }
         }

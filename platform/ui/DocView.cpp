@@ -1,6 +1,7 @@
 #include "platform/ui/DocView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 
@@ -554,13 +556,146 @@ std::vector<CMDIChildWnd*> CMDIFrameWnd::children() const
     return out;
 }
 
+namespace {
+
+// The children that cascading and tiling arrange, front to back: the active one first, the
+// maximised one restored; minimised ones stay where they are, and say how much room their row
+// at the bottom takes.
+std::vector<QMdiSubWindow*> arrangedChildren(QMdiArea* area, int& iconRow)
+{
+    std::vector<QMdiSubWindow*> out;
+    iconRow = 0;
+    QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
+    QMdiSubWindow* active = area->activeSubWindow();
+    if (active && stack.removeOne(active)) stack.append(active);
+    for (auto i = stack.crbegin(); i != stack.crend(); ++i) {
+        QMdiSubWindow* s = *i;
+        if (!CWnd::FromWidget(s) || s->isHidden()) continue;
+        if (s->isMinimized()) {
+            iconRow = std::max(iconRow, s->height());
+            continue;
+        }
+        if (s->isMaximized()) s->showNormal();
+        out.push_back(s);
+    }
+    return out;
+}
+
+}  // namespace
+
+int CMDIFrameWnd::staggerStep() const
+{
+    QStyle* style = area_ ? area_->style() : QApplication::style();
+    return style->pixelMetric(QStyle::PM_TitleBarHeight) + style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+}
+
 void CMDIFrameWnd::MDICascade()
 {
-    if (area_) area_->cascadeSubWindows();
+    if (!area_) return;
+    int iconRow = 0;
+    std::vector<QMdiSubWindow*> front = arrangedChildren(area_, iconRow);
+    const int height = area_->viewport()->height() - iconRow;
+    const int step = staggerStep();
+    const int stagger = std::max(0, height / (3 * step));
+    // From the back: each window one step further, the active one last and on top.
+    int k = 0;
+    for (auto i = front.crbegin(); i != front.crend(); ++i, ++k) {
+        const int offset = step * (k % (stagger + 1));
+        (*i)->move(offset, offset);
+        (*i)->raise();
+    }
 }
+
 void CMDIFrameWnd::MDITile()
 {
-    if (area_) area_->tileSubWindows();
+    if (!area_) return;
+    int iconRow = 0;
+    std::vector<QMdiSubWindow*> front = arrangedChildren(area_, iconRow);
+    const int total = static_cast<int>(front.size());
+    if (total == 0) return;
+    QRect r = area_->viewport()->rect();
+    // The row of minimised windows stays visible, unless nothing else would.
+    if (r.height() - iconRow > iconRow) r.setHeight(r.height() - iconRow);
+    // Wide windows one above the other: as many columns as the square root, the windows that
+    // are left over going into the last column.
+    const int columns = std::max(1, static_cast<int>(std::sqrt(static_cast<double>(total))));
+    const int rowsEach = total / columns;
+    size_t next = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int rows = c == columns - 1 ? total - rowsEach * (columns - 1) : rowsEach;
+        const int x0 = r.left() + r.width() * c / columns, x1 = r.left() + r.width() * (c + 1) / columns;
+        for (int row = 0; row < rows && next < front.size(); ++row, ++next) {
+            const int y0 = r.top() + r.height() * row / rows, y1 = r.top() + r.height() * (row + 1) / rows;
+            front[next]->setGeometry(x0, y0, x1 - x0, y1 - y0);
+        }
+    }
+}
+
+void CMDIFrameWnd::placeNewChild(CMDIChildWnd* child)
+{
+    QWidget* sub = child ? child->widget() : nullptr;
+    if (!area_ || !sub) return;
+    const QSize room = area_->viewport()->size();
+    const int step = staggerStep();
+    const int stagger = std::max(0, room.height() / (3 * step));
+    // The stagger starts again at the top left once every child has gone.
+    if (children().size() <= 1) created_ = 0;
+    const int offset = step * (created_++ % (stagger + 1));
+    QSize size(room.width() - stagger * step, room.height() - stagger * step);
+    // Its bars shown whole, as far as the client area allows.
+    if (QWidget* inner = child->mainWindow()) {
+        const int frame = 2 * area_->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth);
+        size.setWidth(std::max(size.width(), inner->sizeHint().width() + frame));
+    }
+    size = size.boundedTo(room).expandedTo(sub->minimumSize());
+    QPoint at(offset, offset);
+    if (at.x() + size.width() > room.width()) at.setX(std::max(0, room.width() - size.width()));
+    if (at.y() + size.height() > room.height()) at.setY(std::max(0, room.height() - size.height()));
+    sub->setGeometry(QRect(at, size));
+}
+
+void CMDIFrameWnd::buildMenu(const MenuResource& m)
+{
+    CFrameWnd::buildMenu(m);
+    childItems_.clear();
+    const QList<QAction*> titles = main_->menuBar()->actions();
+    for (size_t i = 0; i < m.items.size() && i < static_cast<size_t>(titles.size()); ++i) {
+        const std::vector<MenuItem>& popup = m.items[i].popup;
+        const bool windowMenu = std::any_of(popup.begin(), popup.end(), [](const MenuItem& it) {
+            return it.id == ID_WINDOW_CASCADE || it.id == ID_WINDOW_TILE_HORZ;
+        });
+        QMenu* menu = titles[static_cast<qsizetype>(i)]->menu();
+        if (!windowMenu || !menu) continue;
+        QObject::connect(menu, &QMenu::aboutToShow, guard(), [this, menu] { listChildren(menu); });
+        break;
+    }
+}
+
+void CMDIFrameWnd::listChildren(QMenu* menu)
+{
+    for (const QPointer<QAction>& a : childItems_) delete a.data();
+    childItems_.clear();
+    if (!area_) return;
+    QMdiSubWindow* active = area_->activeSubWindow();
+    int n = 0;
+    for (QMdiSubWindow* s : area_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!dynamic_cast<CMDIChildWnd*>(FromWidget(s))) continue;
+        if (n == 0) childItems_.push_back(menu->addSeparator());
+        ++n;
+        QString title = s->windowTitle();
+        title.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* a = menu->addAction(n <= 9 ? QStringLiteral("&%1 %2").arg(n).arg(title)
+                                            : QStringLiteral("%1 %2").arg(n).arg(title));
+        a->setCheckable(true);
+        a->setChecked(s == active);
+        QPointer<QMdiSubWindow> target(s);
+        QObject::connect(a, &QAction::triggered, guard(), [this, target] {
+            if (!target || !area_) return;
+            if (target->isMinimized()) target->showNormal();
+            area_->setActiveSubWindow(target);
+        });
+        childItems_.push_back(a);
+    }
 }
 
 CView* CMDIFrameWnd::GetActiveView() const
@@ -586,9 +721,14 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
     resId_ = resId;
     sub_ = new QMdiSubWindow();
     sub_->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The sub-window keeps Qt's own mouse and keys: its caption's boxes, dragging, its menu.
+    nativeInput_ = true;
     // Inside, a frame of its own for the view and the child's bars.
     main_ = new QMainWindow(sub_);
     main_->setWindowFlags(Qt::Widget);
+    // A child may be smaller than its bars (tiled, or restored to such a size), its bars then
+    // cut at its edge, as the platform's are: they set no least size on it.
+    main_->setMinimumSize(1, 1);
     sub_->setWidget(main_);
     Attach(sub_, false);
     SetDlgCtrlID(static_cast<int>(resId));
@@ -688,7 +828,7 @@ CDocument* CDocTemplate::OpenDocumentFile(const char*, BOOL makeVisible)
     d->SetTitle((name + std::to_string(++untitled_)).c_str());
     v->OnInitialUpdate();
     if (makeVisible) {
-        f->widget()->resize(mdi->mdiArea()->width() * 3 / 4, mdi->mdiArea()->height() * 3 / 4);
+        mdi->placeNewChild(f);
         f->widget()->show();
         f->MDIActivate();
         v->SetFocus();

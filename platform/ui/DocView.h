@@ -183,7 +183,10 @@ public:
     BOOL LoadFrame(UINT resId, DWORD style = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, CWnd* parent = nullptr) override;
     CMDIChildWnd* MDIGetActive() const;
     std::vector<CMDIChildWnd*> children() const;
+    // The children that are not minimised, each keeping its size, staggered from the top left
+    // with the active one in front.
     void MDICascade();
+    // The children that are not minimised, side by side in the client area, which they fill.
     void MDITile();
     CView* GetActiveView() const override;
     QMdiArea* mdiArea() const { return area_; }
@@ -191,11 +194,21 @@ public:
 
 protected:
     const AccelTable* activeChildAccelerators() const override;
+    void buildMenu(const MenuResource& m) override;
 
 private:
+    friend class CDocTemplate;
     // The active child's menu (its resource id's) replaces the frame's, as long as it is active.
     void childActivated();
+    // A new child's place: the next step of the stagger, wide enough for its bars.
+    void placeNewChild(CMDIChildWnd* child);
+    // The stagger's step: a caption and a frame.
+    int staggerStep() const;
+    // The window menu (the popup with Cascade or Tile) lists the children after its own items.
+    void listChildren(QMenu* menu);
     QMdiArea* area_ = nullptr;
+    int created_ = 0;
+    std::vector<QPointer<QAction>> childItems_;
 };
 
 class CMDIChildWnd : public CFrameWnd {

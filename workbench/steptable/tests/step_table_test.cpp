@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QTest>
 
 #include <array>
@@ -139,6 +140,19 @@ TEST_F(StepTableTest, KeysWrapAroundAndEnterOrADoubleClickChooses)
     CGrafcetStepTableDlg byMouse;
     EXPECT_EQ(run(byMouse, steps, 3), IDOK);
     EXPECT_EQ(byMouse.chosenLine, 9);
+}
+
+TEST_F(StepTableTest, EscapeFromTheKeyboardLeavesTheTable)
+{
+    dialogs.queue([](CDialog& d) {
+        // Where the keyboard sends it: the widget with the focus.
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && d.widget()->isAncestorOf(focus) ? focus : d.widget(), Qt::Key_Escape);
+    });
+    CGrafcetStepTableDlg d;
+    EXPECT_EQ(run(d, {{2, 0, true}, {7, 5, false}}, 2), IDCANCEL);
+    EXPECT_TRUE(dialogs.runs().back().endedByDriver);
+    EXPECT_EQ(d.chosenLine, 0);
 }
 
 TEST_F(StepTableTest, AProgramWithoutStepsIsNotShown)

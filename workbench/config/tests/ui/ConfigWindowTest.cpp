@@ -3,7 +3,10 @@
 // closing with their questions, the transaction never left open.
 #include "workbench/config/tests/ui/ConfigUiFixture.h"
 
+#include <QTest>
+
 #include "platform/ui/CDC.h"
+#include "platform/ui/tests/UserInput.h"
 #include "workbench/config/CConfigText.h"
 #include "workbench/config/CConfigWindow.h"
 #include "workbench/config/CCounterDlg.h"
@@ -343,6 +346,55 @@ TEST_F(ConfigWindowUiTest, MainFrameCommandWhileTheWindowIsOpenWritesIntoItsTran
     ui::test::processEvents();
     EXPECT_EQ(shownIds(), std::vector<long>{2410});
     EXPECT_EQ(read("%C1.SP"), 4u);
+}
+
+TEST_F(ConfigWindowUiTest, AfterAChangeThePalettesOkAndAnnAndTheCloseBoxCloseTheWindowOnTheAnswer)
+{
+    // The way out, the answer to its question, and whether the change is kept.
+    const struct {
+        UINT button;  // 0: the caption's close box
+        int answer;
+        long question;
+        bool kept;
+    } ways[] = {
+        {ID_CONFIG_VALIDATE, IDOK, 2414, true},
+        {ID_CONFIG_CANCEL, IDOK, 2411, false},
+        {0, IDYES, 2410, true},
+        {0, IDNO, 2410, false},
+    };
+    unsigned preset = 10;
+    set("%TM5.SP", preset);
+    for (const auto& way : ways) {
+        const std::string what = std::to_string(way.button) + " " + std::to_string(way.answer);
+        CConfig_View* v = open();
+        ASSERT_NE(v, nullptr) << what;
+        v->SetFocus();
+        // Row 5 by the keys, its dialog by Enter, a new preset and the dialog's own OK button.
+        const std::string typed = std::to_string(preset + 1);
+        const size_t runs = dialogs.runs().size();
+        dialogs.queue([&typed](CDialog& d) {
+            retype(d, IDC_TIMER_PRESET, typed);
+            EXPECT_TRUE(ui::test::clickButton(d.button(IDOK)));
+        });
+        for (int i = 0; i < 5; ++i) QTest::keyClick(v->widget(), Qt::Key_Down);
+        QTest::keyClick(v->widget(), Qt::Key_Return);
+        ASSERT_EQ(dialogs.runs().size(), runs + 1) << what;
+        EXPECT_EQ(dialogs.runs().back().result, IDOK) << what;
+        ASSERT_TRUE(v->model()->changed()) << what;
+
+        boxes.clear();
+        boxes.queueAnswer(way.answer);
+        if (way.button) ASSERT_TRUE(ui::test::clickBarButton(frame()->palette(), way.button)) << what;
+        else ASSERT_TRUE(ui::test::clickCaptionBox(frame(), QStyle::SC_TitleBarCloseButton)) << what;
+        ui::test::processEvents();
+        EXPECT_EQ(shownIds(), std::vector<long>{way.question}) << what;
+        EXPECT_EQ(frame(), nullptr) << what;
+        EXPECT_FALSE(package.frame->configEditorOpen) << what;
+        EXPECT_TRUE(package.frame->children().empty()) << what;
+        EXPECT_FALSE(transactionOpen()) << what;
+        if (way.kept) ++preset;
+        EXPECT_EQ(read("%TM5.SP"), preset) << what;
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
+#include "platform/ui/tests/UserInput.h"
 #include "workbench/config/CConfigModule.h"
 #include "workbench/config/CInstanceNumberDlg.h"
 #include "workbench/config/CTimerDlg.h"
@@ -403,6 +404,28 @@ TEST_F(RungEditorWindowTest, CancelAndValidateOnAnEmptiedRung)
     paint(ladder);
     for (int k = 0; k < 4; ++k) ui::test::processEvents();
     EXPECT_EQ(lines(), (std::vector<std::string>{"LD%I0.1", "ST%Q0.1"}));
+}
+
+TEST_F(RungEditorWindowTest, TheCommandBarsValidateAndCancelCloseTheEditorUnderTheMouse)
+{
+    // Each button, on an edited rung; its question answered Yes where it asks one.
+    for (const UINT button : {UINT(ID_RUNG_CANCEL), UINT(ID_RUNG_VALIDATE)}) {
+        CRung_View* view = openRung(1, false);
+        ASSERT_NE(view, nullptr) << button;
+        QTest::keyClick(view->widget(), Qt::Key_F3);
+        view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, at(centre(view, 0, 0)));
+        ASSERT_TRUE(view->editor().modified) << button;
+        boxes.clear();
+        boxes.queueAnswer(IDYES);
+        ASSERT_TRUE(ui::test::clickBarButton(rungFrame()->commandBar(), button)) << button;
+        for (int k = 0; k < 4; ++k) ui::test::processEvents();
+        EXPECT_EQ(package.frame->rungFrame, nullptr) << button;
+        EXPECT_FALSE(package.frame->rungEditorOpen) << button;
+        EXPECT_EQ(asked(boxes, 5332), button == ID_RUNG_CANCEL) << button;
+        EXPECT_NE(ladderView(), nullptr) << button;
+    }
+    // Validated: the second rung now starts with the contact drawn.
+    EXPECT_EQ(lines(), (std::vector<std::string>{"LD%I0.0", "ST%Q0.0", "LDN%I0.1", "ST%Q0.1"}));
 }
 
 TEST_F(RungEditorWindowTest, KeysMoveTheSelectionAndDeleteKeepsALink)
