@@ -3,6 +3,7 @@
 // as programs; a tool that cannot start says why in a message box.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -55,13 +57,20 @@ struct FreshUser {
     mztest::TempFolder folder{"fresh-setup"};
 };
 
-pid_t start(const std::vector<std::string>& args)
+// Starts a program; its standard error goes to errors when given.
+pid_t start(const std::vector<std::string>& args, const std::string& errors = std::string())
 {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        ::posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     pid_t pid = -1;
-    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    const int r = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    return r == 0 ? pid : -1;
 }
 
 int exitCodeOf(pid_t pid)
@@ -126,6 +135,41 @@ TEST(FreshSetup, TheToolsStartAfterTheRegistrationAlone)
     EXPECT_TRUE(waitFor([&] { return hasLoaded(manager, "libferrolk.so"); }));
     EXPECT_TRUE(running(manager)) << "its frame stays open";
     end(manager);
+}
+
+TEST(FreshSetup, TheRegistrationSaysWhichModuleOrFileFailed)
+{
+    FreshUser user;
+    const std::string errors = user.folder.path("errors.txt");
+    struct Case {
+        const char* what;
+        std::string registry;  // MZ_REGISTRY
+        std::vector<std::string> modules;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"a registry file that cannot be opened",
+         user.folder.path("missing/registry.db"),
+         {kLib + "libhalvorin.so"},
+         {"missing/registry.db", "cannot be opened"}},
+        {"a module that is not there",
+         user.registry(),
+         {kLib + "libhalvorin.so", kLib + "libnosuchmodule.so"},
+         {"libnosuchmodule.so", "no such module"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::setenv("MZ_REGISTRY", c.registry.c_str(), 1);
+        std::vector<std::string> args = {kBin + "mzregsvr"};
+        args.insert(args.end(), c.modules.begin(), c.modules.end());
+        const pid_t reg = start(args, errors);
+        ASSERT_GT(reg, 0);
+        EXPECT_EQ(exitCodeOf(reg), 1);
+        std::ifstream in(errors);
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        for (const std::string& t : c.told) EXPECT_NE(said.find(t), std::string::npos) << said;
+    }
+    EXPECT_FALSE(std::filesystem::exists(user.folder.path("missing"))) << "no folder made for a named file";
 }
 
 TEST(FreshSetup, AToolThatCannotStartSaysWhy)

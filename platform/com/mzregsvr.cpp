@@ -9,9 +9,11 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "platform/com/Server.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -44,6 +46,13 @@ int main(int argc, char** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: mzregsvr module.so...\n");
         return 2;
+    }
+    // Without the registry file no module can register: said once, with the file's name.
+    const std::shared_ptr<reg::Registry> registry = reg::Registry::standard();
+    if (registry->status() != reg::ERROR_SUCCESS) {
+        std::fprintf(stderr, "mzregsvr: the registry file %s cannot be opened: %s\n",
+                     reg::Registry::defaultPath().c_str(), registry->lastError().c_str());
+        return 1;
     }
     int status = 0;
     for (int i = 1; i < argc; ++i) {
