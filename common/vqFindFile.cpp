@@ -82,3 +82,10 @@ void vqFindFile::resetInstallFolder()
     std::lock_guard<std::mutex> lock(g_mutex);
     g_install.reset();
 }
+
+std::string vqFindFile::userFolder()
+{
+    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && x[0] == '/') return withSlash(x) + "mz462/";
+    if (const char* h = std::getenv("HOME"); h && h[0] == '/') return withSlash(h) + ".config/mz462/";
+    return installFolder();
+}

@@ -23,6 +23,10 @@ public:
     static const std::string& dataFolder();
     // Reads MZ462WIN again on the next use (tests change it).
     static void resetInstallFolder();
+    // The user's folder of the package's settings, ending with "/": mz462 in $XDG_CONFIG_HOME
+    // (when it is an absolute path), else in ~/.config; the installation folder when there is
+    // no home either. Read anew on each use.
+    static std::string userFolder();
 
 private:
     std::string name_;

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "common/vqCodePage.h"
@@ -122,7 +124,7 @@ void vqPrintManager::addPgNum(int messageId)
     std::string s = padCut(messageText(3759).c_str(), 10) + ": " + messageText(messageId);
     if (s.size() < 56) s.resize(56, ' ');
     s += messageText(3760) + ": &p";
-    if (output_ == 1) s += '\n';
+    if (printsToFile()) s += '\n';
     BottomTitle(1, s.c_str());
 }
 
@@ -139,8 +141,34 @@ int vqPrintManager::open()
     if (jobOpen_) closePrinter();
     failed_ = false;
     error_.flush();
-    if (output_ == 1) return openFile() ? 1 : 0;
-    return openPrinter() ? 1 : 0;
+    place_.clear();
+    placeIsFile_ = false;
+    if (printsToFile()) {
+        if (!openFile()) return 0;
+        std::error_code ec;
+        const std::filesystem::path whole = std::filesystem::absolute(fileName_, ec);
+        place_ = ec ? fileName_ : whole.lexically_normal().string();
+        placeIsFile_ = true;
+        return 1;
+    }
+    if (!openPrinter()) return 0;
+    place_ = printer_->outputFile();
+    placeIsFile_ = !place_.empty();
+    if (!placeIsFile_) place_ = printer_->printerName();
+    return 1;
+}
+
+bool vqPrintManager::printsToFile() const
+{
+    if (output_ != 1) return false;
+    std::string name = fileName_;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (!name.empty() && name.back() == ':') name.pop_back();
+    std::size_t first = name.find_first_not_of(" \t");
+    name = first == std::string::npos ? std::string() : name.substr(first);
+    if (name.size() != 3) return true;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name != "PRN";
 }
 
 bool vqPrintManager::openFile()
@@ -487,7 +515,7 @@ void vqPrintManager::keepEnd()
     while (kept_.length() > 0) putstr(kept_.pull());
 }
 
-bool vqPrintManager::userCancelled() const { return PrintOrF() == 0 && GetUserAbort(); }
+bool vqPrintManager::userCancelled() const { return !printsToFile() && GetUserAbort(); }
 
 unsigned char GetUserAbort()
 {

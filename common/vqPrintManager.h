@@ -74,6 +74,13 @@ public:
 
     void PrinterOrFile(int output) { output_ = output; }
     int PrintOrF() const { return output_; }
+    // A file output named "PRN" (any case; blanks around it, a colon after it) is the printer,
+    // as that name was on the platform the package comes from: true only for a real file.
+    bool printsToFile() const;
+    // Where the last job that opened went: the file's absolute path (placeIsFile) or the
+    // printer's name (the PDF file's path for a printer that writes one).
+    const std::string& place() const { return place_; }
+    bool placeIsFile() const { return placeIsFile_; }
     // The user cancelled a job that goes to the printer (a file job cannot be cancelled).
     bool userCancelled() const;
     void FileName(const char* name) { fileName_ = name ? name : ""; }
@@ -132,6 +139,8 @@ private:
     std::string fileName_ = "PRN";
     std::FILE* file_ = nullptr;
     std::string filePath_;  // the file being written (a work file renamed at the end)
+    std::string place_;
+    bool placeIsFile_ = false;
     files::AsideFile aside_;
     vqString port_;
     std::string before_, after_;

@@ -9,6 +9,8 @@
 // manager reports a printer error instead of dropping it.
 #pragma once
 
+#include <string>
+
 // Paper of the default printer, in tenths of a millimetre.
 struct vqPaperSettings {
     int length = 2970;
@@ -44,6 +46,10 @@ public:
     virtual void hideProgress() = 0;
     // Handles the interface's pending messages until none is left or the job was cancelled.
     virtual void pumpMessages() = 0;
+    // Where the jobs go, to tell the user: the file that stands for the printer (empty when
+    // it is a printer), and the printer's name.
+    virtual std::string outputFile() { return {}; }
+    virtual std::string printerName() { return {}; }
 
     // Installs printer (null: none) for the whole process; returns the one it replaces.
     // The caller keeps ownership and uninstalls it before destroying it.

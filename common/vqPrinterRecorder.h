@@ -32,9 +32,11 @@ public:
     void setProgressPage(int page) override;
     void hideProgress() override;
     void pumpMessages() override;
+    std::string printerName() override { return name; }
 
     // The device.
     bool hasPrinter = true;
+    std::string name = "Recorder";
     vqPaperSettings paper;
     int dpiY = 300;
     int resolutionY = 3300;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -185,8 +186,14 @@ vqUserProfile::vqUserProfile(const char* section, const char* fileName, const ch
     : section_(section ? section : ""), searchVariable_(searchVariable ? searchVariable : "")
 {
     if (!fileName) fileName = "";
-    if (endsPath(fileName, ".prt")) path_ = fileName;
-    else path_ = vqFindFile(fileName, searchVariable).realPath();
+    if (endsPath(fileName, ".prt")) {
+        path_ = fileName;
+        return;
+    }
+    // An installed package's folder is not the user's to write.
+    path_ = vqFindFile::userFolder() + fileName;
+    const std::string installed = vqFindFile(fileName, searchVariable).realPath();
+    if (installed != path_) defaults_ = installed;
 }
 
 vqUserProfile::~vqUserProfile() = default;
@@ -218,9 +225,11 @@ unsigned vqUserProfile::textRoom(const char* key)
     return i.lines * (i.width + 3);
 }
 
-bool vqUserProfile::readLines(std::vector<std::string>& lines) const
+bool vqUserProfile::readLines(std::vector<std::string>& lines) const { return readLinesOf(path_, lines); }
+
+bool vqUserProfile::readLinesOf(const std::string& path, std::vector<std::string>& lines)
 {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::string line;
     while (std::getline(in, line)) {
@@ -248,6 +257,15 @@ bool vqUserProfile::writeLines(const std::vector<std::string>& lines, bool trail
     for (const std::string& l : lines) data += l + "\r\n";
     if (trailingEmptyLine) data += "\r\n";
 
+    // The user's settings folder is made on the first write, for the user alone.
+    if (!defaults_.empty()) {
+        const std::string folder = path_.substr(0, path_.find_last_of('/'));
+        std::error_code ec;
+        if (!std::filesystem::is_directory(folder, ec)) {
+            std::filesystem::create_directories(folder, ec);
+            ::chmod(folder.c_str(), 0700);
+        }
+    }
     // A link keeps pointing at the file: the helper replaces the file it names.
     files::AsideFile aside;
     files::Result r = aside.open(path_);
@@ -258,15 +276,25 @@ bool vqUserProfile::writeLines(const std::vector<std::string>& lines, bool trail
 
 std::string vqUserProfile::getEntry(const char* key)
 {
+    bool found = false;
+    std::string value = entryIn(path_, key, found);
+    if (!found && !defaults_.empty()) value = entryIn(defaults_, key, found);
+    return value;
+}
+
+std::string vqUserProfile::entryIn(const std::string& path, const char* key, bool& found) const
+{
+    found = false;
     std::vector<std::string> lines;
     size_t i = 0;
-    if (!key || !readLines(lines) || !findSection(lines, i)) return std::string();
+    if (!key || !readLinesOf(path, lines) || !findSection(lines, i)) return std::string();
     std::vector<Kind> kinds = classify(lines);
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         if (kinds[i] == Kind::Text) continue;
         if (kinds[i] == Kind::Empty || kinds[i] == Kind::Header) break;
         if (equalNoCase(readKey(line), key)) {
+            found = true;
             std::string t = removeLeadingWS(view(line));
             size_t eq = t.find('=');
             if (eq == std::string::npos) return std::string();
@@ -296,9 +324,12 @@ void vqUserProfile::getString(const char* key, const char* defaultValue, char* b
 
 int vqUserProfile::validSection()
 {
-    std::vector<std::string> lines;
-    size_t i = 0;
-    return readLines(lines) && findSection(lines, i) ? 1 : 0;
+    for (const std::string* file : {&path_, &defaults_}) {
+        std::vector<std::string> lines;
+        size_t i = 0;
+        if (!file->empty() && readLinesOf(*file, lines) && findSection(lines, i)) return 1;
+    }
+    return 0;
 }
 
 bool vqUserProfile::setInteger(const char* key, int value) { return setString(key, std::to_string(value).c_str()); }

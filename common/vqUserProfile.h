@@ -1,8 +1,10 @@
 // vqUserProfile: one section of a settings profile, the settings file
-// "mz462.ini" in the installation folder or a print profile (".prt", path as
-// given). Every read opens the file anew; every write rewrites the whole file
-// aside and renames it over the old one. Keys and section names match without
-// regard to case; lines end with CR LF.
+// "mz462.ini" or a print profile (".prt", path as given). The settings file is
+// the user's (in vqFindFile::userFolder()), with the installation folder's copy
+// as its defaults: a key or a section the user's file lacks is read from there,
+// and writes go to the user's file only. Every read opens the file anew; every
+// write rewrites the whole file aside and renames it over the old one. Keys and
+// section names match without regard to case; lines end with CR LF.
 #pragma once
 
 #include <functional>
@@ -11,8 +13,8 @@
 
 class vqUserProfile {
 public:
-    // A name ending in ".prt" (any case) is used as given; any other is taken from
-    // the installation folder. The search variable is kept and not used.
+    // A name ending in ".prt" (any case) is used as given; any other is the user's file of
+    // that name over the installation folder's. The search variable is kept and not used.
     vqUserProfile(const char* section, const char* fileName, const char* searchVariable);
     virtual ~vqUserProfile();
     vqUserProfile(const vqUserProfile&) = default;
@@ -46,7 +48,9 @@ public:
     static unsigned textWidth(const char* key);
     static unsigned textRoom(const char* key);
 
+    // The file written; defaultsPath() is the installation folder's copy (empty when none).
     const std::string& path() const { return path_; }
+    const std::string& defaultsPath() const { return defaults_; }
     const std::string& section() const { return section_; }
 
 protected:
@@ -55,6 +59,9 @@ protected:
 
 private:
     bool readLines(std::vector<std::string>& lines) const;
+    static bool readLinesOf(const std::string& path, std::vector<std::string>& lines);
+    // The key's value in the section of that file; found says whether the key is there.
+    std::string entryIn(const std::string& path, const char* key, bool& found) const;
     bool findSection(const std::vector<std::string>& lines, size_t& after) const;
     bool writeLines(const std::vector<std::string>& lines, bool trailingEmptyLine) const;
     bool rewrite(const std::vector<std::string>& item, const std::function<bool(const std::string&)>& matches) const;
@@ -63,4 +70,5 @@ private:
     std::string section_;
     std::string searchVariable_;
     std::string path_;
+    std::string defaults_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <thread>
@@ -146,6 +147,15 @@ int16_t waitWhilePending(const NET_CTL_BLOCK* ctl)
     if (s != -2) return s;
     std::unique_lock lk(g_waitMu);
     g_waitCv.wait(lk, [&] { return (s = readStatus(ctl)) != -2; });
+    return s;
+}
+
+int16_t waitWhilePendingFor(const NET_CTL_BLOCK* ctl, int32_t milliseconds)
+{
+    int16_t s = readStatus(ctl);
+    if (s != -2 || milliseconds <= 0) return s;
+    std::unique_lock lk(g_waitMu);
+    g_waitCv.wait_for(lk, std::chrono::milliseconds(milliseconds), [&] { return (s = readStatus(ctl)) != -2; });
     return s;
 }
 

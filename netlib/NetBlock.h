@@ -30,6 +30,8 @@ void publishStatus(NET_CTL_BLOCK* ctl, int16_t status);  // also wakes waitWhile
 int16_t readStatus(const NET_CTL_BLOCK* ctl);
 // Blocks while the status is pending (-2); returns the status then.
 int16_t waitWhilePending(const NET_CTL_BLOCK* ctl);
+// The same for at most `milliseconds`: -2 when the time ran out first.
+int16_t waitWhilePendingFor(const NET_CTL_BLOCK* ctl, int32_t milliseconds);
 
 inline void fail(NET_CTL_BLOCK* ctl, uint16_t error)
 {

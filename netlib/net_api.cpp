@@ -246,6 +246,15 @@ int16_t net_query(NET_CTL_BLOCK* ctl, int16_t wait)
     return wait == -1 ? waitWhilePending(ctl) : readStatus(ctl);
 }
 
+int16_t net_QueryWait(NET_CTL_BLOCK* ctl, int32_t milliseconds)
+{
+    if (ctl->mode != 2 && ctl->mode != 4) {
+        if (readStatus(ctl) != -2) fail(ctl, NET_E_QUERYMODE);
+        return -1;
+    }
+    return waitWhilePendingFor(ctl, milliseconds);
+}
+
 int16_t net_reset(void* parameters, NET_CTL_BLOCK* ctl)
 {
     auto* p = static_cast<uint8_t*>(parameters);

@@ -111,6 +111,10 @@ NET_API int16_t net_receive(int16_t socket, void* buffer, int16_t capacity, int1
 NET_API int16_t net_sendrcv(int16_t socket, const void* send, int16_t sendLength, void* receive, int16_t capacity,
                             int16_t timeout, NET_CTL_BLOCK* ctl);
 NET_API int16_t net_query(NET_CTL_BLOCK* ctl, int16_t wait);
+/* net_query with wait -1 for at most `milliseconds`: the caller sleeps until the request
+ * completes (its status) or the time runs out (-2, still pending). Modes 2 and 4 only, as
+ * net_query. */
+NET_API int16_t net_QueryWait(NET_CTL_BLOCK* ctl, int32_t milliseconds);
 NET_API int16_t net_reset(void* parameters, NET_CTL_BLOCK* ctl);
 NET_API int16_t net_ioctl(uint16_t function, void* buffer, int16_t length, NET_CTL_BLOCK* ctl);
 NET_API int16_t net_spy(void* buffer, NET_CTL_BLOCK* ctl);

@@ -58,6 +58,17 @@ int16_t query()
     return net_query(&g_link->ctl, 0);
 }
 
+// Between two polls the thread sleeps on the completion, never past the wait limit, so that a
+// slow reply costs no processor time.
+void waitForCompletion(Clock::time_point start)
+{
+    const auto left = std::chrono::milliseconds(g_times.waitLimitMs + 1) -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    if (left.count() <= 0) return;
+    trace("wait");
+    net_QueryWait(&g_link->ctl, int32_t(left.count()));
+}
+
 void flush()
 {
     trace("flush");
@@ -182,8 +193,10 @@ int LinkOpen(const char* deviceName)
             closeDevice();
             return freeLink(LinkOpenFailed);
         }
-        // The link is still starting: ask again soon, without spinning a core on it.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The link is still starting: ask again soon, without spinning a core on it; the
+        // open-communication bar, if any, moves meanwhile.
+        OpenCommStepIt();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return LinkOk;
 }
@@ -195,7 +208,7 @@ int LinkClose()
         // The library writes the block and the receive buffer when the reply comes: it must
         // be done with them before they are freed.
         const auto start = Clock::now();
-        while (query() == kPending && !expired(start)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (query() == kPending && !expired(start)) waitForCompletion(start);
     }
     if (g_link->ctl.handle != -1) closeDevice();
     g_async = AsyncIdle;
@@ -237,6 +250,7 @@ int LinkExchange(const uint8_t* request, int length, uint8_t* replyData, int max
                 g_async = AsyncIdle;
                 return LinkTimeout;
             }
+            waitForCompletion(start);
         }
         g_link->asideCtl = g_link->ctl;
         std::memcpy(g_link->asideReceive, g_link->receive, kBufferSize);
@@ -257,6 +271,8 @@ int LinkExchange(const uint8_t* request, int length, uint8_t* replyData, int max
         s = query();
         EepromStepIt();
         if (s != kPending) break;
+        // With an EEPROM bar the step itself paused and let the windows repaint.
+        if (!HasProgressBar(ProgressEeprom)) waitForCompletion(start);
     }
     if (s == kFailed) return failure();
     return ReadReplyDatagram(g_link->receive, receivedLength(), g_sentTo, replyData, maximum, replyLength);
@@ -305,7 +321,7 @@ void LinkFlushAsync()
     if (!g_link) return;
     if (g_async == AsyncInFlight) {
         const auto start = Clock::now();
-        while (query() == kPending && !expired(start)) {}
+        while (query() == kPending && !expired(start)) waitForCompletion(start);
     }
     flush();
     g_async = AsyncIdle;

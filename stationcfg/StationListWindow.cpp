@@ -91,7 +91,8 @@ BOOL StationListWindow::OnInitDialog()
                                                       drvparams::IDrvregparam::iid, &object);
         if (com::FAILED(hr) || !object) {
             loadFailure_ = "the driver parameters server cannot be created";
-            message("Error: the driver parameters server (Drvregparam) is not registered or does not load.",
+            message("Error: the driver parameters server (Drvregparam) is not registered or does not load. "
+                    "Register the driver tools' servers with mzregsvr.",
                     MB_ICONERROR, texts_->resetCaption);
             EndDialog(IDCANCEL);
             return TRUE;

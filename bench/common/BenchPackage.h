@@ -50,6 +50,8 @@ public:
             std::filesystem::copy_file(std::filesystem::path(vqFindFile::dataFolder()) / table, folder_ / table,
                                        std::filesystem::copy_options::overwrite_existing);
         ::setenv("MZ462WIN", folder_.c_str(), 1);
+        // The settings the package writes stay in the folder too.
+        ::setenv("XDG_CONFIG_HOME", (folder_ / "config").c_str(), 1);
         vqFindFile::resetInstallFolder();
         app_ = std::make_unique<CMainApp>();
         if (!app_->InitInstance()) return false;

@@ -13,11 +13,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/common/CountingPeer.h"
 #include "plc/vqPlcExchange.h"
 #include "plc/vqPlcImage.h"
 #include "plc/vqPlcTransfer.h"
@@ -31,48 +31,8 @@ using namespace mztest;
 
 namespace {
 
-// The controller's side of the line, counting the characters that are not idle polling.
-class CountingPeer : public SimPeer {
-public:
-    explicit CountingPeer(SimPeer& inner) : inner_(inner) {}
-    Bytes onBytes(const Bytes& fromPc) override
-    {
-        Bytes out = inner_.onBytes(fromPc);
-        std::lock_guard lk(mu_);
-        const bool idle = pendingPoll_ && fromPc.size() == 1 && fromPc[0] == wire::EOT;
-        if (!idle) chars_ += pendingPoll_ + fromPc.size();
-        pendingPoll_ = 0;
-        chars_ += out.size();
-        return out;
-    }
-    Bytes onIdle() override
-    {
-        Bytes out = inner_.onIdle();
-        std::lock_guard lk(mu_);
-        chars_ += pendingPoll_;  // a poll that got no answer
-        pendingPoll_ = 0;
-        if (out.size() == 3 && out[0] == wire::DLE && out[1] == wire::ENQ) pendingPoll_ = out.size();
-        else chars_ += out.size();
-        return out;
-    }
-    int quietMs() const override { return inner_.quietMs(); }
-
-    std::size_t take()
-    {
-        std::lock_guard lk(mu_);
-        const std::size_t n = chars_;
-        chars_ = 0;
-        return n;
-    }
-
-private:
-    SimPeer& inner_;
-    std::mutex mu_;
-    std::size_t chars_ = 0;
-    std::size_t pendingPoll_ = 0;
-};
-
-double lineMs(std::size_t chars, double baud) { return double(chars) * 11.0 / baud * 1000.0; }
+using bench::CountingPeer;
+using bench::lineMs;
 
 struct Round {
     double ms;

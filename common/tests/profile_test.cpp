@@ -33,18 +33,32 @@ struct ProfileTest : ::testing::Test {
         if (old) oldValue = old;
         ::setenv("MZ462WIN", dir.c_str(), 1);
         vqFindFile::resetInstallFolder();
+        // The user's settings beside it: <dir>/home/mz462.
+        const char* xdg = std::getenv("XDG_CONFIG_HOME");
+        hadXdg = xdg != nullptr;
+        if (xdg) oldXdg = xdg;
+        ::setenv("XDG_CONFIG_HOME", (fs::path(dir) / "home").c_str(), 1);
+        user = (fs::path(dir) / "home" / "mz462").string();
     }
     void TearDown() override
     {
         if (hadOld) ::setenv("MZ462WIN", oldValue.c_str(), 1);
         else ::unsetenv("MZ462WIN");
+        if (hadXdg) ::setenv("XDG_CONFIG_HOME", oldXdg.c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
         vqFindFile::resetInstallFolder();
         fs::remove_all(dir);
     }
 
-    std::string ini() const { return (fs::path(dir) / "mz462.ini").string(); }
+    // The user's settings file; the installation folder's copy is installed().
+    std::string ini() const { return (fs::path(user) / "mz462.ini").string(); }
+    std::string installed() const { return (fs::path(dir) / "mz462.ini").string(); }
     std::string prt() const { return (fs::path(dir) / "page.prt").string(); }
-    static void put(const std::string& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+    static void put(const std::string& file, const std::string& text)
+    {
+        fs::create_directories(fs::path(file).parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
     static std::string get(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);
@@ -53,13 +67,13 @@ struct ProfileTest : ::testing::Test {
     int filesInDir() const
     {
         int n = 0;
-        for (auto& e : fs::directory_iterator(dir)) n += e.is_regular_file();
+        for (auto& e : fs::directory_iterator(user)) n += e.is_regular_file();
         return n;
     }
 
-    std::string dir;
-    bool hadOld = false;
-    std::string oldValue;
+    std::string dir, user;
+    bool hadOld = false, hadXdg = false;
+    std::string oldValue, oldXdg;
 };
 
 TEST_F(ProfileTest, MissingFileReadsDefaultsAndWritingCreatesIt)
@@ -158,7 +172,8 @@ TEST_F(ProfileTest, FileNamesAndTheInstallationFolder)
 {
     EXPECT_EQ(vqUserProfile("Cover", "/some/where/Layout.PRT", nullptr).path(), "/some/where/Layout.PRT");
     EXPECT_EQ(vqUserProfile("Cover", "rel.prt", nullptr).path(), "rel.prt");
-    EXPECT_EQ(vqUserProfile("S", "mz462.ini", nullptr).path(), dir + "/mz462.ini");
+    EXPECT_EQ(vqUserProfile("S", "mz462.ini", nullptr).path(), user + "/mz462.ini");
+    EXPECT_EQ(vqUserProfile("S", "mz462.ini", nullptr).defaultsPath(), dir + "/mz462.ini");
     EXPECT_STREQ(vqFindFile("Mz462Win.hlp", nullptr).realPath(), (dir + "/Mz462Win.hlp").c_str());
     vqFindFile none(nullptr, nullptr);
     EXPECT_STREQ(none.realPath(), "");
@@ -415,10 +430,76 @@ TEST_F(ProfileTest, RewritingThroughALinkKeepsTheLink)
     fs::create_directory(fs::path(dir) / "real");
     std::string real = (fs::path(dir) / "real" / "mz462.ini").string();
     put(real, "[S]\r\nA=1\r\n");
+    fs::create_directories(user);
     fs::create_symlink(real, ini());
     vqUserProfile("S", "mz462.ini", nullptr).setInteger("A", 2);
     EXPECT_TRUE(fs::is_symlink(ini()));
     EXPECT_EQ(get(real), "[S]\r\nA=2\r\n\r\n");
+}
+
+TEST_F(ProfileTest, TheUsersFileIsWrittenOverTheInstalledCopysDefaults)
+{
+    const std::string shipped = "[AppDefaults]\r\nEditWithList=0\r\nAutoOpenEditor=0\r\nBackupExtension=bak\r\n"
+                                "\r\n[PrnDefaults]\r\nTopMargin=5\r\n";
+    put(installed(), shipped);
+    vqUserProfile app("AppDefaults", "mz462.ini", "PATH");
+    EXPECT_EQ(app.validSection(), 1) << "the installed copy's section";
+    EXPECT_EQ(app.getInteger("EditWithList", 1), 0);
+    EXPECT_TRUE(app.setInteger("EditWithList", 1));
+    EXPECT_TRUE(app.setString("BackupExtension", ""));
+    EXPECT_EQ(get(installed()), shipped) << "the installation folder is not written";
+    EXPECT_EQ(get(ini()), "[AppDefaults]\r\nEditWithList=1\r\nBackupExtension=\r\n\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(user.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's folder is the user's alone";
+    struct Case {
+        const char* section;
+        const char* key;
+        int value;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"AppDefaults", "EditWithList", 1, "the user's value"},
+        {"AppDefaults", "AutoOpenEditor", 0, "a key the user's file lacks: the installed one"},
+        {"PrnDefaults", "TopMargin", 5, "a section the user's file lacks"},
+        {"AppDefaults", "Missing", 7, "in neither: the caller's default"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vqUserProfile(c.section, "mz462.ini", nullptr).getInteger(c.key, 7), c.value) << c.why;
+    char buf[16];
+    app.getString("BackupExtension", "none", buf, 15);
+    EXPECT_STREQ(buf, "none") << "emptied by the user: not the installed value";
+    EXPECT_EQ(vqUserProfile("PrnDefaults", "mz462.ini", nullptr).validSection(), 1);
+    EXPECT_EQ(vqUserProfile("CrossRef", "mz462.ini", nullptr).validSection(), 0);
+}
+
+TEST_F(ProfileTest, TheUsersFolderFollowsTheConfigurationHome)
+{
+    const std::string home = (fs::path(dir) / "h").string();
+    const char* oldHome = std::getenv("HOME");
+    const std::string keptHome = oldHome ? oldHome : "";
+    ::setenv("HOME", home.c_str(), 1);
+    struct Case {
+        const char* xdg;  // null: unset
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"/cfg/here", "/cfg/here/mz462/"},
+        {"/cfg/slash/", "/cfg/slash/mz462/"},
+        {nullptr, home + "/.config/mz462/"},
+        {"relative/cfg", home + "/.config/mz462/"},
+    };
+    for (const Case& c : cases) {
+        if (c.xdg) ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        EXPECT_EQ(vqFindFile::userFolder(), c.folder) << (c.xdg ? c.xdg : "unset");
+        EXPECT_EQ(vqUserProfile("S", "mz462.ini", nullptr).path(), c.folder + "mz462.ini");
+    }
+    ::unsetenv("HOME");
+    ::unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(vqFindFile::userFolder(), vqFindFile::installFolder()) << "no home at all";
+    EXPECT_EQ(vqUserProfile("S", "mz462.ini", nullptr).defaultsPath(), "") << "one file, written where it is";
+    if (oldHome) ::setenv("HOME", keptHome.c_str(), 1);
 }
 
 TEST(WorkFolderTest, PrivateToTheUserAndTheProcess)

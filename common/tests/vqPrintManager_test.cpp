@@ -423,3 +423,60 @@ TEST(PrnQueue, Operations)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs in dir while it lives (a file output named without a folder lands there).
+struct InFolder {
+    explicit InFolder(const std::filesystem::path& dir) : was(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(dir);
+    }
+    ~InFolder() { std::filesystem::current_path(was); }
+    std::filesystem::path was;
+};
+
+TEST_F(PrintFile, PrnIsThePrinterAndTheJobKnowsWhereItWent)
+{
+    vqPrinterRecorder printer;
+    printer.name = "Office";
+    InFolder here(dir_);
+    struct Case {
+        const char* name;
+        bool printer;
+    };
+    const Case cases[] = {
+        {"PRN", true},      {"prn", true},      {" PRN ", true}, {"PRN:", true},
+        {"PRN.txt", false}, {"PRINTER", false}, {"PR", false},   {"listing.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        printer.calls.clear();
+        pm_.PrinterOrFile(1);
+        pm_.FileName(c.name);
+        EXPECT_EQ(pm_.printsToFile(), !c.printer);
+        ASSERT_EQ(pm_.open(), 1);
+        pm_.putstr("line\n");
+        pm_.close();
+        const bool printed = std::find(printer.calls.begin(), printer.calls.end(), "endDoc") != printer.calls.end();
+        EXPECT_EQ(printed, c.printer);
+        EXPECT_EQ(pm_.placeIsFile(), !c.printer);
+        if (c.printer) {
+            EXPECT_EQ(pm_.place(), "Office");
+            EXPECT_FALSE(std::filesystem::exists(dir_ / "PRN")) << "no file stands for the printer";
+        } else {
+            EXPECT_EQ(pm_.place(), (dir_ / c.name).string()) << "the file's whole path";
+            EXPECT_EQ(slurp(pm_.place()).substr(0, 1), "\n");
+            std::filesystem::remove(pm_.place());
+        }
+    }
+    // The printer chosen outright.
+    pm_.PrinterOrFile(0);
+    ASSERT_EQ(pm_.open(), 1);
+    pm_.close();
+    EXPECT_EQ(pm_.place(), "Office");
+    EXPECT_FALSE(pm_.placeIsFile());
+    EXPECT_TRUE(boxes_.asked().empty());
+}
+
+}  // namespace

@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+
+#include "platform/ui/MessageBox.h"
 
 namespace vyre {
 
@@ -62,6 +65,33 @@ std::string defaultModulePath()
     path.erase(path.rfind('/'));
     const std::size_t up = path.rfind('/');
     return (up == std::string::npos ? path : path.substr(0, up)) + "/lib/libvyremgr.so";
+}
+
+namespace {
+
+int cannotStart(int status, const std::string& why)
+{
+    std::fprintf(stderr, "vyremgr: %s\n", why.c_str());
+    ui::MessageBoxRequest box;
+    box.caption = "VYRE Drivers";
+    box.text = why;
+    box.type = MB_OK | MB_ICONERROR;
+    ui::messageBox(box);
+    return status;
+}
+
+}  // namespace
+
+int launch(const std::string& modulePath)
+{
+    ControlPanelHost host;
+    std::string why;
+    if (!host.load(modulePath, &why)) return cannotStart(2, "The driver manager's module cannot be loaded: " + why);
+    // The applet opens nothing, and says nothing, when it cannot create the manager.
+    if (!host.run(nullptr, 0, nullptr))
+        return cannotStart(1, "The driver manager cannot start: its server (VYREDriverManager) is not registered or "
+                              "does not load. Register the driver tools' servers with mzregsvr.");
+    return 0;
 }
 
 }  // namespace vyre

@@ -34,4 +34,9 @@ private:
 // The module beside the program: <program folder>/../lib/libvyremgr.so.
 std::string defaultModulePath();
 
+// What vyremgr does: loads the module and opens its first applet. 0 once the applet's window
+// has been closed; 1 when the applet did not open, 2 when the module did not load, each told
+// to the user in a message box (and on standard error).
+int launch(const std::string& modulePath);
+
 }  // namespace vyre

@@ -333,6 +333,39 @@ TEST_F(KernelTransport, Mode2ReturnsPendingAndPostsAfterTheFinalStatus)
     net_close(ctl.handle, &ctl);
 }
 
+TEST_F(KernelTransport, ATimedQuerySleepsUntilTheCompletionOrItsTime)
+{
+    start(holdEvery);
+    NET_CTL_BLOCK ctl{};
+    ASSERT_NE(open(ctl), -1);
+    ctl.mode = 2;
+    uint8_t out[2] = {5, 6};
+    uint8_t in[8] = {};
+    ASSERT_EQ(net_sendrcv(1, out, 2, in, 8, 5000, &ctl), -2);
+    ASSERT_TRUE(device_->waitCalls(1));
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(net_QueryWait(&ctl, 60), -2) << "still pending when its time runs out";
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(60));
+
+    // The completion wakes the sleeper long before its time.
+    const FakeCall c = device_->calls()[0];
+    std::thread answer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        device_->answer(c.id, answerWith(c, 0, 0, "abc"));
+    });
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(net_QueryWait(&ctl, 20000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    answer.join();
+    EXPECT_EQ(+ctl.rcvLength, 3);
+    EXPECT_EQ(net_QueryWait(&ctl, 20000), 0) << "a completed block answers at once";
+
+    ctl.mode = 0;
+    EXPECT_EQ(net_QueryWait(&ctl, 10), -1) << "only the polled modes";
+    EXPECT_EQ(+ctl.error, NET_E_QUERYMODE);
+    net_close(ctl.handle, &ctl);
+}
+
 TEST_F(KernelTransport, TimedOutRequestIsCancelledByItsId)
 {
     for (uint16_t outcome : {uint16_t(NET_E_CANCELLED), uint16_t(NET_E_NOACK)}) {

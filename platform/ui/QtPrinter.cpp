@@ -13,6 +13,7 @@
 
 #include "platform/ui/CDC.h"
 #include "platform/ui/DocView.h"
+#include "platform/ui/uiText.h"
 
 namespace ui {
 
@@ -60,6 +61,12 @@ bool QtPrinter::createContext(const vqPaperSettings& paper)
     printer_->setPageLayout(
         QPageLayout(size, paper.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     return printer_->isValid();
+}
+
+std::string QtPrinter::printerName()
+{
+    const QString name = printer_ ? printer_->printerName() : QPrinterInfo::defaultPrinterName();
+    return ui::toCp936(name);
 }
 
 int QtPrinter::pixelsPerInchY() { return printer_ ? printer_->resolution() : dpi_; }

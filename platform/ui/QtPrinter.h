@@ -48,6 +48,8 @@ public:
     void setProgressPage(int page) override;
     void hideProgress() override;
     void pumpMessages() override;
+    std::string outputFile() override { return pdfPath_; }
+    std::string printerName() override;
 
 private:
     std::string pdfPath_;

@@ -2,12 +2,15 @@
 // controller polling the link whose answers each test scripts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/vqProgressRecorder.h"
@@ -309,6 +312,75 @@ TEST_F(ExchangeRoad, APendingListReadThatIsNeverAnsweredGivesWayToTheNextRequest
     EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), plcx::RequestLinkFailed) << "no link";
 }
 
+// The processor time of the calling thread, in milliseconds.
+double threadCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
+TEST_F(ExchangeRoad, ASlowReplyIsWaitedForWithoutSpinning)
+{
+    ASSERT_NO_FATAL_FAILURE(open());
+    plcx::SetLinkTimes({2000, 1500});
+    // The list read (address 0x11) and the read (0x06) are answered after 600 ms.
+    static constexpr int kLateMs = 600;
+    script([](const Bytes& q) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kLateMs));
+        return reply({0x31, q.size() > 2 ? q[2] : uint8_t(0)});
+    });
+    const Bytes list = {0x01, 0x07, 0x11, 0x00};
+    const Bytes read = {0x01, 0x07, 0x06, 0x00};
+    uint8_t reply[plcx::kRequestMax] = {};
+    uint8_t data[plcx::kRequestMax] = {};
+    int done = 0, length = 0;
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        int lateReplies;  // replies waited for in turn
+    };
+    const Case cases[] = {
+        {"one exchange", [&] { EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), 0); }, 1},
+        {"an exchange behind a pending list read",
+         [&] {
+             ASSERT_EQ(plcx::LinkSendAsync(list.data(), int(list.size())), plcx::LinkOk);
+             EXPECT_EQ(plcx::TransactPlc(read.data(), int(read.size()), reply, nullptr), 0);
+             EXPECT_EQ(plcx::LinkReceiveAsync(&done, data, sizeof data, &length), plcx::LinkOk);
+             EXPECT_EQ(done, 1);
+         },
+         2},
+        {"a pending list read abandoned",
+         [&] {
+             ASSERT_EQ(plcx::LinkSendAsync(list.data(), int(list.size())), plcx::LinkOk);
+             plcx::LinkFlushAsync();
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        takeCalls();
+        const auto t0 = std::chrono::steady_clock::now();
+        const double cpu0 = threadCpuMs();
+        c.run();
+        const double cpu = threadCpuMs() - cpu0;
+        EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(c.lateReplies * kLateMs));
+        EXPECT_LT(cpu, 150.0) << "the thread spun while the reply was on its way";
+        int polls = 0, waits = 0;
+        for (const std::string& call : takeCalls()) {
+            polls += call == "query";
+            waits += call == "wait";
+        }
+        EXPECT_GE(waits, c.lateReplies);
+        EXPECT_LE(polls, 4 * c.lateReplies) << "it polls before and after each wait only";
+    }
+    // Closing while a slow read is on its way waits for it the same way.
+    ASSERT_EQ(plcx::LinkSendAsync(list.data(), int(list.size())), plcx::LinkOk);
+    const double cpu0 = threadCpuMs();
+    EXPECT_EQ(plcx::LinkClose(), plcx::LinkOk);
+    EXPECT_LT(threadCpuMs() - cpu0, 150.0);
+}
+
 TEST_F(ExchangeRoad, TheWaitRepaintsAndDropsInputOnlyWithAnEepromBar)
 {
     ASSERT_NO_FATAL_FAILURE(open());
@@ -342,10 +414,19 @@ TEST_F(ExchangeRoad, OpenGivesUpWhenTheLinkNeverConnects)
 {
     ASSERT_NO_FATAL_FAILURE(startDaemon());  // no controller polls the link
     takeCalls();
+    vqProgressRecorder recorder;
+    recorder.pos = 500;  // at its end: taking it away waits for nothing
+    SetProgressBar(&recorder, ProgressOpenComm);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(plcx::LinkOpen("FRRLK01"), plcx::LinkOpenFailed);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
+    SetProgressBar(nullptr, ProgressOpenComm);
     EXPECT_FALSE(plcx::IsLinkOpen());
+    // The wait for the link moves the open-communication bar and keeps the windows painted,
+    // at about a hundred tries a second.
+    EXPECT_GE(recorder.steps, 10);
+    EXPECT_LE(recorder.steps, 400);
+    EXPECT_EQ(recorder.pumps, recorder.steps);
     const auto calls = takeCalls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back(), "close");

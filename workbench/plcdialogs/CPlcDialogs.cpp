@@ -251,7 +251,10 @@ void CEepromDlg::onCopy()
     vqStatus autoload = IsDlgButtonChecked(IDC_EEPROM_MASTER) ? plc.CdSetAutoload() : plc.CdResetAutoload();
     vqStatus step = autoload;
     if (IsDlgButtonChecked(IDC_EEPROM_PROTECT)) step = plc.CdProtectApp();
-    if (step) step = plc.CdBackupRamtoEEP();
+    if (step) {
+        CMainFrame::EepromProgress progress(session->frame);
+        step = plc.CdBackupRamtoEEP();
+    }
     // The backup follows the protection, but a refused autoload is still the user's to see.
     vqStatus failure = !step ? step : autoload;
     if (!failure) {

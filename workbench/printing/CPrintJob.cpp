@@ -29,6 +29,7 @@ constexpr long kNotReady = 2600;
 constexpr long kNoXrefMemory = 2502;
 constexpr long kCancelled = 5409;
 constexpr long kPrinting = 7014;
+constexpr long kPrintedToPrinter = 7033, kPrintedToFile = 7034;
 enum : long {
     kCoverTitle = 3769,
     kCommentsTitle = 3763,
@@ -216,7 +217,7 @@ vqStatus printApplication(CMainFrame& frame)
     const CPrintOptions& o = s.printOptions();
     const std::string profile = s.printProfilePath();
 
-    if (printer.PrintOrF() == 1 && fileExists(printer.FileName().charText())) {
+    if (printer.printsToFile() && fileExists(printer.FileName().charText())) {
         vqStatus ask(kOverwrite);
         if (!ask.question(0, 0, 0)) return ask;
     }
@@ -314,10 +315,15 @@ vqStatus printApplication(CMainFrame& frame)
             printer.putstr(entry.c_str());
         }
     }
-    s.clearMessage();
     printer.close();
     // An output error was shown by the print manager; the job did not print.
-    return printer.outputError();
+    if (printer.outputError().code()) {
+        s.clearMessage();
+        return printer.outputError();
+    }
+    // Said where it went: a printer, the PDF that stands for it, or the file.
+    s.showStatus(vqStatus(printer.placeIsFile() ? kPrintedToFile : kPrintedToPrinter, printer.place().c_str()));
+    return vqStatus();
 }
 
 }  // namespace printing

@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 
+#include "common/vqProgressSteps.h"
 #include "common/vqStatus.h"
 #include "common/vqUserProfile.h"
+#include "platform/ui/StatusProgress.h"
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CSessionManager.h"
 #include "workbench/shell/ShellIds.h"
@@ -44,6 +46,7 @@ CMainFrame::CMainFrame() : session_(std::make_unique<CSessionManager>())
 
 CMainFrame::~CMainFrame()
 {
+    releaseProgressBars();
     // The modules' data in the frame goes before the session that its tables use.
     shell::releaseModuleData(*this, true);
     if (CSessionManager::liveValueManager) CSessionManager::liveValueManager->forgetChangedFlag(&liveValuesChanged);
@@ -63,8 +66,68 @@ int CMainFrame::OnCreate()
         return -1;
     session->updateTitle(-1);
     session->setModePane(3);
+    createProgressBars();
     timerId = SetTimer(MAINFRAME_POLL_TIMER, MAINFRAME_POLL_PERIOD);
     return timerId ? 0 : -1;
+}
+
+namespace {
+
+// The bars stand in the message pane after its text, over half of the width left.
+constexpr int kProgressPane = 0;
+constexpr int kProgressSize = 50;
+// A whole image is 69 segments: two units each fill the load bar, whose run to its end
+// (130) is then never waited for.
+constexpr int kTransferUnits = 138;
+constexpr int kOpenUnits = 500;
+
+std::unique_ptr<ui::StatusProgressBar> makeBar(CStatusBar& bar, int units, int step)
+{
+    auto b = std::make_unique<ui::StatusProgressBar>(&bar, kProgressPane, kProgressSize);
+    b->SetRange(0, units);
+    b->SetStep(step);
+    return b;
+}
+
+}  // namespace
+
+void CMainFrame::createProgressBars()
+{
+    transferBar_ = makeBar(m_wndStatusBar, kTransferUnits, 2);
+    openBar_ = makeBar(m_wndStatusBar, kOpenUnits, 5);
+    eepromBar_ = makeBar(m_wndStatusBar, kOpenUnits, 1);
+    // No wait in these steps: registered for good, so that every transfer, comparison and
+    // opening keeps the windows painted.
+    SetProgressBar(transferBar_.get(), ProgressLoad);
+    SetProgressBar(transferBar_.get(), ProgressCompare);
+    SetProgressBar(openBar_.get(), ProgressOpenComm);
+}
+
+void CMainFrame::releaseProgressBars()
+{
+    if (!transferBar_) return;
+    // At their ends, so that taking them away waits for nothing.
+    transferBar_->SetPos(kTransferUnits);
+    openBar_->SetPos(kOpenUnits);
+    SetProgressBar(nullptr, ProgressLoad);
+    SetProgressBar(nullptr, ProgressCompare);
+    SetProgressBar(nullptr, ProgressOpenComm);
+    transferBar_.reset();
+    openBar_.reset();
+    eepromBar_.reset();
+}
+
+CMainFrame::EepromProgress::EepromProgress(CMainFrame* frame) : frame_(frame && frame->eepromBar_ ? frame : nullptr)
+{
+    if (frame_) SetProgressBar(frame_->eepromBar_.get(), ProgressEeprom);
+}
+
+CMainFrame::EepromProgress::~EepromProgress()
+{
+    if (!frame_) return;
+    // The bar runs to its end, then goes.
+    SetProgressBar(nullptr, ProgressEeprom);
+    frame_->eepromBar_->Clear();
 }
 
 void CMainFrame::OnTimer(UINT_PTR id)
@@ -84,6 +147,7 @@ void CMainFrame::OnClose()
 
 void CMainFrame::OnDestroy()
 {
+    releaseProgressBars();
     // The editor windows go before the session whose application and live values they use.
     const auto open = children();
     for (CMDIChildWnd* child : open)

@@ -13,6 +13,9 @@
 
 class CSessionManager;
 class CXrefTable;
+namespace ui {
+class StatusProgressBar;
+}
 class CDocument;
 class vqApplication;
 
@@ -51,6 +54,19 @@ public:
     void OnSupervisionLevel();
     // 1 run, 2 stop, any other init; opens communication around it when it is closed.
     void plcCommand(int which);
+
+    // The EEPROM bar registered while it lives, around an EEPROM backup: its steps wait
+    // 100 ms, which every other request would pay for.
+    class EepromProgress {
+    public:
+        explicit EepromProgress(CMainFrame* frame);
+        ~EepromProgress();
+        EepromProgress(const EepromProgress&) = delete;
+        EepromProgress& operator=(const EepromProgress&) = delete;
+
+    private:
+        CMainFrame* frame_;
+    };
 
     CSessionManager* session;
     vqApplication* editorApplication = nullptr;
@@ -93,5 +109,12 @@ private:
     vqStatus openCommunicationHere();
     void closeCommunicationHere();
     vqStatus prepareController();
+    // The status bar's progress of loading, comparing and opening communication, registered
+    // while the frame stands; the EEPROM bar is registered by EepromProgress only.
+    void createProgressBars();
+    void releaseProgressBars();
     std::unique_ptr<CSessionManager> session_;
+    std::unique_ptr<ui::StatusProgressBar> transferBar_;
+    std::unique_ptr<ui::StatusProgressBar> openBar_;
+    std::unique_ptr<ui::StatusProgressBar> eepromBar_;
 };

@@ -353,7 +353,10 @@ void CMainFrame::OnEepromToPlc()
         session->clearMessage();
         return;
     }
-    if (s) s = session->plc().CdBackupEEPtoRam();
+    if (s) {
+        EepromProgress progress(this);
+        s = session->plc().CdBackupEEPtoRam();
+    }
     closeCommunicationHere();
     if (!s) {
         session->clearMessage();

@@ -473,9 +473,19 @@ void CSessionManager::setPane(int pane, const char* text)
     if (statusBar) statusBar->SetPaneText(pane, text);
 }
 
-void CSessionManager::showMessage(long number) { setPane(0, messageText(number)); }
+// The message is painted at once: what follows it may keep the program from painting for a
+// while (a connection, a transfer, a silent controller).
+void CSessionManager::showMessage(long number)
+{
+    setPane(0, messageText(number));
+    if (statusBar) statusBar->UpdateWindow();
+}
 
-void CSessionManager::showStatus(const vqStatus& status) { setPane(0, status.error(0)); }
+void CSessionManager::showStatus(const vqStatus& status)
+{
+    setPane(0, status.error(0));
+    if (statusBar) statusBar->UpdateWindow();
+}
 
 void CSessionManager::clearMessage() { setPane(0, ""); }
 

@@ -17,6 +17,7 @@
 #include "model/ladder/vqLadderGrid.h"
 #include "model/ladder/vqRungBuilder.h"
 #include "model/program/tests/line_array_fixture.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace fs = std::filesystem;
 
@@ -443,6 +444,7 @@ TEST_F(LadderPrint, TheHeaderBoxNamesTheRungItsHeadAndEveryComment)
 TEST_F(LadderPrint, WithoutTheHeaderSettingOnlyTheHeadLineIsPrinted)
 {
     std::ofstream(dir / "mz462.ini", std::ios::binary) << "[AppDefaults]\r\nShowHeader=0\r\n";
+    mztest::ScopedEnv configHome("XDG_CONFIG_HOME", (dir / "config").string());  // no settings of the user's
     ::setenv("MZ462WIN", dir.c_str(), 1);
     vqFindFile::resetInstallFolder();
     load({"(* title *)", "%L12:", "LD %I0.0", "ST %Q0.0"});

@@ -128,8 +128,8 @@ protected:
 TEST_F(PlcDialogs, PreferencesWithoutTheSectionShowTheDefaultsAndOkWritesEveryKey)
 {
     newApp({"END"});
-    const fs::path ini = folder / "mz462.ini";
-    fs::remove(ini);
+    fs::remove(folder / "mz462.ini");
+    fs::remove(settingsFile());
     NoticeFrame list;
     frame->listFrame = &list;
     session->currentApplication()->GetLA()->displayErrorsAsLines(0);
@@ -152,6 +152,8 @@ TEST_F(PlcDialogs, PreferencesWithoutTheSectionShowTheDefaultsAndOkWritesEveryKe
     EXPECT_EQ(dialogs.runs()[0].templateId, IDD_PREFERENCES);
     vqUserProfile p("AppDefaults", "mz462.ini", "PATH");
     ASSERT_TRUE(p.validSection());
+    EXPECT_TRUE(fs::exists(settingsFile())) << "the user's settings";
+    EXPECT_FALSE(fs::exists(folder / "mz462.ini")) << "the installation folder is not written";
     const std::pair<const char*, int> expected[] = {
         {"EditWithList", 0},   {"CloseLadderViewer", 1}, {"BehaveOnLine", 0},      {"HexAnimation", 0},
         {"DisplaySymbols", 1}, {"DisplayPalette", 1},    {"LadderInformation", 2},

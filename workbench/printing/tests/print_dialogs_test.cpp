@@ -39,7 +39,7 @@ struct PrintDialogsTest : ::testing::Test, PackageUnderTest {
     }
     std::string settingsText()
     {
-        std::ifstream in(folder / "mz462.ini", std::ios::binary);
+        std::ifstream in(settingsFile(), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();

@@ -7,6 +7,7 @@
 #include "model/ladder/tests/pumpStation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -32,6 +33,10 @@
 #include "workbench/shell/ShellIds.h"
 #include "workbench/xref/CXrefTable.h"
 #include "workbench/xref/XrefModule.h"
+
+#include <QAbstractButton>
+#include <QTest>
+#include <QWidget>
 
 namespace {
 
@@ -504,6 +509,63 @@ TEST_F(PrintJobTest, TheWholeApplicationReachesAPdf)
     ASSERT_GT(qt.pagesPrinted(), 1);
     EXPECT_EQ(int(pagesOf(readFile(out)).size()), qt.pagesPrinted());
     EXPECT_EQ(pdfPages(readFile(path)), qt.pagesPrinted());
+}
+
+// The output is chosen in the print setup as a user does (the file button, the name typed), then
+// the print command runs: "PRN" is the printer (here the PDF that stands for it, or a printer of
+// the tests), never a file of that name; the message pane says where the job went.
+TEST_F(PrintJobTest, ThePrintOutputPrnIsThePrinterAndThePaneSaysWhere)
+{
+    const fs::path here = folder / "cwd";
+    fs::create_directories(here);
+    const fs::path was = fs::current_path();
+    fs::current_path(here);
+    const std::string pdf = (folder / "printer.pdf").string();
+    struct Case {
+        const char* typed;
+        bool pdfPrinter;  // else a printer of the tests named "Office"
+        long said;
+        std::string place;
+    };
+    const Case cases[] = {
+        {"PRN", true, 7034, pdf},
+        {"prn", false, 7033, "Office"},
+        {"listing.txt", true, 7034, (here / "listing.txt").string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        fs::remove(pdf);
+        ui::QtPrinter qt;
+        qt.setPdfOutput(pdf);
+        vqPrinterRecorder recorder;
+        recorder.name = "Office";
+        vqPrinter* previous = vqPrinter::install(c.pdfPrinter ? static_cast<vqPrinter*>(&qt) : &recorder);
+        dialogs.queue([&](CDialog& d) {
+            // On its circle: a radio button takes clicks on its circle and its label only.
+            QAbstractButton* file = d.button(IDC_SETUP_FILE)->button();
+            QTest::mouseClick(file, Qt::LeftButton, Qt::NoModifier, QPoint(6, file->height() / 2));
+            QWidget* name = d.edit(IDC_SETUP_FILE_NAME)->widget();
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, c.typed);
+            QTest::mouseClick(d.button(IDOK)->button(), Qt::LeftButton);
+        });
+        ASSERT_TRUE(frame->runCommand(ID_FILE_PRINT_SETUP));
+        EXPECT_EQ(printer().PrintOrF(), 1) << "the file output chosen";
+        dialogs.queue([](CDialog& d) { QTest::mouseClick(d.button(IDOK)->button(), Qt::LeftButton); });
+        ASSERT_TRUE(frame->runCommand(ID_FILE_PRINT));
+        vqPrinter::install(previous);
+        EXPECT_TRUE(boxes.asked().empty());
+        EXPECT_FALSE(fs::exists(here / "PRN"));
+        EXPECT_FALSE(fs::exists(here / "prn"));
+        EXPECT_EQ(fs::exists(pdf), c.typed != std::string("listing.txt") && c.pdfPrinter);
+        EXPECT_TRUE(c.pdfPrinter || !recorder.texts().empty()) << "the printer printed";
+        if (c.place != pdf && c.pdfPrinter) {
+            EXPECT_GT(fs::file_size(c.place), 0u);
+        }
+        EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), std::string(vqStatus(c.said, c.place.c_str()).error(0)));
+        boxes.clear();
+    }
+    fs::current_path(was);
 }
 
 TEST_F(PrintJobTest, ACoverValueLongerThanItsColumnIsCutAtItsBorder)

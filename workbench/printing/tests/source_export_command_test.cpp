@@ -138,6 +138,7 @@ TEST_F(SourceExportCommand, WithoutSettingsOnlyTheListIsOffered)
     program().validate(0);
     ASSERT_TRUE(program().validated());
     fs::remove(folder / "mz462.ini");
+    fs::remove(settingsFile());
     files.queueChoice((folder / "out.ld").string(), 1);
     run();
     ASSERT_EQ(files.asked().size(), 1u);

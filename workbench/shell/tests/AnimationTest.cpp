@@ -11,6 +11,7 @@
 #include "model/program/vqValue.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "workbench/shell/CAnimation.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/CMainFrame.h"
@@ -31,6 +32,7 @@ struct AnimationTest : ::testing::Test {
             fs::copy_file(fs::path(MZ_SOURCE_DATA_DIR) / table, folder / table);
         ::setenv("MZ462WIN", folder.c_str(), 1);
         vqFindFile::resetInstallFolder();
+        configHome = std::make_unique<mztest::ScopedEnv>("XDG_CONFIG_HOME", (folder / "config").string());
         app = std::make_unique<CMainApp>();
         ASSERT_TRUE(app->InitInstance());
         session = static_cast<CMainFrame*>(app->m_pMainWnd)->session;
@@ -45,11 +47,13 @@ struct AnimationTest : ::testing::Test {
         fs::remove_all(folder);
         ::unsetenv("MZ462WIN");
         vqFindFile::resetInstallFolder();
+        configHome.reset();
     }
     vqPLCObjectList* objects() { return session->currentApplication()->GetObjList(); }
 
     ui::test::MessageBoxHook boxes;
     fs::path folder;
+    std::unique_ptr<mztest::ScopedEnv> configHome;
     std::unique_ptr<CMainApp> app;
     CSessionManager* session = nullptr;
     CAnimationManager* manager = nullptr;

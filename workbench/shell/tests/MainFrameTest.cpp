@@ -17,6 +17,7 @@
 #include "platform/ui/CDialog.h"
 #include "platform/ui/TestHooks.h"
 #include "platform/ui/tests/QtApp.h"
+#include "tests/support/ScopedEnv.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CMz462Text.h"
@@ -49,6 +50,7 @@ struct MainFrameTest : ::testing::Test {
         fs::create_directories(folder);
         ::setenv("MZ462WIN", folder.c_str(), 1);
         vqFindFile::resetInstallFolder();
+        configHome = std::make_unique<mztest::ScopedEnv>("XDG_CONFIG_HOME", (folder / "config").string());
         app = std::make_unique<CMainApp>();
         ASSERT_TRUE(app->InitInstance());
         frame = static_cast<CMainFrame*>(app->m_pMainWnd);
@@ -62,6 +64,7 @@ struct MainFrameTest : ::testing::Test {
         fs::remove_all(folder);
         ::unsetenv("MZ462WIN");
         vqFindFile::resetInstallFolder();
+        configHome.reset();
     }
     void addEditorTemplates()
     {
@@ -71,6 +74,7 @@ struct MainFrameTest : ::testing::Test {
             makeDocTemplate<TestDoc, TestFrame, TestView>(132, "\nList\nList\n\n\nMz462Win.Document\nList Document"));
     }
     fs::path folder;
+    std::unique_ptr<mztest::ScopedEnv> configHome;
     std::unique_ptr<CMainApp> app;
     CMainFrame* frame = nullptr;
 };
@@ -214,8 +218,10 @@ TEST_F(MainFrameTest, DefaultEditorFollowsTheSettings)
         {"[AppDefaults]\nAutoOpenEditor=1\nEditWithList=0\n", false, true},
         {"[AppDefaults]\nAutoOpenEditor=0\n", false, false},
     };
+    const fs::path settings = folder / "config" / "mz462" / "mz462.ini";
+    fs::create_directories(settings.parent_path());
     for (const Case& c : cases) {
-        std::ofstream(folder / "mz462.ini") << c.ini;
+        std::ofstream(settings) << c.ini;
         frame->listEditorOpen = frame->ladderViewOpen = false;
         frame->openDefaultEditor();
         EXPECT_EQ(frame->listEditorOpen, c.list) << c.ini;

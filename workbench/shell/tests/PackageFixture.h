@@ -16,6 +16,7 @@
 #include "model/program/vqLine.h"
 #include "model/program/vqLineArray.h"
 #include "platform/ui/TestHooks.h"
+#include "tests/support/ScopedEnv.h"
 #include "workbench/shell/CMainApp.h"
 #include "workbench/shell/CMainFrame.h"
 #include "workbench/shell/CSessionManager.h"
@@ -41,6 +42,8 @@ struct PackageUnderTest {
             std::filesystem::copy_file(std::filesystem::path(MZ_SOURCE_DATA_DIR) / table, folder / table);
         ::setenv("MZ462WIN", folder.c_str(), 1);
         vqFindFile::resetInstallFolder();
+        // The user's settings in the folder too, apart from the installation folder's copy.
+        configHome = std::make_unique<mztest::ScopedEnv>("XDG_CONFIG_HOME", (folder / "config").string());
         app = std::make_unique<CMainApp>();
         if (!app->InitInstance()) return false;
         frame = static_cast<CMainFrame*>(app->m_pMainWnd);
@@ -55,7 +58,11 @@ struct PackageUnderTest {
         std::filesystem::remove_all(folder);
         ::unsetenv("MZ462WIN");
         vqFindFile::resetInstallFolder();
+        configHome.reset();
     }
+    // The user's settings file, which the package writes (the installation folder's copy,
+    // folder / "mz462.ini", gives the defaults).
+    std::filesystem::path settingsFile() const { return folder / "config" / "mz462" / "mz462.ini"; }
     // The open program's lines, blanks taken out of each; blank lines too unless left out.
     std::vector<std::string> programLines(bool blankLines = true) const
     {
@@ -71,6 +78,7 @@ struct PackageUnderTest {
     }
 
     std::filesystem::path folder;
+    std::unique_ptr<mztest::ScopedEnv> configHome;
     std::unique_ptr<CMainApp> app;
     CMainFrame* frame = nullptr;
     CSessionManager* session = nullptr;

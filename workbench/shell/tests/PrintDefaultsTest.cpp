@@ -7,6 +7,7 @@
 
 #include "common/vqFindFile.h"
 #include "common/vqPrintManager.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 #include "workbench/shell/CPrintDefaults.h"
 
@@ -23,9 +24,11 @@ struct PrintDefaultsTest : ::testing::Test {
         ::unsetenv("MZ462WIN");
         vqFindFile::resetInstallFolder();
     }
+    // The installation folder's copy: the user's file (in the folder's "config") has none.
     void settings(const std::string& text) { std::ofstream(folder.path("mz462.ini"), std::ios::binary) << text; }
 
     mztest::TempFolder folder;
+    mztest::ScopedEnv configHome{"XDG_CONFIG_HOME", folder.path("config")};
 };
 
 TEST_F(PrintDefaultsTest, WithoutTheSectionThePrintManagerKeepsItsOwnMargins)
