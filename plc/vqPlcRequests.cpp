@@ -454,7 +454,9 @@ uint8_t ReadMemory(uint16_t address, int length, uint8_t* destination)
     // The local answerer overwrites the record: the echo is checked against a copy.
     uint8_t asked[3];
     std::memcpy(asked, g_request + 4, 3);
-    if (const uint8_t r = send(7)) return r;
+    // A refusal carries no memory bytes, whatever its reason byte says: reason 1 would read as
+    // a success.
+    if (const uint8_t r = send(7)) return r == 1 ? uint8_t(RequestRefused) : r;
     if (!has(3)) return RequestUnexpected;
     const uint8_t status = g_reply[3];
     if (status > 1) return status;

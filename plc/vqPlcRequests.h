@@ -81,7 +81,8 @@ uint8_t SendSubRequest(uint8_t subCode, const uint8_t* data, int length);
 uint8_t SendSubRequestRead(uint8_t subCode, uint8_t* data, int length);
 // Sub-code 26: four data bytes back, none sent (the request's bytes 4-7 are zero).
 uint8_t CheckProgram(uint8_t data[4]);
-// Sub-codes 22 and 23 (or 39 for a download segment); length 1..kMemoryBlockMax.
+// Sub-codes 22 and 23 (or 39 for a download segment); length 1..kMemoryBlockMax. A read gives
+// 0 or 1 only with the bytes asked for; a refusal whose reason is 1 gives RequestRefused.
 uint8_t ReadMemory(uint16_t address, int length, uint8_t* destination);
 uint8_t WriteMemory(uint16_t address, int length, const uint8_t* source, uint8_t subCode = 23);
 
