@@ -528,6 +528,26 @@ TEST_F(PrintJobTest, ACoverValueLongerThanItsColumnIsCutAtItsBorder)
         << "a double-byte character is not split at the border";
 }
 
+TEST_F(PrintJobTest, ACoverTextWrittenByHandIsPrintedLineByLine)
+{
+    // The item's lines as an editor writes them: without the carriage return of stored lines.
+    const fs::path profile = folder / "hand.prt";
+    std::ofstream(profile, std::ios::binary)
+        << "[Cover]\r\n@Title=T\r\n@Author=\r\nLi Wei\r\nR. Ferrand\r\n@Version=2\r\n";
+    vqPrintManager pm;
+    const fs::path out = folder / "cover.txt";
+    pm.PrinterOrFile(1);
+    pm.FileName(out.c_str());
+    pm.LeftAdjust(0);
+    ASSERT_EQ(pm.open(), 1);
+    printing::printCoverPage(pm, profile.string());
+    pm.close();
+    const std::vector<std::string> lines = linesOf(readFile(out));
+    auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("|          |Li Wei          |2       |                                 |")) << readFile(out);
+    EXPECT_TRUE(has("|          |R. Ferrand      |        |                                 |")) << readFile(out);
+}
+
 TEST_F(PrintJobTest, TheCoverAndCommentsTheProfileDialogsWroteArePrinted)
 {
     dialogs.queue([](CDialog& d) {
