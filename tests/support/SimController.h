@@ -53,8 +53,8 @@ public:
         int delayMs = 0;       // Late: the reply goes out this much later
         std::size_t keep = 0;  // Short: reply bytes kept (reply code first)
         std::optional<uint8_t> code;
-        std::optional<uint16_t> address;
         int count = 1;
+        std::optional<uint16_t> address{};
     };
 
     SimController();
