@@ -8,6 +8,7 @@
 
 #include "model/program/tests/application_fixture.h"
 #include "plc/vqPlcImage.h"
+#include "tests/support/SourceFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,7 @@ Layout walk(const std::string& bytes, size_t plcRecordSize)
     return l;
 }
 
-fs::path goldenPath() { return fs::path(__FILE__).parent_path() / "data" / "small.mz4"; }
+fs::path goldenPath() { return mztest::sourceFolder(__FILE__) / "data" / "small.mz4"; }
 
 }  // namespace
 

@@ -32,6 +32,7 @@
 #include "workbench/shell/ShellIds.h"
 #include "workbench/xref/CXrefTable.h"
 #include "workbench/xref/XrefModule.h"
+#include "tests/support/SourceFolder.h"
 
 namespace {
 
@@ -326,7 +327,7 @@ TEST_F(PrintJobTest, TheWholeApplicationToAFileEqualsItsGoldenFile)
     EXPECT_TRUE(st) << st.code();
     EXPECT_TRUE(boxes.asked().empty());
     const std::string got = readFile(out);
-    const fs::path golden = fs::path(__FILE__).parent_path() / "data" / "print_job.txt";
+    const fs::path golden = mztest::sourceFolder(__FILE__) / "data" / "print_job.txt";
     if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1') std::ofstream(golden, std::ios::binary) << got;
     EXPECT_EQ(got, readFile(golden));
 
