@@ -425,7 +425,9 @@ uint8_t SendSubRequest(uint8_t subCode, const uint8_t* data, int length)
 uint8_t SendSubRequestRead(uint8_t subCode, uint8_t* data, int length)
 {
     const uint8_t status = SendSubRequest(subCode, data, length);
-    if (g_result != RequestOk || status > 1) return status;
+    // A refusal carries no data, whatever its reason byte says: reason 1 would read as a success.
+    if (g_result != RequestOk) return status == 1 ? uint8_t(RequestRefused) : status;
+    if (status > 1) return status;
     if (!has(3 + length)) return RequestUnexpected;
     if (length) std::memcpy(data, g_reply + 4, std::size_t(length));
     return status;

@@ -76,7 +76,8 @@ uint8_t WriteObject(uint8_t segment, uint8_t type, uint16_t address, uint8_t cou
 
 // Request 0x90: the status byte when the exchange succeeded, else the request result. The
 // writing kind sends `length` data bytes from byte 4; the reading kind also copies as many
-// bytes back from reply byte 4 when the status is 0 or 1.
+// bytes back from reply byte 4 when the status is 0 or 1 (a refusal whose reason is 1 gives
+// RequestRefused).
 uint8_t SendSubRequest(uint8_t subCode, const uint8_t* data, int length);
 uint8_t SendSubRequestRead(uint8_t subCode, uint8_t* data, int length);
 // Sub-code 26: four data bytes back, none sent (the request's bytes 4-7 are zero).
