@@ -112,9 +112,10 @@ bool endsWithCR(const std::string& line) { return !line.empty() && line.back() =
 // What a line is to the readers and writers of keys and sections. Every stored line of a text
 // item ends with a carriage return, the item's own line too (a value written by setString
 // never does); the lines after an item line of the six keys that end so belong to the text up
-// to the next item line or print-section header, whatever they hold. So a text line never
-// reads as a header, an entry or the empty line that ends a section, and a rewrite keeps it as
-// it is. (The texts of other keys, which no caller has, are read as the format always read them.)
+// to the next item line or print-section header, whatever they hold, empty lines between
+// them passed over. So a text line this program wrote never reads as a header, an entry or
+// the empty line that ends a section. The texts themselves are read and replaced as the
+// format gives them (textEnd), whoever wrote them.
 enum class Kind { Header, Empty, Entry, Text };
 
 std::vector<Kind> classify(const std::vector<std::string>& lines)
@@ -127,10 +128,24 @@ std::vector<Kind> classify(const std::vector<std::string>& lines)
             kinds.push_back(Kind::Text);
             continue;
         }
+        // A text skips empty lines: the rewrites that drop them change nothing of it.
+        if (inText && isEmptyLine(line)) {
+            kinds.push_back(Kind::Empty);
+            continue;
+        }
         inText = endsWithCR(line) && isItemLine(line);
         kinds.push_back(isHeader(line) ? Kind::Header : isEmptyLine(line) ? Kind::Empty : Kind::Entry);
     }
     return kinds;
+}
+
+// The line after the text of the item whose key line is lines[keyLine]: the next line that
+// holds one of the item keys before its "=", the next print-section header, or the end.
+size_t textEnd(const std::vector<std::string>& lines, size_t keyLine)
+{
+    size_t i = keyLine + 1;
+    while (i < lines.size() && !isItemLine(lines[i]) && !isPrintHeader(lines[i])) ++i;
+    return i;
 }
 
 // A key that cannot be written as one line of its own ("a=b" or "[x" would read as another).
@@ -341,8 +356,9 @@ bool vqUserProfile::addEntry(const char* key, const char* value)
     if (badKey(key)) return false;
     std::string v = value ? value : "";
     v = v.substr(0, v.find_first_of("\r\n"));  // a value cannot add lines of its own
-    return rewrite({std::string(key) + "=" + v},
-                   [key](const std::string& line) { return equalNoCase(firstWord(line), key); });
+    return rewrite(
+        {std::string(key) + "=" + v}, [key](const std::string& line) { return equalNoCase(firstWord(line), key); },
+        false);
 }
 
 bool vqUserProfile::saveText(const char* key, const char* text)
@@ -359,15 +375,16 @@ bool vqUserProfile::saveText(const char* key, const char* text)
         if (isItemLine(wrapped[k]) || isPrintHeader(wrapped[k])) return false;
         item.push_back(wrapped[k]);
     }
-    return rewrite(item, [key](const std::string& line) { return equalNoCase(itemKey(line), key); });
+    return rewrite(
+        item, [key](const std::string& line) { return equalNoCase(itemKey(line), key); }, true);
 }
 
-// Writes item (its lines) in the section: in place of the first line that matches (and that
-// line's text, if it had one), else at the section's end, before the empty line or header that
-// ends it; the file is created or the section added when missing. Empty lines after the
-// section are dropped, text lines kept.
+// Writes item (its lines) in the section: in place of the first line that matches (and, for a
+// text, the old text after it), else at the section's end, before the empty line or header
+// that ends it; the file is created or the section added when missing. Empty lines after the
+// section are dropped; every other line is kept as it is.
 bool vqUserProfile::rewrite(const std::vector<std::string>& item,
-                            const std::function<bool(const std::string&)>& matches) const
+                            const std::function<bool(const std::string&)>& matches, bool text) const
 {
     std::vector<std::string> lines;
     if (!readLines(lines)) {
@@ -377,55 +394,40 @@ bool vqUserProfile::rewrite(const std::vector<std::string>& item,
     }
     std::vector<Kind> kinds = classify(lines);
     std::vector<std::string> out;
-    std::vector<bool> wasText;  // of each line of out: a text line before, or of the new item
-    auto keep = [&](const std::string& line, bool text) {
-        out.push_back(line);
-        wasText.push_back(text);
-    };
     size_t i = 0;
     bool found = findSection(lines, i);
-    for (size_t k = 0; k < i; ++k) keep(lines[k], kinds[k] == Kind::Text);
+    out.insert(out.end(), lines.begin(), lines.begin() + long(i));
     if (!found) {
-        keep("", false);
-        keep("[" + section_ + "]", false);
+        out.push_back("");
+        out.push_back("[" + section_ + "]");
     }
     bool matched = false, keepStop = false;
     for (; i < lines.size(); ++i) {
         const std::string& line = lines[i];
-        if (kinds[i] != Kind::Text && matches(line)) {
+        // A text's key line is found wherever it stands, as reading finds it; an entry is never
+        // taken from a text's lines.
+        if ((text || kinds[i] != Kind::Text) && matches(line)) {
             matched = true;
-            ++i;
             break;
         }
         if (kinds[i] == Kind::Empty || kinds[i] == Kind::Header) {
             keepStop = true;
             break;
         }
-        keep(line, kinds[i] == Kind::Text);
+        out.push_back(line);
     }
-    for (size_t k = 0; k < item.size(); ++k) keep(item[k], k > 0);
-    if (matched) {
-        // The old item's text, as reading takes it.
-        bool known = isItemLine(lines[i - 1]) || !endsWithCR(lines[i - 1]);
-        while (i < lines.size() && (kinds[i] == Kind::Text || (!known && endsWithCR(lines[i]) &&
-                                                               !isItemLine(lines[i]) && kinds[i] != Kind::Header)))
-            ++i;
+    out.insert(out.end(), item.begin(), item.end());
+    if (matched && text) {
+        i = textEnd(lines, i);
+    } else if (matched) {
+        // A value written over an item drops that item's text with it.
+        for (++i; i < lines.size() && kinds[i] == Kind::Text;) ++i;
     } else if (keepStop) {
-        keep(lines[i], false);
+        out.push_back(lines[i]);
         ++i;
     }
     for (; i < lines.size(); ++i)
-        if (kinds[i] != Kind::Empty) keep(lines[i], kinds[i] == Kind::Text);
-    // A line that was no text line must not become one where the new item or a dropped empty
-    // line puts it after a text: without its trailing carriage returns it reads as it did (an
-    // empty line, a header, an entry).
-    for (size_t guard = 0; guard <= out.size(); ++guard) {
-        std::vector<Kind> now = classify(out);
-        size_t k = 0;
-        while (k < out.size() && !(now[k] == Kind::Text && !wasText[k])) ++k;
-        if (k == out.size()) break;
-        while (endsWithCR(out[k])) out[k].pop_back();
-    }
+        if (kinds[i] != Kind::Empty) out.push_back(lines[i]);
     return writeLines(out, true);
 }
 
@@ -437,29 +439,19 @@ std::string vqUserProfile::readText(const char* key, bool& found)
     if (!key || !readLines(lines) || !findSection(lines, i)) return std::string();
     found = true;
     std::vector<Kind> kinds = classify(lines);
-    std::string text;
-    bool matched = false;
     for (; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        if (kinds[i] == Kind::Header) break;
-        if (kinds[i] != Kind::Text && equalNoCase(itemKey(line), key)) {
-            std::string v = view(line);
-            text = v.substr(v.find('=') + 1) + "\n";
-            matched = true;
-            ++i;
-            break;
-        }
+        if (kinds[i] == Kind::Header) return std::string();
+        if (equalNoCase(itemKey(lines[i]), key)) break;
     }
-    if (!matched) return std::string();
-    // The text's own lines: a line that did not come from a text (a value written after it,
-    // another section) is no part of it.
-    bool known = isItemLine(lines[i - 1]);
-    for (; i < lines.size(); ++i) {
-        const std::string& line = lines[i];
-        bool other = !known && endsWithCR(line) && !isItemLine(line) && kinds[i] != Kind::Header;
-        if (kinds[i] != Kind::Text && !other) break;
-        text += view(line) + "\n";
-    }
+    if (i == lines.size()) return std::string();
+    // The rest of the key line, then every line up to the next item or print section; empty
+    // lines (a key line with nothing after its "=" too) are skipped.
+    const std::string v = view(lines[i]);
+    const std::string rest = v.substr(v.find('=') + 1);
+    std::string text = rest.empty() ? std::string() : rest + "\n";
+    const size_t end = textEnd(lines, i);
+    for (++i; i < end; ++i)
+        if (!lines[i].empty()) text += view(lines[i]) + "\n";
     return text;
 }
 

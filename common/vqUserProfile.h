@@ -64,7 +64,8 @@ private:
     std::string entryIn(const std::string& path, const char* key, bool& found) const;
     bool findSection(const std::vector<std::string>& lines, size_t& after) const;
     bool writeLines(const std::vector<std::string>& lines, bool trailingEmptyLine) const;
-    bool rewrite(const std::vector<std::string>& item, const std::function<bool(const std::string&)>& matches) const;
+    bool rewrite(const std::vector<std::string>& item, const std::function<bool(const std::string&)>& matches,
+                 bool text) const;
     std::string readText(const char* key, bool& found);
 
     std::string section_;

@@ -695,9 +695,18 @@ vqStatus vqPlc::readIn(vqDataFile& file)
     plcimage::Image image;
     std::memcpy(image.data(), record.get(), image.size());
     if (!plcimage::hasImageLead(image)) return FormatError(kNotAnImage);
+    // An image refused once it is in place is taken out again, with the flags it gave: a later
+    // save must still write the application that was open before.
+    const plcimage::Image before = plcimage::localImage();
+    const bool extended = codec::extendedFlag(), second = codec::secondFlag();
     plcimage::localImage() = image;
     // The values after the image are not used: they follow from the image.
-    return MemoAppVersFromBinary();
+    s = MemoAppVersFromBinary();
+    if (!s) {
+        plcimage::localImage() = before;
+        codec::setCapabilities(extended, second);
+    }
+    return s;
 }
 
 // ---- Result codes ----

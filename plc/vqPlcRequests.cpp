@@ -425,7 +425,9 @@ uint8_t SendSubRequest(uint8_t subCode, const uint8_t* data, int length)
 uint8_t SendSubRequestRead(uint8_t subCode, uint8_t* data, int length)
 {
     const uint8_t status = SendSubRequest(subCode, data, length);
-    if (g_result != RequestOk || status > 1) return status;
+    // A refusal carries no data, whatever its reason byte says: reason 1 would read as a success.
+    if (g_result != RequestOk) return status == 1 ? uint8_t(RequestRefused) : status;
+    if (status > 1) return status;
     if (!has(3 + length)) return RequestUnexpected;
     if (length) std::memcpy(data, g_reply + 4, std::size_t(length));
     return status;
@@ -454,7 +456,9 @@ uint8_t ReadMemory(uint16_t address, int length, uint8_t* destination)
     // The local answerer overwrites the record: the echo is checked against a copy.
     uint8_t asked[3];
     std::memcpy(asked, g_request + 4, 3);
-    if (const uint8_t r = send(7)) return r;
+    // A refusal carries no memory bytes, whatever its reason byte says: reason 1 would read as
+    // a success.
+    if (const uint8_t r = send(7)) return r == 1 ? uint8_t(RequestRefused) : r;
     if (!has(3)) return RequestUnexpected;
     const uint8_t status = g_reply[3];
     if (status > 1) return status;

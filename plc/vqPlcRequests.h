@@ -76,12 +76,14 @@ uint8_t WriteObject(uint8_t segment, uint8_t type, uint16_t address, uint8_t cou
 
 // Request 0x90: the status byte when the exchange succeeded, else the request result. The
 // writing kind sends `length` data bytes from byte 4; the reading kind also copies as many
-// bytes back from reply byte 4 when the status is 0 or 1.
+// bytes back from reply byte 4 when the status is 0 or 1 (a refusal whose reason is 1 gives
+// RequestRefused).
 uint8_t SendSubRequest(uint8_t subCode, const uint8_t* data, int length);
 uint8_t SendSubRequestRead(uint8_t subCode, uint8_t* data, int length);
 // Sub-code 26: four data bytes back, none sent (the request's bytes 4-7 are zero).
 uint8_t CheckProgram(uint8_t data[4]);
-// Sub-codes 22 and 23 (or 39 for a download segment); length 1..kMemoryBlockMax.
+// Sub-codes 22 and 23 (or 39 for a download segment); length 1..kMemoryBlockMax. A read gives
+// 0 or 1 only with the bytes asked for; a refusal whose reason is 1 gives RequestRefused.
 uint8_t ReadMemory(uint16_t address, int length, uint8_t* destination);
 uint8_t WriteMemory(uint16_t address, int length, const uint8_t* source, uint8_t subCode = 23);
 

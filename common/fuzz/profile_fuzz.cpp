@@ -40,16 +40,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             readItem(p, key);
         }
     }
-    // Saving one text reads back as written and leaves the other items of its section alone.
+    // Saving one text reads back as written (the lines the file holds after it up to the next
+    // item or print section join it, as they would any text) and leaves the items of the other
+    // sections alone.
+    const char* const kOthers[] = {"Header.Footer", "Comments"};
+    std::string before[2][6];
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 6; ++k) {
+            vqUserProfile other(kOthers[s], name.c_str(), nullptr);
+            before[s][k] = readItem(other, kKeys[k]);
+        }
     vqUserProfile cover("Cover", name.c_str(), nullptr);
-    std::string before[6];
-    for (int k = 0; k < 6; ++k) before[k] = readItem(cover, kKeys[k]);
+    const std::string saved = "Li\r\n\r\n[draft]\r\nWang\r\n";
     if (cover.saveText("@Author", "Li\r\n\r\n[draft]\r\nWang")) {
-        if (readItem(cover, "@Author") != "Li\r\n\r\n[draft]\r\nWang\r\n") std::abort();
-        for (int k = 0; k < 6; ++k)
-            if (std::strcmp(kKeys[k], "@Author") != 0 && before[k] != "(none)" &&
-                readItem(cover, kKeys[k]) != before[k])
-                std::abort();
+        if (readItem(cover, "@Author").compare(0, saved.size(), saved) != 0) std::abort();
+        for (int s = 0; s < 2; ++s)
+            for (int k = 0; k < 6; ++k) {
+                vqUserProfile other(kOthers[s], name.c_str(), nullptr);
+                if (before[s][k] != "(none)" && readItem(other, kKeys[k]) != before[s][k]) std::abort();
+            }
     }
     return 0;
 }

@@ -272,11 +272,14 @@ TEST_F(ProfileTest, TextReadingIsBoundedAndGetTextNReturnsItAll)
 }
 
 // A text whose stored line would read as an item or a print section is refused, the file as
-// it was; every other line reads back as written, and no write of another item or section
-// moves, splits or drops a line of it.
+// it was; every other line reads back as written, the key and section readers never take a
+// line of it for an entry or a header, and no write of another item or section moves, splits
+// or drops a line of it.
 TEST_F(ProfileTest, TextLinesNeverReadAsOtherItems)
 {
-    put(prt(), "[Cover]\r\n@Date=d\r\r\n@Title=T\r\n");
+    put(prt(),
+        "[Cover]\r\n@CoverComments=c\r\r\n@Title=T\r\nFont=Arial\r\n@Date=d\r\r\n[Comments]\r\n@Comments=old\r\r\n"
+        "[Header.Footer]\r\nTop=x\r\n");
     const std::string before = get(prt());
     vqUserProfile p("Cover", prt().c_str(), nullptr);
     const char* refused[] = {
@@ -294,7 +297,8 @@ TEST_F(ProfileTest, TextLinesNeverReadAsOtherItems)
     const std::string tricky = "first\r\n[draft]\r\n\r\n   \r\nFont=Arial\r\n @Date = x\r\n@Title is kept\r\nlast\r\n";
     ASSERT_TRUE(p.saveText("@CoverComments", tricky.c_str()));
     ASSERT_TRUE(p.saveText("@Author", "a1\r\n\r\na2"));
-    // Writes of other items and of another section, before and after the texts.
+    // Writes of other items and of another section, before and after the texts: the entries
+    // "@Title" and "Font" come after text lines that begin with their keys.
     ASSERT_TRUE(p.setString("@Title", "Cover title"));
     ASSERT_TRUE(p.saveText("@Date", "d2"));
     ASSERT_TRUE(p.setString("Font", "Courier"));
@@ -322,54 +326,80 @@ TEST_F(ProfileTest, TextLinesNeverReadAsOtherItems)
     EXPECT_STREQ(small, "v");
     vqUserProfile("Comments", prt().c_str(), nullptr).getText("@Comments", small);
     EXPECT_STREQ(small, "c\r\n");
+    vqUserProfile("Header.Footer", prt().c_str(), nullptr).getString("Top", "", small, 20);
+    EXPECT_STREQ(small, "x");
     // The draft section came after the texts, not inside one.
     EXPECT_NE(get(prt()).find("\r\n[draft]\r\nk=v\r\n"), std::string::npos) << get(prt());
 }
 
-// A text written just before a line that ends with a carriage return but is no text line
-// (a blank line, a header, an entry) ends there: that line does not become part of it.
-TEST_F(ProfileTest, ATextEndsBeforeTheLineThatFollowsIt)
+// A text runs from its key line to the next line that holds one of the item keys before its
+// "=", or a print-section header, whoever wrote the file: its lines need not end with a
+// carriage return, and empty lines are passed over. Saving replaces just those lines: every
+// other line of the file stays as it was, byte for byte, and the other items read as before.
+TEST_F(ProfileTest, ATextRunsToTheNextItemOrPrintSection)
 {
+    const char* const keys[] = {"@Date", "@Author", "@Version", "@CoverComments", "@Comments", "@Title"};
+    auto items = [&](const char* but) {
+        std::vector<std::string> out;
+        for (const char* section : {"Cover", "Comments"})
+            for (const char* key : keys) {
+                if (std::strcmp(key, but) == 0) continue;
+                char* t = vqUserProfile(section, prt().c_str(), nullptr).getTextN(key);
+                out.push_back(t ? t : "(none)");
+                std::free(t);
+            }
+        return out;
+    };
     struct Case {
+        const char* what;
         const char* file;
-        const char* otherSection;  // a section whose key k must still read 1, or null
+        const char* key;
+        const char* read;   // the item's text
+        const char* saved;  // the file after saving "new" as the item
     } cases[] = {
-        {"[Cover]\r\n@Date=a\r\r\n\r\r", nullptr},         // a blank last line without its line feed
-        {"[Cover]\r\n\r\r\n[Next]\r\nk=1\r\n", "Next"},    // the blank line that ends the section
-        {"[Cover]\r\n[Next]\r\r\nk=1\r\n", "Next"},        // a header with a carriage return
-        {"[Cover]\r\n@Author=old\r\nk=1\r\r\n", "Cover"},  // an entry after the replaced item
-        {"[Cover]\r\n@Author=old\r\n@Other=x\r\r\n[Next]\r\r\nk=1\r\n", "Next"},  // a key of no item
-        {"[Cover]\r\n@Author=old\r\r\n\r\n[Next]\r\nk=1\r\n", "Next"},            // a section after the replaced text
+        {"a key line without its carriage return",
+         "[Cover]\r\n@Title=T\r\n@Date=\r\nold1\r\r\nold2\r\r\n@Author=\r\nBob\r\r\n", "@Date", "old1\r\nold2\r\n",
+         "[Cover]\r\n@Title=T\r\n@Date=new\r\r\n@Author=\r\nBob\r\r\n\r\n"},
+        {"plain lines", "[Cover]\r\n@CoverComments=one\r\ntwo\r\n@Date=1\r\n[Comments]\r\n@Comments=c\r\n",
+         "@CoverComments", "one\ntwo\n",
+         "[Cover]\r\n@CoverComments=new\r\r\n@Date=1\r\n[Comments]\r\n@Comments=c\r\n\r\n"},
+        {"over an empty line to a print section",
+         "[Cover]\r\n@Author=a\r\r\n\r\nb\r\r\nc=d\r\n[Comments]\r\n@Comments=c\r\r\n", "@Author", "a\r\nb\r\nc=d\n",
+         "[Cover]\r\n@Author=new\r\r\n[Comments]\r\n@Comments=c\r\r\n\r\n"},
+        {"through a section that is no print section",
+         "[Cover]\r\n@Version=v\r\r\n[Other]\r\nk=1\r\n[Comments]\r\n@Comments=c\r\r\n", "@Version",
+         "v\r\n[Other]\nk=1\n", "[Cover]\r\n@Version=new\r\r\n[Comments]\r\n@Comments=c\r\r\n\r\n"},
+        // The line after the empty line that the rewrite drops keeps its carriage return.
+        {"another text over an empty line", "[Cover]\r\n@Author=old\r\r\n@Date=a\r\r\n\r\nb\r\r\n", "@Author",
+         "old\r\n", "[Cover]\r\n@Author=new\r\r\n@Date=a\r\r\nb\r\r\n\r\n"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         put(prt(), c.file);
         vqUserProfile p("Cover", prt().c_str(), nullptr);
-        ASSERT_TRUE(p.saveText("@Author", "w")) << c.file;
+        char* read = p.getTextN(c.key);
+        ASSERT_NE(read, nullptr);
+        EXPECT_STREQ(read, c.read);
+        std::free(read);
+        const std::vector<std::string> others = items(c.key);
+        ASSERT_TRUE(p.saveText(c.key, "new"));
+        EXPECT_EQ(get(prt()), c.saved);
         char buf[200];
-        p.getText("@Author", buf);
-        EXPECT_STREQ(buf, "w\r\n") << c.file;
-        if (c.otherSection) {
-            EXPECT_EQ(vqUserProfile(c.otherSection, prt().c_str(), nullptr).getInteger("k", 0), 1) << c.file;
-        }
+        p.getText(c.key, buf);
+        EXPECT_STREQ(buf, "new\r\n");
+        EXPECT_EQ(items(c.key), others);
     }
-    // A rewrite drops the empty line between a text and a line ending in a carriage return:
-    // that line stays out of the text.
-    put(prt(), "[Cover]\r\n@Author=old\r\r\n@Date=a\r\r\n\r\nb\r\r\n");
-    vqUserProfile p("Cover", prt().c_str(), nullptr);
-    ASSERT_TRUE(p.saveText("@Author", "w"));
-    char buf[200];
-    p.getText("@Date", buf);
-    EXPECT_STREQ(buf, "a\r\n");
 
     // The text of a key that is no item key reads back too, and is replaced whole.
+    put(prt(), "[Cover]\r\n@Date=a\r\r\n");
+    vqUserProfile p("Cover", prt().c_str(), nullptr);
     ASSERT_TRUE(p.saveText("@Other", "x\r\n\r\ny"));
+    char buf[200];
     p.getText("@Other", buf);
     EXPECT_STREQ(buf, "x\r\n\r\ny\r\n");
     ASSERT_TRUE(p.saveText("@Other", "z"));
     p.getText("@Other", buf);
     EXPECT_STREQ(buf, "z\r\n");
-    p.getText("@Date", buf);
-    EXPECT_STREQ(buf, "a\r\n");
 }
 
 TEST_F(ProfileTest, KeysThatWouldWriteAnotherLineAreRefused)

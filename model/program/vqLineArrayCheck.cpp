@@ -74,6 +74,9 @@ private:
     {
         if (s.numErrors()) la.LAlog(line, s, kind);
     }
+    // What the rung rules find is an error in the full check and a reversibility warning in
+    // the reversibility modes.
+    static unsigned char findingKind(int mode) { return mode == 0 ? 1 : 2; }
     void resetState();
     void resolveAddrs(int a, int b);
     void openBlockMessage(vqStatus& s) const
@@ -190,7 +193,7 @@ void vqProgramChecker::validateRung(int r, int mode, int specialStart)
         const int next = nextInst(first);
         if (next == first || topBits(info(next)) != 2) {
             vqStatus s(5141);
-            log(first, s, 1);
+            log(first, s, findingKind(mode));
         }
     } else if (kind == rungGrafcet && opcode(first) != vqCode::kGrafcetPost && mode == 0) {
         vqStatus s;
@@ -308,12 +311,12 @@ void vqProgramChecker::validateNormalRung(int header, int first, int last, int r
                 s.log(5094);
             }
         }
-        log(k, s, 1);
+        log(k, s, findingKind(mode));
     }
     vqStatus s;
     if (depth < 0) s.log(5027, la.mapLine(first));
     if (depth > 0) s.log(5015, la.mapLine(first));
-    log(last, s, 1);
+    log(last, s, findingKind(mode));
     if (la.loggedCount() == before && r >= 0) ra.rungValidated(r);
 }
 
@@ -471,7 +474,7 @@ void vqProgramChecker::checkReversibilityMultiple(int r1, int r2, int mode, int 
         if (r == r2 && openBlock) {
             vqStatus s;
             openBlockMessage(s);
-            log(-1, s, 1);
+            log(-1, s, findingKind(mode));
         }
         const bool ok = checkReversibility(r);
         ra.rungReversible(r, ok && la.loggedCount() == before ? 1 : 0);
@@ -495,7 +498,8 @@ bool vqProgramChecker::checkReversibility(int r)
         } else {
             for (int l = b + 1; l <= e && l <= la.NumLines(); ++l)
                 if (!(info(l) & kNoInstruction)) {
-                    s.log(5301);
+                    vqStatus further(5301);
+                    log(l, further, 2);
                     break;
                 }
         }

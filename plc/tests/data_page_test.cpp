@@ -177,7 +177,8 @@ TEST_F(DataPage, PlcRecordRoundTrip)
     EXPECT_EQ(plcimage::localImage(), image);
     EXPECT_EQ(plc.ReadAppVers(), 1u) << "the flags follow the image's version";
 
-    // A record too short, and one that holds no application, change nothing.
+    // A record too short, one that holds no application, and one whose application fails its
+    // identification sum (the leading bytes are right) change nothing.
     const plcimage::Image before = plcimage::localImage();
     {
         vqDataFile f;
@@ -186,13 +187,20 @@ TEST_F(DataPage, PlcRecordRoundTrip)
         ASSERT_TRUE(f.write(shortRecord.data(), int(shortRecord.size())));
         std::vector<uint8_t> noApp(vqPlc::kRecordSize, 0);
         ASSERT_TRUE(f.write(noApp.data(), int(noApp.size())));
+        std::vector<uint8_t> badSum(vqPlc::kRecordSize, 0);
+        std::memcpy(badSum.data(), image.data(), image.size());
+        badSum[29] ^= 0x01;
+        badSum[plcimage::ident::kVersion] = 0;
+        ASSERT_TRUE(f.write(badSum.data(), int(badSum.size())));
         ASSERT_TRUE(f.close());
     }
     vqDataFile f;
     ASSERT_TRUE(f.openForRead(path("bad.mz4").c_str()));
     EXPECT_EQ(plc.readIn(f).code(), 1011);
     EXPECT_EQ(plc.readIn(f).code(), 1004);
+    EXPECT_EQ(plc.readIn(f).code(), 3011);
     EXPECT_EQ(plcimage::localImage(), before);
+    EXPECT_EQ(plc.ReadAppVers(), 1u);
 }
 
 }  // namespace

@@ -256,6 +256,16 @@ TEST_F(PlcRoad, RefusalsLeaveTheImageAsItWas)
     EXPECT_EQ(sim_->seenSub(22) - reads, 3) << "no upload";
     EXPECT_EQ(plcimage::localImage(), local);
 
+    // A segment refused with reason 1 holds no bytes: the upload fails, the image stays.
+    sim_->setImage(bytesOf(sample(10)));
+    SimController::Misbehaviour refuse;
+    refuse.code = 0x90;
+    refuse.address = uint16_t(plcimage::kLowFirst + plcimage::kSegmentLength);
+    refuse.reason = 1;
+    sim_->misbehave(refuse);
+    EXPECT_EQ(plc_->WritePlcToLocalApp().code(), 3015);
+    EXPECT_EQ(plcimage::localImage(), local);
+
     // A protected application is not read.
     sim_->setImage(bytesOf(sample(9)));
     ASSERT_TRUE(plc_->CdProtectApp());

@@ -454,13 +454,16 @@ TEST(ExchangeLocal, TheLocalTargetNeverTouchesTheLink)
     std::vector<std::string> calls;
     plcx::SetLinkTrace([&](const char* call) { calls.push_back(call); });
     plcx::SetTargetPlc(false);
+    // Without an emulation: the one a PLC object of an earlier test installed for the process
+    // is put aside for the test, and back afterwards.
+    plcx::vqPlcEmulation* const installed = plcx::SetPlcEmulation(nullptr);
     uint8_t request[plcx::kRequestMax] = {0x01, 0x07, 0x06, 0x00};
     uint8_t reply[plcx::kRequestMax] = {};
     int length = -1;
     EXPECT_EQ(plcx::SendRequest(request, 4, reply, &length), plcx::RequestLinkFailed) << "no emulation to answer";
 
     ScriptedEmulation emulation;
-    plcx::vqPlcEmulation* previous = plcx::SetPlcEmulation(&emulation);
+    plcx::SetPlcEmulation(&emulation);
     EXPECT_EQ(plcx::SendRequest(request, 4, reply, &length), 0);
     EXPECT_EQ(emulation.asked, (Bytes{0x01, 0x07, 0x06, 0x00}));
     EXPECT_EQ(Bytes(reply, reply + 3), emulation.answer);
@@ -486,7 +489,7 @@ TEST(ExchangeLocal, TheLocalTargetNeverTouchesTheLink)
         EXPECT_EQ(length, 0) << c.what;
         EXPECT_EQ(reply[0], 0xEE) << c.what << ": nothing copied";
     }
-    plcx::SetPlcEmulation(previous);
+    plcx::SetPlcEmulation(installed);
     plcx::SetLinkTrace(nullptr);
     EXPECT_TRUE(calls.empty());
 }

@@ -107,6 +107,8 @@ TEST_F(TransferRoad, ShortOrRefusedSegmentEndsTheTransfer)
         // Echo whole, memory bytes missing.
         {SimController::Misbehaviour::Kind::Short, 40, 0, RequestUnexpected},
         {SimController::Misbehaviour::Kind::Refuse, 0, 11, 11},
+        // A refusal without data whose reason reads as a success.
+        {SimController::Misbehaviour::Kind::Refuse, 0, 1, RequestRefused},
     };
     for (const Case& c : cases) {
         SimController::Misbehaviour m;

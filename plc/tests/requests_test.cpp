@@ -265,6 +265,12 @@ TEST_F(Requests, RefusalsNeverReadAsSuccess)
         refuse(8);
         EXPECT_EQ(c.expected, c.call());
     }
+    // Reason 1 counts as a success for a command; a read refused so has no bytes.
+    refuse(1);
+    EXPECT_EQ(RequestRefused, ReadMemory(0xC000, 4, b));
+    refuse(1);
+    EXPECT_EQ(RequestRefused, SendSubRequestRead(4, b, 18));
+    EXPECT_NE(0, TranslateTransfer(RequestRefused));
     // Link failures through the tables.
     refuse(RequestLinkFailed);
     EXPECT_EQ(83, ReadReferences(&r, 1));

@@ -97,7 +97,7 @@ std::optional<Bytes> SimController::respond(uint8_t address, const Bytes& frameD
     ++seen_[request[0]];
     if (request[0] == 0x90 && request.size() > 2) ++seen_[0x9000 + request[2]];
 
-    std::optional<Misbehaviour> mis = takeMisbehaviour(request[0]);
+    std::optional<Misbehaviour> mis = takeMisbehaviour(request);
     Bytes reply;
     if (mis && mis->kind == Misbehaviour::Kind::Refuse) {
         reply = refusal(request, mis->reason);
@@ -128,10 +128,13 @@ Bytes SimController::answer(const Bytes& request)
     return answerLocked(request);
 }
 
-std::optional<SimController::Misbehaviour> SimController::takeMisbehaviour(uint8_t code)
+std::optional<SimController::Misbehaviour> SimController::takeMisbehaviour(const Bytes& request)
 {
+    const uint8_t code = request[0];
     for (auto it = misbehaviours_.begin(); it != misbehaviours_.end(); ++it) {
         if (it->code && *it->code != code) continue;
+        if (it->address && (code != 0x90 || request.size() < 6 || (request[4] | request[5] << 8) != *it->address))
+            continue;
         Misbehaviour m = *it;
         if (--it->count <= 0) misbehaviours_.erase(it);
         return m;

@@ -45,7 +45,8 @@ public:
     static constexpr std::size_t kProtectedByte = 27, kAutoloadByte = 28;
 
     // Something the controller does instead of its normal answer, to the next `count`
-    // requests (of `code` only, when given).
+    // requests (of `code` only, when given; of 0x90 requests whose address field, bytes 4-5 low
+    // byte first, is `address` only, when given).
     struct Misbehaviour {
         enum class Kind { Refuse, Silent, Late, Short } kind = Kind::Refuse;
         uint8_t reason = 0;    // Refuse
@@ -53,6 +54,7 @@ public:
         std::size_t keep = 0;  // Short: reply bytes kept (reply code first)
         std::optional<uint8_t> code;
         int count = 1;
+        std::optional<uint16_t> address{};
     };
 
     SimController();
@@ -129,7 +131,7 @@ private:
     uint8_t readByte(uint16_t address) const;
     void writeByte(uint16_t address, uint8_t value);
     std::array<uint8_t, 13> stateLocked() const;
-    std::optional<Misbehaviour> takeMisbehaviour(uint8_t code);
+    std::optional<Misbehaviour> takeMisbehaviour(const Bytes& request);
 
     mutable std::mutex m_;
     SimLinkMaster* master_ = nullptr;

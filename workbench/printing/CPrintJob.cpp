@@ -79,14 +79,15 @@ std::string profileText(vqUserProfile& p, const char* key)
     return buffer.data();
 }
 
-// A value's lines, split at CR (the LF after it skipped).
+// A value's lines, split at CR (the LF after it skipped) or at a LF alone: the lines of a
+// text written by hand come without the CR that every stored line carries.
 std::vector<std::string> linesOf(std::string value)
 {
     endLineCrLf(value);
     std::vector<std::string> lines;
     std::string line;
     for (size_t i = 0; i < value.size(); ++i) {
-        if (value[i] == '\r') {
+        if (value[i] == '\r' || value[i] == '\n') {
             lines.push_back(line);
             line.clear();
             if (i + 1 < value.size() && value[i + 1] == '\n') ++i;

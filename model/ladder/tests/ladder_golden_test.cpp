@@ -16,6 +16,7 @@
 #include "model/ladder/vqRungBuilder.h"
 #include "model/ladder/tests/pumpStation.h"
 #include "model/program/tests/line_array_fixture.h"
+#include "tests/support/SourceFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -65,7 +66,7 @@ protected:
     }
     void compare(const std::string& got, const char* name)
     {
-        const fs::path golden = fs::path(__FILE__).parent_path() / "data" / name;
+        const fs::path golden = mztest::sourceFolder(__FILE__) / "data" / name;
         if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1')
             std::ofstream(golden, std::ios::binary) << got;
         EXPECT_EQ(got, read(golden)) << name;

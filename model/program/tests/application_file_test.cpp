@@ -8,6 +8,7 @@
 
 #include "model/program/tests/application_fixture.h"
 #include "plc/vqPlcImage.h"
+#include "tests/support/SourceFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -79,7 +80,7 @@ Layout walk(const std::string& bytes, size_t plcRecordSize)
     return l;
 }
 
-fs::path goldenPath() { return fs::path(__FILE__).parent_path() / "data" / "small.mz4"; }
+fs::path goldenPath() { return mztest::sourceFolder(__FILE__) / "data" / "small.mz4"; }
 
 }  // namespace
 
@@ -343,6 +344,49 @@ TEST_F(ApplicationFile, ShortOrDamagedFileIsRefusedAndNothingIsLost)
         EXPECT_EQ(configured(*other, "%RS.IN"), 1u);
         EXPECT_EQ(folder.stored("bad.mz4"), c.bytes);
     }
+}
+
+TEST_F(ApplicationFile, RefusedPlcRecordLeavesTheOpenApplicationToBeSaved)
+{
+    // A is saved; B's image has the leading bytes of an application but fails its
+    // identification sum.
+    build(*app);
+    ASSERT_TRUE(app->save(0));
+    const std::string whole = folder.stored("plant.mz4");
+    // The PLC record after the count and the two symbol texts (a length and a body each).
+    size_t plcRecord = whole.find("fooBar666") + 10 + 6;
+    for (int k = 0; k < 2 * 2; ++k) plcRecord += 2 + (uint8_t(whole[plcRecord]) | uint8_t(whole[plcRecord + 1]) << 8);
+    ASSERT_EQ(uint8_t(whole[plcRecord]) | uint8_t(whole[plcRecord + 1]) << 8, vqPlc::kRecordSize);
+    std::string damaged = whole;
+    damaged[plcRecord + 2 + 29] = char(damaged[plcRecord + 2 + 29] ^ 0x01);
+    folder.store("damaged.mz4", damaged);
+
+    // The document B is to be read into is made first (with the default application), then A
+    // is open.
+    auto other = std::make_unique<vqApplication>(profile.get(), plc.get(), &tables, clipboard.get());
+    ASSERT_TRUE(app->open(project.c_str()));
+    const plcimage::Image before = plcimage::localImage();
+
+    // B, through the document and through the object list's section alone.
+    EXPECT_EQ(other->open(folder.path("damaged.mz4").c_str()).code(), 1011);
+    EXPECT_TRUE(plcimage::localImage() == before);
+    {
+        vqDataFile file;
+        ASSERT_TRUE(file.openForRead(folder.path("damaged.mz4").c_str()));
+        ASSERT_TRUE(other->readMZ4Header(file));
+        EXPECT_EQ(other->GetObjList()->readIn(file, 0, 0).code(), 3011);
+    }
+    EXPECT_TRUE(plcimage::localImage() == before);
+
+    // A saved again is the same file (but for the module values after the image), and opens.
+    ASSERT_TRUE(app->save(0));
+    const std::string again = folder.stored("plant.mz4");
+    const size_t imageEnd = plcRecord + 2 + plcimage::kImageSize, recordEnd = plcRecord + 2 + vqPlc::kRecordSize;
+    ASSERT_EQ(again.size(), whole.size());
+    EXPECT_TRUE(again.compare(0, imageEnd, whole, 0, imageEnd) == 0);
+    EXPECT_EQ(again.substr(recordEnd), whole.substr(recordEnd));
+    ASSERT_TRUE(other->open(project.c_str()));
+    EXPECT_EQ(configured(*other, "%RS.IN"), 3u);
 }
 
 TEST_F(ApplicationFile, ProgramLongerThanAProgramHoldsIsRefused)

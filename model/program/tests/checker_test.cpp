@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/vqMessageBoxRecorder.h"
@@ -38,6 +39,25 @@ protected:
             const std::string last = blank == std::string::npos ? "" : where.substr(blank + 1);
             const bool numbered = !last.empty() && last.find_first_not_of("0123456789") == std::string::npos;
             out.push_back({numbered ? std::stoi(last) : -1, l.substr(colon + 3)});
+        }
+        return out;
+    }
+    // The entries again, each with its kind: 1 error, 0 execution warning, 2 reversibility
+    // warning (-1: none of them).
+    std::vector<std::pair<int, Entry>> findings()
+    {
+        const std::string words[3] = {squeezed(vqStatus(5087).error(0)), squeezed(vqStatus(5086).error(0)),
+                                      squeezed(vqStatus(5311).error(0))};
+        std::vector<std::pair<int, Entry>> out;
+        std::istringstream in(std::string(static_cast<const char*>(*la->getLog())));
+        const std::vector<Entry> all = entries();
+        std::string l;
+        for (size_t n = 0; std::getline(in, l) && n < all.size(); ++n) {
+            l = squeezed(l.c_str());
+            int kind = -1;
+            for (int k = 0; k < 3; ++k)
+                if (l.compare(0, words[k].size(), words[k]) == 0) kind = k;
+            out.push_back({kind, all[n]});
         }
         return out;
     }
@@ -164,6 +184,35 @@ TEST_F(Checker, RungsThatCannotBeDrawnAreNotReversible)
             for (const Entry& x : e) found = found || x.text == msg(c.message);
             EXPECT_TRUE(found) << c.name;
         }
+    }
+}
+
+TEST_F(Checker, ReversibilityFindingsAreReversibilityWarningsAtTheLineThatGivesThem)
+{
+    using Findings = std::vector<std::pair<int, Entry>>;
+    struct Case {
+        const char* name;
+        std::vector<std::string> program;
+        Findings log;
+    } cases[] = {
+        // The line rules run in the reversibility mode too.
+        {"an open parenthesis",
+         {"LD %I0.0", "AND( %I0.1", "OR %I0.2", "ST %Q0.0", "END"},
+         {{2, {3, msg(5015, 0)}}, {2, {3, msg(5306)}}}},
+        {"a block without END_BLK",
+         {"BLK %TM0", "LD %I0.0", "IN", "OUT_BLK", "LD Q", "ST %Q0.0", "END"},
+         {{2, {-1, msg(5102, 0)}}, {2, {6, msg(5343, "END")}}}},
+        {"a block's first line not a load", {"BLK %TM0", "IN", "END_BLK"}, {{2, {0, msg(5141)}}}},
+        // Once, at the first further line.
+        {"lines after a jump", {"JMP %L3", "ST %Q0.0", "ST %Q0.1"}, {{2, {1, msg(5301)}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.program);
+        la->LAlogClear();
+        la->checkReversibilityMultiple(1, la->getRA()->NumRungs(), 1, 0);
+        EXPECT_EQ(findings(), c.log);
+        EXPECT_EQ(la->loggedErrors(), 0) << "no error in the reversibility check";
     }
 }
 

@@ -12,6 +12,7 @@
 #include "common/vqMessageBoxRecorder.h"
 #include "common/vqPrintManager.h"
 #include "model/program/tests/line_array_fixture.h"
+#include "tests/support/SourceFolder.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -52,7 +53,7 @@ protected:
     }
     void compare(const std::string& got, const char* name)
     {
-        const fs::path golden = fs::path(__FILE__).parent_path() / "data" / name;
+        const fs::path golden = mztest::sourceFolder(__FILE__) / "data" / name;
         if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1')
             std::ofstream(golden, std::ios::binary) << got;
         EXPECT_EQ(got, read(golden)) << name;

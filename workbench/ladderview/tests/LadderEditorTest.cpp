@@ -61,8 +61,11 @@ TEST_F(LadderEditorTest, RungWindowLoadsAroundRungsAndRefusesWhatIsNotThere)
     EXPECT_EQ(ed.grid(0)->userRung, 0);
     EXPECT_EQ(ed.grid(1)->userRung, 1);
 
-    // A layout that is not in the window is an internal error and changes nothing.
-    ed.removeFromWindow(first);
+    // A layout that is not in the window is an internal error and changes nothing. (Not the
+    // first one again: the window freed it, and a layout loaded since may have its address.)
+    vqLadderGrid strayGrid;
+    CRungLayout stray(0, 0, 200, 7 * vqLadderGrid::gridNodeY, &ed.info(), &strayGrid, 0);
+    ed.removeFromWindow(&stray);
     EXPECT_EQ(host.boxes, std::vector<long>{6666});
     EXPECT_EQ(ed.lastIndex(), 3);
 

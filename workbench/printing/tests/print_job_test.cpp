@@ -33,6 +33,7 @@
 #include "workbench/shell/ShellIds.h"
 #include "workbench/xref/CXrefTable.h"
 #include "workbench/xref/XrefModule.h"
+#include "tests/support/SourceFolder.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -331,7 +332,7 @@ TEST_F(PrintJobTest, TheWholeApplicationToAFileEqualsItsGoldenFile)
     EXPECT_TRUE(st) << st.code();
     EXPECT_TRUE(boxes.asked().empty());
     const std::string got = readFile(out);
-    const fs::path golden = fs::path(__FILE__).parent_path() / "data" / "print_job.txt";
+    const fs::path golden = mztest::sourceFolder(__FILE__) / "data" / "print_job.txt";
     if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1') std::ofstream(golden, std::ios::binary) << got;
     EXPECT_EQ(got, readFile(golden));
 
@@ -588,6 +589,26 @@ TEST_F(PrintJobTest, ACoverValueLongerThanItsColumnIsCutAtItsBorder)
                             std::string(31, 'x') + vqCodePage::fromUtf8("泵") + "|";
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), row) != lines.end())
         << "a double-byte character is not split at the border";
+}
+
+TEST_F(PrintJobTest, ACoverTextWrittenByHandIsPrintedLineByLine)
+{
+    // The item's lines as an editor writes them: without the carriage return of stored lines.
+    const fs::path profile = folder / "hand.prt";
+    std::ofstream(profile, std::ios::binary)
+        << "[Cover]\r\n@Title=T\r\n@Author=\r\nLi Wei\r\nR. Ferrand\r\n@Version=2\r\n";
+    vqPrintManager pm;
+    const fs::path out = folder / "cover.txt";
+    pm.PrinterOrFile(1);
+    pm.FileName(out.c_str());
+    pm.LeftAdjust(0);
+    ASSERT_EQ(pm.open(), 1);
+    printing::printCoverPage(pm, profile.string());
+    pm.close();
+    const std::vector<std::string> lines = linesOf(readFile(out));
+    auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
+    EXPECT_TRUE(has("|          |Li Wei          |2       |                                 |")) << readFile(out);
+    EXPECT_TRUE(has("|          |R. Ferrand      |        |                                 |")) << readFile(out);
 }
 
 TEST_F(PrintJobTest, TheCoverAndCommentsTheProfileDialogsWroteArePrinted)

@@ -14,6 +14,7 @@
 #include "workbench/printing/CPrintingModule.h"
 #include "workbench/printing/CSourceExportCommand.h"
 #include "workbench/shell/ShellIds.h"
+#include "tests/support/SourceFolder.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ TEST_F(SourceExportCommand, TheCorpusApplicationInBothLanguagesEqualsItsGoldenFi
         const fs::path written = folder / (std::string(c.name) + (c.filter == 2 ? ".ld" : ".il"));
         ASSERT_TRUE(fs::exists(written)) << written;
         const std::string got = masked(readFile(written));
-        const fs::path golden = fs::path(__FILE__).parent_path() / "data" / c.golden;
+        const fs::path golden = mztest::sourceFolder(__FILE__) / "data" / c.golden;
         if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1')
             std::ofstream(golden, std::ios::binary) << got;
         EXPECT_EQ(got, readFile(golden)) << c.golden;

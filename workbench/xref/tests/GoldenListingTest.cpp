@@ -3,6 +3,7 @@
 // writes the files anew from the output (to be checked by hand again).
 #include "model/ladder/tests/pumpStation.h"
 #include "workbench/xref/tests/xrefFixture.h"
+#include "tests/support/SourceFolder.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ TEST_P(GoldenListing, EqualsTheCheckedFile)
     const std::string got = listing(o);
     const std::string name =
         std::string("pump_station_") + (byLine ? "line" : "rung") + "_" + std::to_string(mode) + ".vwr";
-    const std::filesystem::path golden = std::filesystem::path(__FILE__).parent_path() / "data" / name;
+    const std::filesystem::path golden = mztest::sourceFolder(__FILE__) / "data" / name;
     if (const char* w = std::getenv("MZ_WRITE_GOLDEN"); w && *w == '1') std::ofstream(golden, std::ios::binary) << got;
     std::ifstream in(golden, std::ios::binary);
     std::stringstream want;

@@ -28,6 +28,7 @@
 #include "workbench/xref/CXrefTable.h"
 #include "workbench/xref/CXrefWnd.h"
 #include "workbench/xref/XrefModule.h"
+#include "tests/support/SourceFolder.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ struct NotifiedView : CView {
 std::vector<std::string> goldenLines(const char* name)
 {
     std::vector<std::string> lines;
-    EXPECT_TRUE(xrefwnd::readListing((fs::path(__FILE__).parent_path().parent_path() / "data" / name).string(), lines));
+    EXPECT_TRUE(xrefwnd::readListing((mztest::sourceFolder(__FILE__).parent_path() / "data" / name).string(), lines));
     return lines;
 }
 
