@@ -219,7 +219,9 @@ std::size_t TermiosPort::readLine(uint8_t* buf, std::size_t n)
         int r = ::poll(&p, 1, int(left > 50 ? 50 : left));
         if (r < 0 && errno != EINTR) return 0;
         if (r > 0 && (p.revents & POLLIN)) {
-            if (drainDevice()) continue;
+            // A hung-up line stays readable with nothing to read: only bytes go round again.
+            const std::size_t before = rx_.size();
+            if (drainDevice() && (rx_.size() > before || !(p.revents & (POLLHUP | POLLERR)))) continue;
         }
         if (r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
             // Nobody on the other side: wait out the time-out without spinning.

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <thread>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "platform/serial/FakeSerialPort.h"
 #include "platform/serial/TermiosPort.h"
 #include "tests/support/PtyPair.h"
@@ -269,4 +273,29 @@ TEST(TermiosPort, AStopEndsABlockedReadEarly)
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     stopper.join();
     EXPECT_LT(ms, 1000) << "not the 5-second time-out";
+}
+
+// The other side gone (a cable pulled, the peer's end closed): the line reads as ready with
+// nothing in it. A read waits out its time-out without asking the device in a tight loop.
+TEST(TermiosPort, AHungUpLineIsWaitedOutWithoutSpinning)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const std::string slave = ::ptsname(master);
+    TermiosPort p;
+    std::string why;
+    ASSERT_TRUE(p.open(slave, settingsFromComConf(11, 9600), &why)) << why;
+    p.setTimeouts(Timeouts{0, 1, 300, 1, 300});
+    ::close(master);
+
+    const uint64_t before = p.deviceReads();
+    uint8_t b = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(p.readLine(&b, 1), 0u);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_GE(ms, 250) << "the time-out is waited out";
+    EXPECT_LT(p.deviceReads() - before, 100u) << "one look at the device every few milliseconds at most";
 }
