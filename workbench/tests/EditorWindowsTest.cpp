@@ -25,6 +25,7 @@
 #include "workbench/dataeditor/CDataEditor.h"
 #include "workbench/dataeditor/CDataPage.h"
 #include "workbench/dataeditor/DataEditorIds.h"
+#include "workbench/ladderview/CLadderView.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/WindowPicture.h"
 #include "workbench/xref/XrefModule.h"
@@ -159,6 +160,52 @@ TEST_F(EditorWindows, EachEditorClosesFromItsCaptionOrItsKeysAfterItsDialogsWere
     EXPECT_FALSE(frame->errorsOpen);
     EXPECT_FALSE(isChild(errors));
     EXPECT_TRUE(frame->children().empty());
+}
+
+// However a frame goes, it leaves the main frame neither its pointer nor its open flag. Here
+// all documents are closed at once, which destroys the frames without asking them to close;
+// then the main frame uses its frames as a validation does (the editors refreshed, the errors
+// window focused) and as opening the ladder view does (it takes the list or rung frame's place).
+TEST_F(EditorWindows, FramesDestroyedWithoutBeingClosedAreForgottenByTheMainFrame)
+{
+    session->profile().setInteger("CloseLadderViewer", 0);
+    const std::vector<std::vector<UINT>> rounds = {
+        {ID_LIST_EDITOR, ID_CONFIG_EDITOR, ID_DATA_EDITOR, ID_SYMBOL_EDITOR, ID_CROSS_REFERENCES, ID_ERROR_LIST},
+        {ID_LADDER_EDITOR, ID_LADDER_INSERT_RUNG},
+    };
+    for (const std::vector<UINT>& round : rounds) {
+        SCOPED_TRACE(round.front());
+        dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDOK))); });
+        for (UINT id : round) {
+            ASSERT_TRUE(frame->runCommand(id)) << id;
+            ui::test::processEvents();
+        }
+        ASSERT_EQ(frame->children().size(), round.size());
+        app->CloseAllDocuments(FALSE);
+        ui::test::processEvents();
+        ASSERT_TRUE(frame->children().empty());
+        const struct {
+            const char* name;
+            CMDIChildWnd* frame;
+        } pointers[] = {{"list", frame->listFrame},     {"ladder", frame->ladderFrame},
+                        {"rung", frame->rungFrame},     {"errors", frame->errorsFrame},
+                        {"config", frame->configFrame}, {"symbol", frame->symbolFrame},
+                        {"data", frame->dataFrame},     {"cross references", frame->crossRefFrame}};
+        for (const auto& p : pointers) EXPECT_EQ(p.frame, nullptr) << p.name;
+        EXPECT_FALSE(frame->listEditorOpen);
+        EXPECT_FALSE(frame->ladderViewOpen);
+        EXPECT_FALSE(frame->rungEditorOpen);
+        EXPECT_FALSE(frame->errorsOpen);
+        EXPECT_FALSE(frame->configEditorOpen);
+
+        frame->refreshEditors();
+        ASSERT_TRUE(frame->runCommand(ID_LADDER_EDITOR));
+        ui::test::processEvents();
+        EXPECT_NE(frame->ladderFrame, nullptr);
+        EXPECT_EQ(frame->children().size(), 1u);
+        ASSERT_TRUE(session->closeEditorWindows());
+        ui::test::processEvents();
+    }
 }
 
 TEST_F(EditorWindows, TileAndCascadeFromTheWindowMenuKeepEveryWindowInsideTheMainWindow)
