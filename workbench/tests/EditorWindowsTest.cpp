@@ -208,6 +208,61 @@ TEST_F(EditorWindows, FramesDestroyedWithoutBeingClosedAreForgottenByTheMainFram
     }
 }
 
+// The bar of a window that is not in front shows the states of that window's own commands, and
+// one click on a button brings the window to the front and runs the command there: the data
+// editor's Insert behind the symbol editor, the symbol editor's Insert and its Help (a command
+// of the main frame's, about the window in front) behind the data editor.
+TEST_F(EditorWindows, OneClickOnTheBarOfAWindowBehindRunsItsCommandThere)
+{
+    ASSERT_TRUE(frame->runCommand(ID_DATA_EDITOR));
+    ui::test::processEvents();
+    ASSERT_TRUE(frame->runCommand(ID_SYMBOL_EDITOR));
+    ui::test::processEvents();
+    CMDIChildWnd* data = frame->dataFrame;
+    CMDIChildWnd* symbols = frame->symbolFrame;
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(symbols, nullptr);
+    ASSERT_EQ(frame->MDIGetActive(), symbols);
+    auto disabled = [](CToolBar* bar, UINT id) {
+        return (bar->GetButtonStyle(bar->CommandToIndex(id)) & TBBS_DISABLED) != 0;
+    };
+    CToolBar* dataBar = barWith(data, ID_DATA_INSERT);
+    CToolBar* symbolBar = barWith(symbols, xref::ID_SYMBOL_INSERT);
+    ASSERT_NE(dataBar, nullptr);
+    ASSERT_NE(symbolBar, nullptr);
+    // The bars follow their commands while the program is idle.
+    QTest::qWait(400);
+    EXPECT_FALSE(disabled(dataBar, ID_DATA_INSERT));
+    EXPECT_FALSE(disabled(symbolBar, xref::ID_SYMBOL_INSERT));
+
+    dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
+    ASSERT_TRUE(ui::test::clickBarButton(dataBar, ID_DATA_INSERT));
+    ui::test::processEvents();
+    EXPECT_EQ(frame->MDIGetActive(), data);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_TRUE(dialogs.runs()[0].endedByDriver);
+
+    QTest::qWait(400);
+    EXPECT_FALSE(disabled(symbolBar, xref::ID_SYMBOL_INSERT));
+    dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
+    ASSERT_TRUE(ui::test::clickBarButton(symbolBar, xref::ID_SYMBOL_INSERT));
+    ui::test::processEvents();
+    EXPECT_EQ(frame->MDIGetActive(), symbols);
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    EXPECT_TRUE(dialogs.runs()[1].endedByDriver);
+
+    // No help file in the package's folder: the box says so, for the window brought in front.
+    data->MDIActivate();
+    ui::test::processEvents();
+    QTest::qWait(400);
+    EXPECT_FALSE(disabled(symbolBar, ID_HELP_INDEX));
+    ASSERT_TRUE(ui::test::clickBarButton(symbolBar, ID_HELP_INDEX));
+    ui::test::processEvents();
+    EXPECT_EQ(frame->MDIGetActive(), symbols);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{7031});
+}
+
 TEST_F(EditorWindows, TileAndCascadeFromTheWindowMenuKeepEveryWindowInsideTheMainWindow)
 {
     dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
