@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include "platform/ui/TestHooks.h"
+#include "platform/ui/WndWidget.h"
 
 namespace {
 
@@ -73,6 +74,37 @@ protected:
         MessageBeep(0);
         return true;
     }
+};
+
+// A key goes to the dialog's PreTranslateMessage before the control that has the focus sees
+// it. Alt+key is not a WM_KEYDOWN, and stays the mnemonics'.
+class PreTranslateKeys : public QObject {
+public:
+    PreTranslateKeys(CDialog* dialog, QObject* parent) : QObject(parent), dialog_(dialog) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress) return false;
+        // Asked once a key: where the keyboard sends it, the focus or else the dialog; not again
+        // when a control passes the key on to its parent.
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* own = dialog_->widget();
+        if (watched != (focus && own && own->isAncestorOf(focus) ? focus : own)) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const UINT vk = ui::virtualKey(k->key());
+        if (!vk || (k->modifiers() & Qt::AltModifier)) return false;
+        MSG msg;
+        for (auto* w = qobject_cast<QWidget*>(watched); w && !msg.hwnd; w = w->parentWidget())
+            msg.hwnd = CWnd::FromWidget(w);
+        msg.message = WM_KEYDOWN;
+        msg.wParam = vk;
+        msg.lParam = k->isAutoRepeat() ? 1 : 0;
+        return dialog_->PreTranslateMessage(&msg) != FALSE;
+    }
+
+private:
+    CDialog* dialog_;
 };
 
 std::unique_ptr<CWnd> makeControl(CtlKind kind)
@@ -230,6 +262,9 @@ bool CDialog::build(CWnd* parent)
         if (auto* s = dynamic_cast<CStatic*>(c.get())) s->linkMnemonic();
     auto* keys = new MnemonicKeys(dialog_);
     for (QWidget* w : dialog_->findChildren<QWidget*>()) w->installEventFilter(keys);
+    auto* offered = new PreTranslateKeys(this, dialog_);
+    dialog_->installEventFilter(offered);
+    for (QWidget* w : dialog_->findChildren<QWidget*>()) w->installEventFilter(offered);
     int cx = tmpl_->cx ? tmpl_->cx : maxX + 7;
     int cy = tmpl_->cy ? tmpl_->cy : maxY + 7;
     CRect size = MapDialogRect(CRect(0, 0, cx, cy));

@@ -65,6 +65,13 @@ public:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
+    // Each key pressed in the dialog, whichever of its controls has the focus, comes here first
+    // (WM_KEYDOWN, the virtual key in wParam); TRUE takes it, and the control does not get it.
+    virtual BOOL PreTranslateMessage(MSG* msg)
+    {
+        (void)msg;
+        return FALSE;
+    }
 
 protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

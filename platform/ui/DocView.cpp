@@ -443,11 +443,9 @@ bool CFrameWnd::runCommand(UINT id)
 
 void CFrameWnd::updateBars()
 {
-    // The bars of a child frame show the state its commands have in the whole frame.
-    CFrameWnd* target = this;
-    if (auto* child = dynamic_cast<CMDIChildWnd*>(this); child && child->GetMDIFrame()) target = child->GetMDIFrame();
+    // A frame's bars show the states its own commands have, in front or not.
     for (const QPointer<QWidget>& w : bars_)
-        if (auto* bar = dynamic_cast<CToolBar*>(CWnd::FromWidget(w.data()))) bar->OnUpdateCmdUI(target, TRUE);
+        if (auto* bar = dynamic_cast<CToolBar*>(CWnd::FromWidget(w.data()))) bar->OnUpdateCmdUI(this, TRUE);
 }
 
 void CFrameWnd::updateCommandUI()
@@ -746,7 +744,9 @@ bool CMDIChildWnd::createIn(CMDIFrameWnd* mdi, UINT resId)
 BOOL CMDIChildWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui)
 {
     if (view_ && view_->OnCmdMsg(id, code, ui)) return TRUE;
-    return CWnd::OnCmdMsg(id, code, ui);
+    if (CWnd::OnCmdMsg(id, code, ui)) return TRUE;
+    // Then the main frame's own commands and the application's, never another child's.
+    return mdi_ && mdi_->CFrameWnd::OnCmdMsg(id, code, ui);
 }
 
 void CMDIChildWnd::SetWindowText(const char* cp936)

@@ -116,6 +116,14 @@ struct NMHDR {
     int code = 0;
 };
 
+// A message on its way to its window, before it is dispatched (PreTranslateMessage).
+struct MSG {
+    void* hwnd = nullptr;  // the CWnd it is for, null for a widget of no window of ours
+    UINT message = 0;
+    WPARAM wParam = 0;
+    LPARAM lParam = 0;
+};
+
 // Change notification of the shell: the first user message.
 constexpr UINT WM_SESSION_NOTIFY = WM_USER;
 

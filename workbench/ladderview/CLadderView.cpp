@@ -394,6 +394,16 @@ void CLadder_Frm::OnClose()
     CMDIChildWnd::OnClose();
 }
 
+void CLadder_Frm::OnDestroy()
+{
+    // Closing all documents destroys the frame without WM_CLOSE, and its view gets no WM_DESTROY.
+    if (auto* main = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); main && main->ladderFrame == this) {
+        main->ladderViewOpen = false;
+        main->ladderFrame = nullptr;
+    }
+    CMDIChildWnd::OnDestroy();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CLadder_View::CLadder_View() { registerCommands(); }

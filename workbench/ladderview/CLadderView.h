@@ -113,6 +113,7 @@ public:
 protected:
     int OnCreate() override;
     void OnClose() override;
+    void OnDestroy() override;
 
 private:
     CToolBar toolBar_;

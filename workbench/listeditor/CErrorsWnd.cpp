@@ -39,13 +39,26 @@ int CErrors_Frm::OnCreate()
     return 0;
 }
 
+void CErrors_Frm::forget()
+{
+    if (CMainFrame* f = mainFrame(); f && f->errorsFrame == this) {
+        f->errorsOpen = false;
+        f->errorsFrame = nullptr;
+    }
+}
+
 void CErrors_Frm::OnClose()
 {
-    if (CMainFrame* f = mainFrame()) {
-        f->errorsOpen = false;
-        if (f->errorsFrame == this) f->errorsFrame = nullptr;
-    }
+    if (CMainFrame* f = mainFrame()) f->errorsOpen = false;
+    forget();
     CMDIChildWnd::OnClose();
+}
+
+void CErrors_Frm::OnDestroy()
+{
+    // Closing all documents destroys the frame without WM_CLOSE.
+    forget();
+    CMDIChildWnd::OnDestroy();
 }
 
 CErrors_View::CErrors_View() { font_.CreateFont(-13, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, FIXED_PITCH, "Courier"); }

@@ -32,6 +32,10 @@ class CErrors_Frm : public CMDIChildWnd {
 protected:
     int OnCreate() override;
     void OnClose() override;
+    void OnDestroy() override;
+
+private:
+    void forget();
 };
 
 class CErrors_View : public CScrollView {

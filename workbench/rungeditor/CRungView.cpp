@@ -186,6 +186,16 @@ void CRung_Frm::OnClose()
     CMDIChildWnd::OnClose();
 }
 
+void CRung_Frm::OnDestroy()
+{
+    // Closing all documents destroys the frame without WM_CLOSE.
+    if (CMainFrame* main = mainFrame(); main && main->rungFrame == this) {
+        main->rungEditorOpen = false;
+        main->rungFrame = nullptr;
+    }
+    CMDIChildWnd::OnDestroy();
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CRung_View::CRung_View()

@@ -78,6 +78,7 @@ public:
 protected:
     int OnCreate() override;
     void OnClose() override;
+    void OnDestroy() override;
 
 private:
     CMainFrame* mainFrame() const;

@@ -155,7 +155,10 @@ void CMainFrame::OnDestroy()
     CWinApp* app = AfxGetApp();
     if (app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
-        QCoreApplication::quit();
+        // Once this window is gone: quitting closes every window still shown, and would close
+        // this one a second time while it is being destroyed.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
     }
 }
 

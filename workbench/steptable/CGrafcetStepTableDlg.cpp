@@ -238,6 +238,25 @@ void CGrafcetStepTableDlg::OnKeyDown(UINT key, UINT, UINT)
     }
 }
 
+BOOL CGrafcetStepTableDlg::PreTranslateMessage(MSG* msg)
+{
+    // The table's own keys, whichever step button has the focus: the buttons would move the
+    // focus with the arrows and click with Enter.
+    if (msg->message != WM_KEYDOWN) return FALSE;
+    switch (msg->wParam) {
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_RETURN: SendMessage(WM_KEYDOWN, msg->wParam, msg->lParam); return TRUE;
+    default: return FALSE;
+    }
+}
+
 void CGrafcetStepTableDlg::OnDestroy()
 {
     if (timerId_) KillTimer(timerId_);

@@ -61,6 +61,7 @@ public:
     void OnDrawItem(int id, DRAWITEMSTRUCT* item) override;
     void OnTimer(UINT_PTR id) override;
     void OnKeyDown(UINT key, UINT repeat, UINT flags) override;
+    BOOL PreTranslateMessage(MSG* msg) override;
     void OnDestroy() override;
 
 private:

@@ -25,6 +25,7 @@
 #include "workbench/dataeditor/CDataEditor.h"
 #include "workbench/dataeditor/CDataPage.h"
 #include "workbench/dataeditor/DataEditorIds.h"
+#include "workbench/ladderview/CLadderView.h"
 #include "workbench/shell/ShellIds.h"
 #include "workbench/shell/tests/WindowPicture.h"
 #include "workbench/xref/XrefModule.h"
@@ -159,6 +160,107 @@ TEST_F(EditorWindows, EachEditorClosesFromItsCaptionOrItsKeysAfterItsDialogsWere
     EXPECT_FALSE(frame->errorsOpen);
     EXPECT_FALSE(isChild(errors));
     EXPECT_TRUE(frame->children().empty());
+}
+
+// However a frame goes, it leaves the main frame neither its pointer nor its open flag. Here
+// all documents are closed at once, which destroys the frames without asking them to close;
+// then the main frame uses its frames as a validation does (the editors refreshed, the errors
+// window focused) and as opening the ladder view does (it takes the list or rung frame's place).
+TEST_F(EditorWindows, FramesDestroyedWithoutBeingClosedAreForgottenByTheMainFrame)
+{
+    session->profile().setInteger("CloseLadderViewer", 0);
+    const std::vector<std::vector<UINT>> rounds = {
+        {ID_LIST_EDITOR, ID_CONFIG_EDITOR, ID_DATA_EDITOR, ID_SYMBOL_EDITOR, ID_CROSS_REFERENCES, ID_ERROR_LIST},
+        {ID_LADDER_EDITOR, ID_LADDER_INSERT_RUNG},
+    };
+    for (const std::vector<UINT>& round : rounds) {
+        SCOPED_TRACE(round.front());
+        dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDOK))); });
+        for (UINT id : round) {
+            ASSERT_TRUE(frame->runCommand(id)) << id;
+            ui::test::processEvents();
+        }
+        ASSERT_EQ(frame->children().size(), round.size());
+        app->CloseAllDocuments(FALSE);
+        ui::test::processEvents();
+        ASSERT_TRUE(frame->children().empty());
+        const struct {
+            const char* name;
+            CMDIChildWnd* frame;
+        } pointers[] = {{"list", frame->listFrame},     {"ladder", frame->ladderFrame},
+                        {"rung", frame->rungFrame},     {"errors", frame->errorsFrame},
+                        {"config", frame->configFrame}, {"symbol", frame->symbolFrame},
+                        {"data", frame->dataFrame},     {"cross references", frame->crossRefFrame}};
+        for (const auto& p : pointers) EXPECT_EQ(p.frame, nullptr) << p.name;
+        EXPECT_FALSE(frame->listEditorOpen);
+        EXPECT_FALSE(frame->ladderViewOpen);
+        EXPECT_FALSE(frame->rungEditorOpen);
+        EXPECT_FALSE(frame->errorsOpen);
+        EXPECT_FALSE(frame->configEditorOpen);
+
+        frame->refreshEditors();
+        ASSERT_TRUE(frame->runCommand(ID_LADDER_EDITOR));
+        ui::test::processEvents();
+        EXPECT_NE(frame->ladderFrame, nullptr);
+        EXPECT_EQ(frame->children().size(), 1u);
+        ASSERT_TRUE(session->closeEditorWindows());
+        ui::test::processEvents();
+    }
+}
+
+// The bar of a window that is not in front shows the states of that window's own commands, and
+// one click on a button brings the window to the front and runs the command there: the data
+// editor's Insert behind the symbol editor, the symbol editor's Insert and its Help (a command
+// of the main frame's, about the window in front) behind the data editor.
+TEST_F(EditorWindows, OneClickOnTheBarOfAWindowBehindRunsItsCommandThere)
+{
+    ASSERT_TRUE(frame->runCommand(ID_DATA_EDITOR));
+    ui::test::processEvents();
+    ASSERT_TRUE(frame->runCommand(ID_SYMBOL_EDITOR));
+    ui::test::processEvents();
+    CMDIChildWnd* data = frame->dataFrame;
+    CMDIChildWnd* symbols = frame->symbolFrame;
+    ASSERT_NE(data, nullptr);
+    ASSERT_NE(symbols, nullptr);
+    ASSERT_EQ(frame->MDIGetActive(), symbols);
+    auto disabled = [](CToolBar* bar, UINT id) {
+        return (bar->GetButtonStyle(bar->CommandToIndex(id)) & TBBS_DISABLED) != 0;
+    };
+    CToolBar* dataBar = barWith(data, ID_DATA_INSERT);
+    CToolBar* symbolBar = barWith(symbols, xref::ID_SYMBOL_INSERT);
+    ASSERT_NE(dataBar, nullptr);
+    ASSERT_NE(symbolBar, nullptr);
+    // The bars follow their commands while the program is idle.
+    QTest::qWait(400);
+    EXPECT_FALSE(disabled(dataBar, ID_DATA_INSERT));
+    EXPECT_FALSE(disabled(symbolBar, xref::ID_SYMBOL_INSERT));
+
+    dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
+    ASSERT_TRUE(ui::test::clickBarButton(dataBar, ID_DATA_INSERT));
+    ui::test::processEvents();
+    EXPECT_EQ(frame->MDIGetActive(), data);
+    ASSERT_EQ(dialogs.runs().size(), 1u);
+    EXPECT_TRUE(dialogs.runs()[0].endedByDriver);
+
+    QTest::qWait(400);
+    EXPECT_FALSE(disabled(symbolBar, xref::ID_SYMBOL_INSERT));
+    dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
+    ASSERT_TRUE(ui::test::clickBarButton(symbolBar, xref::ID_SYMBOL_INSERT));
+    ui::test::processEvents();
+    EXPECT_EQ(frame->MDIGetActive(), symbols);
+    ASSERT_EQ(dialogs.runs().size(), 2u);
+    EXPECT_TRUE(dialogs.runs()[1].endedByDriver);
+
+    // No help file in the package's folder: the box says so, for the window brought in front.
+    data->MDIActivate();
+    ui::test::processEvents();
+    QTest::qWait(400);
+    EXPECT_FALSE(disabled(symbolBar, ID_HELP_INDEX));
+    ASSERT_TRUE(ui::test::clickBarButton(symbolBar, ID_HELP_INDEX));
+    ui::test::processEvents();
+    EXPECT_EQ(frame->MDIGetActive(), symbols);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{7031});
 }
 
 TEST_F(EditorWindows, TileAndCascadeFromTheWindowMenuKeepEveryWindowInsideTheMainWindow)

@@ -482,6 +482,58 @@ TEST(Dialog, EnterPressesTheDefaultButtonOrElseIsOk)
     EXPECT_TRUE(frameless);
 }
 
+// Each key goes to the dialog's PreTranslateMessage once, before the control with the focus: a
+// key it takes never reaches the control, one it leaves does; Alt+letter is not offered.
+TEST(Dialog, KeysAreOfferedToTheDialogOnceBeforeTheFocusedControl)
+{
+    enum { IDC_FIELD = 310, IDC_GO };
+    const DlgTemplate t = {
+        903,
+        "Essai",
+        WS_POPUP | WS_CAPTION,
+        0,
+        0,
+        {
+            {IDC_FIELD, CtlKind::Edit, ""},
+            {IDC_GO, CtlKind::Button, "&Go"},
+        },
+    };
+    struct KeyDlg : CDialog {
+        explicit KeyDlg(const DlgTemplate& t) : CDialog(t) {}
+        BOOL PreTranslateMessage(MSG* msg) override
+        {
+            auto* w = static_cast<CWnd*>(msg->hwnd);
+            offered.push_back({UINT(msg->wParam), w ? w->GetDlgCtrlID() : 0});
+            return msg->message == WM_KEYDOWN && msg->wParam == 'X';
+        }
+        std::vector<std::pair<UINT, int>> offered;
+    };
+    ui::test::ModalDialogHook hook;
+    KeyDlg dlg(t);
+    int clicks = 0;
+    dlg.OnCommandId(IDC_GO, [&] { ++clicks; });
+    std::string typed;
+    hook.queue([&](CDialog& d) {
+        QWidget* field = d.GetDlgItem(IDC_FIELD)->widget();
+        field->setFocus();
+        QTest::keyClicks(field, "axb");
+        QTest::keyClick(field, Qt::Key_G, Qt::AltModifier);
+        typed = d.GetDlgItemText(IDC_FIELD);
+        QWidget* go = d.GetDlgItem(IDC_GO)->widget();
+        go->setFocus();
+        // The button passes B on to the dialog, which is not asked again; Space clicks.
+        QTest::keyClick(go, Qt::Key_B);
+        const int before = clicks;
+        QTest::keyClick(go, Qt::Key_Space);
+        EXPECT_EQ(clicks, before + 1);
+    });
+    dlg.DoModal();
+    EXPECT_EQ(typed, "ab");
+    const std::vector<std::pair<UINT, int>> offered = {
+        {'A', IDC_FIELD}, {'X', IDC_FIELD}, {'B', IDC_FIELD}, {'B', IDC_GO}, {VK_SPACE, IDC_GO}};
+    EXPECT_EQ(dlg.offered, offered);
+}
+
 TEST(Dialog, MissingTemplateFailsTheModalRun)
 {
     CDialog dlg(4242);

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "common/vqFindFile.h"
@@ -161,6 +162,25 @@ TEST_F(MainFrameTest, ClosingWithNoApplicationClosesAtOnce)
 {
     frame->SendMessage(WM_CLOSE);
     EXPECT_EQ(app->m_pMainWnd, nullptr);
+}
+
+// The window on the screen, as the user closes it from the program's own event loop: the end of
+// the program does not close it a second time while it goes. In a process of its own, as the
+// loop's end stays with the process.
+TEST_F(MainFrameTest, ClosingTheShownWindowEndsTheProgramOnce)
+{
+    frame->ShowWindow(SW_SHOW);
+    ui::test::processEvents();
+    CMainFrame* f = frame;
+    CMainApp* program = app.get();
+    EXPECT_EXIT(
+        {
+            QTimer::singleShot(0, qApp, [f] { f->SendMessage(WM_CLOSE); });
+            QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(1); });
+            const int ended = QApplication::exec();
+            std::_Exit(ended == 0 && program->m_pMainWnd == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MainFrameTest, ClosingWhileTheApplicationStaysOpenKeepsWindowAndTimer)

@@ -142,6 +142,46 @@ TEST_F(StepTableTest, KeysWrapAroundAndEnterOrADoubleClickChooses)
     EXPECT_EQ(byMouse.chosenLine, 9);
 }
 
+// Where the keyboard sends a key: the widget with the focus, else the dialog's window.
+QWidget* keyTarget(CDialog& d)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && d.widget()->isAncestorOf(focus) ? focus : d.widget();
+}
+
+TEST_F(StepTableTest, KeysFromTheKeyboardMoveTheSelectionAndEnterChoosesIt)
+{
+    const std::vector<Step> steps = {{2, 0, true}, {7, 5, false}, {9, 12, false}};
+    const struct {
+        const char* name;
+        std::vector<Qt::Key> keys;
+        int selection;  // before the last key, Enter
+        int chosenLine;
+    } cases[] = {
+        {"right twice", {Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, 2, 9},
+        {"right once", {Qt::Key_Right, Qt::Key_Return}, 1, 7},
+        {"left wraps to the last", {Qt::Key_Left, Qt::Key_Return}, 2, 9},
+        {"right wraps to the first", {Qt::Key_End, Qt::Key_Right, Qt::Key_Return}, 0, 2},
+        {"end then left", {Qt::Key_End, Qt::Key_Left, Qt::Key_Return}, 1, 7},
+        {"home", {Qt::Key_Right, Qt::Key_Home, Qt::Key_Return}, 0, 2},
+        {"the keys that do nothing", {Qt::Key_Down, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_Enter}, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.queue([&c](CDialog& dlg) {
+            auto& d = static_cast<CGrafcetStepTableDlg&>(dlg);
+            for (size_t k = 0; k + 1 < c.keys.size(); ++k) QTest::keyClick(keyTarget(d), c.keys[k]);
+            EXPECT_EQ(d.selection(), c.selection);
+            EXPECT_TRUE(d.button(c.selection).selected);
+            QTest::keyClick(keyTarget(d), c.keys.back());
+        });
+        CGrafcetStepTableDlg d;
+        EXPECT_EQ(run(d, steps, 3), IDOK);
+        EXPECT_TRUE(dialogs.runs().back().endedByDriver);
+        EXPECT_EQ(d.chosenLine, c.chosenLine);
+    }
+}
+
 TEST_F(StepTableTest, EscapeFromTheKeyboardLeavesTheTable)
 {
     dialogs.queue([](CDialog& d) {
