@@ -3,6 +3,8 @@
 // every dialog's values after the configuration window's Validate, a save and a reopen.
 #include "workbench/config/tests/ui/ConfigUiFixture.h"
 
+#include "platform/ui/tests/UserInput.h"
+
 #include <cstdlib>
 #include <functional>
 
@@ -280,6 +282,52 @@ TEST_F(SystemDialogsTest, EmptyCounterFieldsAreRefusedAtOkAndANinthNameCharacter
     ASSERT_TRUE(objects().getReference(vqString("%APP.NAME"), ref, 2, 0));
     ref.getValueAsBytes(bytes, 8);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(bytes), 8), "ABCDEFGH");
+}
+
+// The name field as a user meets it: its text is selected on opening, so what is typed
+// replaces it (the new application's eight full stops too); a name ends at its first zero byte
+// (an image whose name is zeros), which leaves room for what is typed after it.
+TEST_F(SystemDialogsTest, TheNameFieldTakesWhatIsTypedIntoIt)
+{
+    const auto name = [this] {
+        unsigned char bytes[8] = {};
+        vqReference ref;
+        EXPECT_TRUE(objects().getReference(vqString("%APP.NAME"), ref, 2, 0));
+        ref.getValueAsBytes(bytes, 8);
+        return std::string(reinterpret_cast<char*>(bytes), 8);
+    };
+    ASSERT_EQ(name(), "........");
+    const struct {
+        const char* stored;  // 8 bytes
+        const char* shown;
+        bool atEnd;  // End pressed before typing
+        const char* typed;
+        const char* kept;
+    } cases[] = {
+        {"........", "........", false, "AB", "AB      "},
+        {"\0\0\0\0\0\0\0\0", "", false, "PUMP1", "PUMP1   "},
+        {"AB\0\0\0\0\0\0", "AB", true, "CDEFGH", "ABCDEFGH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ASSERT_TRUE(objects().startConfigTransaction());
+        vqReference ref;
+        ASSERT_TRUE(objects().getReference(vqString("%APP.NAME"), ref, 1, 0));
+        ASSERT_TRUE(ref.write(vqValue(reinterpret_cast<const unsigned char*>(c.stored), 8)));
+        ASSERT_TRUE(objects().write(ref));
+        ASSERT_TRUE(objects().completeConfigTransaction());
+        boxes.clear();
+        run(Kind::AppName, [&c](CDialog& d) {
+            QWidget* field = d.GetDlgItem(IDC_APPNAME_NAME)->widget();
+            EXPECT_EQ(QApplication::focusWidget(), field);
+            EXPECT_EQ(d.GetDlgItemText(IDC_APPNAME_NAME), c.shown);
+            if (c.atEnd) QTest::keyClick(field, Qt::Key_End);
+            QTest::keyClicks(field, c.typed);
+            EXPECT_TRUE(ui::test::clickButton(d.button(IDOK)));
+        });
+        EXPECT_TRUE(boxes.asked().empty()) << boxes.asked()[0].text;
+        EXPECT_EQ(name(), c.kept);
+    }
 }
 
 TEST_F(SystemDialogsTest, TheTypeGroupsLetterGoesToTheCheckedTypeAndTypesNothing)
