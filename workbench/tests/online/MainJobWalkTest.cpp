@@ -139,17 +139,6 @@ protected:
                 return bar;
         return nullptr;
     }
-    // Lets the windows' timers run until done() or the time is up.
-    static bool waitFor(const std::function<bool()>& done, int ms = 6000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            ui::test::processEvents();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
     // A field of a dialog emptied and typed into with the keys.
     static void retype(CDialog& d, int id, const char* text)
     {
@@ -186,22 +175,6 @@ protected:
         vqReference ref;
         EXPECT_TRUE(session->currentApplication()->GetObjList()->getReference(vqString(name), ref, 2, 0)) << name;
         return ref.getValueAsUInt();
-    }
-    // The number of program lines the controller holds, read through the session's PLC object.
-    unsigned controllerLines()
-    {
-        vqPlc& plc = session->plc();
-        const bool wasOpen = plc.IsOpenCommunication();
-        if (!wasOpen) {
-            EXPECT_TRUE(plc.OpenCommunication());
-        }
-        const bool wasPlc = plc.IsPlcApp();
-        plc.SetPlcApp();
-        unsigned n = 0;
-        EXPECT_TRUE(plc.NumberOfLine(n));
-        if (!wasPlc) plc.SetLocalApp();
-        if (!wasOpen) plc.CloseCommunication();
-        return n;
     }
     std::string pane(int i) const { return frame->m_wndStatusBar.GetPaneText(i); }
 
@@ -367,7 +340,7 @@ TEST_F(MainJobWalk, FromANewApplicationToAForcedOutputOnTheRunningController)
     ASSERT_TRUE(choose({"&Automate", "&Transférer", "&PC  => AP"}));
     ASSERT_EQ(askedIds(), (std::vector<long>{3260, 3252}));
     EXPECT_EQ(boxes.asked()[1].shownButtons, (std::vector<std::string>{"是", "否"}));
-    EXPECT_EQ(controllerLines(), 8u);
+    EXPECT_EQ(controllerProgram(), lines());
 
     // Connected from the toolbar: the controller holds the same application, so nothing is asked.
     boxes.clear();

@@ -82,17 +82,6 @@ protected:
     }
     int rowOf(const char* name) { return page().find(name); }
     void select(const char* name) { page().current = page().clicked = rowOf(name); }
-    // Lets the window's timers run until done() or the time is up.
-    static bool waitFor(const std::function<bool()>& done, int ms = 6000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            ui::test::processEvents();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return done();
-    }
     ui::test::ModalDialogHook dialogs;
 };
 

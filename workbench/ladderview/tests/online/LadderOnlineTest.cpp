@@ -71,28 +71,6 @@ protected:
         ui::test::processEvents();
         return view;
     }
-    // The controller's program, read back line by line, blanks taken out.
-    std::vector<std::string> controllerLines()
-    {
-        vqPlc& plc = session->plc();
-        const bool wasOpen = plc.IsOpenCommunication();
-        if (!wasOpen) {
-            EXPECT_TRUE(plc.OpenCommunication());
-        }
-        const bool wasPlc = plc.IsPlcApp();
-        plc.SetPlcApp();
-        unsigned n = 0;
-        EXPECT_TRUE(plc.NumberOfLine(n));
-        std::vector<std::string> out;
-        for (unsigned i = 0; i < n; ++i) {
-            char text[256] = "";
-            EXPECT_TRUE(plc.ReadLine(text, i, sizeof text));
-            out.push_back(unspaced(text));
-        }
-        if (!wasPlc) plc.SetLocalApp();
-        if (!wasOpen) plc.CloseCommunication();
-        return out;
-    }
     std::vector<std::string> pcLines() const { return programLines(false); }
     bool tickUntil(CLadder_View* view, const std::function<bool()>& done)
     {
@@ -114,7 +92,7 @@ TEST_F(LadderOnline, AnOperandTypedInPlaceRewritesTheControllersLine)
     connect();
     CLadder_View* view = openLadder();
     ASSERT_NE(view, nullptr);
-    ASSERT_EQ(controllerLines()[1], "ANDN%I0.1");
+    ASSERT_EQ(controllerProgram()[1], "ANDN%I0.1");
     dialogs.queue([](CDialog& d) {
         d.edit(IDC_INPLACE_EDIT)->SetWindowText("%I0.3");
         d.OnOK();
@@ -124,8 +102,8 @@ TEST_F(LadderOnline, AnOperandTypedInPlaceRewritesTheControllersLine)
     view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(x), unsigned(y)));
     ASSERT_EQ(dialogs.runs().size(), 1u);
     EXPECT_EQ(pcLines()[1], "ANDN%I0.3");
-    EXPECT_EQ(controllerLines()[1], "ANDN%I0.3");
-    EXPECT_EQ(controllerLines(), pcLines());
+    EXPECT_EQ(controllerProgram()[1], "ANDN%I0.3");
+    EXPECT_EQ(controllerProgram(), pcLines());
     EXPECT_TRUE(boxes.asked().empty());
 }
 
@@ -136,25 +114,25 @@ TEST_F(LadderOnline, MarkedRungsCutPasteAndUndoInTheControllerToo)
     ASSERT_NE(view, nullptr);
     CLadderEditor& ed = view->editor();
     const auto original = pcLines();
-    ASSERT_EQ(controllerLines(), original);
+    ASSERT_EQ(controllerProgram(), original);
 
     ed.extendDown(1, 1);
     ASSERT_TRUE(frame->runCommand(ID_EDIT_CUT_VIEW));
     std::vector<std::string> cut = original;
     cut.erase(cut.begin() + 3, cut.begin() + 5);
     EXPECT_EQ(pcLines(), cut);
-    EXPECT_EQ(controllerLines(), cut);
+    EXPECT_EQ(controllerProgram(), cut);
 
     view->model().goToRung(2, 0);  // before END
     ASSERT_TRUE(frame->runCommand(ID_EDIT_PASTE_VIEW));
     std::vector<std::string> pasted = cut;
     pasted.insert(pasted.begin() + 5, original.begin() + 3, original.begin() + 5);
     EXPECT_EQ(pcLines(), pasted);
-    EXPECT_EQ(controllerLines(), pasted);
+    EXPECT_EQ(controllerProgram(), pasted);
 
     ASSERT_TRUE(frame->runCommand(ID_EDIT_UNDO_VIEW));
     EXPECT_EQ(pcLines(), cut);
-    EXPECT_EQ(controllerLines(), cut);
+    EXPECT_EQ(controllerProgram(), cut);
     EXPECT_TRUE(boxes.asked().empty());
 }
 
@@ -164,11 +142,11 @@ TEST_F(LadderOnline, NothingChangesWhileTheControllerRuns)
     CLadder_View* view = openLadder();
     ASSERT_NE(view, nullptr);
     sim_->setRunning(true);
-    const auto before = controllerLines();
+    const auto before = controllerProgram();
     view->editor().extendDown(1, 1);
     ASSERT_TRUE(frame->runCommand(ID_EDIT_CUT_VIEW));
     EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), std::string(vqStatus(5164).error(0)));
-    EXPECT_EQ(controllerLines(), before);
+    EXPECT_EQ(controllerProgram(), before);
     EXPECT_EQ(pcLines(), before);
     sim_->setRunning(false);
 }
@@ -302,7 +280,7 @@ TEST_F(LadderOnline, ReplaceAllReachesTheControllersProgram)
     EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{2761});
     EXPECT_NE(boxes.asked()[0].text.find("<1>"), std::string::npos);
     EXPECT_EQ(pcLines()[3], "LD%I0.5");
-    EXPECT_EQ(controllerLines(), pcLines());
+    EXPECT_EQ(controllerProgram(), pcLines());
 }
 
 TEST_F(LadderOnline, WhileTheControllerRunsEditsAndReplaceAreRefusedAndTheListRungStaysOpen)
@@ -311,7 +289,7 @@ TEST_F(LadderOnline, WhileTheControllerRunsEditsAndReplaceAreRefusedAndTheListRu
     CLadder_View* view = openLadder();
     ASSERT_NE(view, nullptr);
     sim_->setRunning(true);
-    const auto before = controllerLines();
+    const auto before = controllerProgram();
     const vqGridNode& cell = *view->editor().grid(0)->cell(1, 0);
     const int x = (cell.rect[0] + cell.rect[2]) / 2, y = (cell.rect[1] + cell.rect[3]) / 2;
     view->SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(unsigned(x), unsigned(y)));
@@ -337,7 +315,7 @@ TEST_F(LadderOnline, WhileTheControllerRunsEditsAndReplaceAreRefusedAndTheListRu
     EXPECT_TRUE(open);
     ASSERT_EQ(boxes.asked().size(), 1u);
     EXPECT_EQ(boxes.asked()[0].ids, std::vector<long>{5164});
-    EXPECT_EQ(controllerLines(), before);
+    EXPECT_EQ(controllerProgram(), before);
     EXPECT_EQ(pcLines(), before);
 }
 
@@ -346,7 +324,7 @@ TEST_F(LadderOnline, AListRungInErrorIsNotCommittedAndTheDialogStaysForTheCorrec
     connect();
     CLadder_View* view = openLadder();
     ASSERT_NE(view, nullptr);
-    const auto before = controllerLines();
+    const auto before = controllerProgram();
     std::string log, reformatted;
     bool stayed = false;
     dialogs.queue([&](CDialog& d) {
@@ -367,7 +345,7 @@ TEST_F(LadderOnline, AListRungInErrorIsNotCommittedAndTheDialogStaysForTheCorrec
     std::vector<std::string> expected = before;
     expected.insert(expected.begin() + 4, "AND%M1");
     EXPECT_EQ(pcLines(), expected);
-    EXPECT_EQ(controllerLines(), expected);
+    EXPECT_EQ(controllerProgram(), expected);
 }
 
 // With MZ_SCREENSHOT_DIR set, writes the picture of the animated ladder view.
@@ -400,7 +378,7 @@ TEST_F(LadderOnline, AListRungTheControllerRefusesKeepsTheDialogOpenForAnotherTr
     connect();
     CLadder_View* view = openLadder();
     ASSERT_NE(view, nullptr);
-    const auto before = controllerLines();
+    const auto before = controllerProgram();
     bool stayed = false;
     std::vector<std::string> meanwhile;
     dialogs.queue([&](CDialog& d) {
@@ -422,5 +400,5 @@ TEST_F(LadderOnline, AListRungTheControllerRefusesKeepsTheDialogOpenForAnotherTr
     std::vector<std::string> expected = before;
     expected.insert(expected.begin() + 4, "AND%M1");
     EXPECT_EQ(pcLines(), expected);
-    EXPECT_EQ(controllerLines(), expected);
+    EXPECT_EQ(controllerProgram(), expected);
 }

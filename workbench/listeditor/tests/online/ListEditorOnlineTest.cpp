@@ -81,29 +81,6 @@ protected:
         ui::test::processEvents();
     }
     std::string pane() const { return frame->m_wndStatusBar.GetPaneText(0); }
-    // The controller's program lines, read over the road.
-    std::vector<std::string> controllerProgram()
-    {
-        vqPlc& plc = session->plc();
-        const bool wasOpen = plc.IsOpenCommunication();
-        if (!wasOpen) {
-            EXPECT_TRUE(plc.OpenCommunication());
-        }
-        const bool wasPlc = plc.IsPlcApp();
-        plc.SetPlcApp();
-        unsigned n = 0;
-        EXPECT_TRUE(plc.NumberOfLine(n));
-        std::vector<std::string> out;
-        for (unsigned i = 0; i < n; ++i) {
-            char text[256] = {};
-            vqStatus s = plc.ReadLine(text, i, sizeof text);
-            EXPECT_TRUE(s) << i;
-            out.push_back(unspaced(text));
-        }
-        if (!wasPlc) plc.SetLocalApp();
-        if (!wasOpen) plc.CloseCommunication();
-        return out;
-    }
     // The values column of the shown lines, as the view draws it.
     std::vector<std::string> valuesDrawn()
     {

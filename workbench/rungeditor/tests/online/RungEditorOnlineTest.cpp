@@ -49,27 +49,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(connectOverwriting());
         ASSERT_TRUE(session->currentApplication()->GetLA()->connected());
     }
-    std::vector<std::string> controllerLines()
-    {
-        vqPlc& plc = session->plc();
-        const bool wasOpen = plc.IsOpenCommunication();
-        if (!wasOpen) {
-            EXPECT_TRUE(plc.OpenCommunication());
-        }
-        const bool wasPlc = plc.IsPlcApp();
-        plc.SetPlcApp();
-        unsigned n = 0;
-        EXPECT_TRUE(plc.NumberOfLine(n));
-        std::vector<std::string> out;
-        for (unsigned i = 0; i < n; ++i) {
-            char text[256] = "";
-            EXPECT_TRUE(plc.ReadLine(text, i, sizeof text));
-            out.push_back(unspaced(text));
-        }
-        if (!wasPlc) plc.SetLocalApp();
-        if (!wasOpen) plc.CloseCommunication();
-        return out;
-    }
     CRung_View* rungView() const
     {
         CMDIChildWnd* f = frame->rungFrame;
@@ -94,7 +73,7 @@ TEST_F(RungEditorOnline, StoringWhileTheControllerRunsIsRefusedAndTheRungStays)
     ed.currentElement = 3;
     ed.applyTool(0, 0);
     ASSERT_TRUE(ed.modified);
-    const std::vector<std::string> before = controllerLines();
+    const std::vector<std::string> before = controllerProgram();
 
     sim_->setRunning(true);
     EXPECT_TRUE(frame->runCommand(ID_RUNG_VALIDATE));
@@ -104,7 +83,7 @@ TEST_F(RungEditorOnline, StoringWhileTheControllerRunsIsRefusedAndTheRungStays)
     ASSERT_EQ(rungView(), view);
     EXPECT_TRUE(ed.modified);
     EXPECT_EQ(ed.grid->cell(0, 0)->code, 3u);
-    EXPECT_EQ(controllerLines(), before);
+    EXPECT_EQ(controllerProgram(), before);
     EXPECT_EQ(programLines(false)[0], "LD%I0.0");
 
     sim_->setRunning(false);
@@ -114,5 +93,5 @@ TEST_F(RungEditorOnline, StoringWhileTheControllerRunsIsRefusedAndTheRungStays)
     EXPECT_TRUE(boxes.asked().empty());
     EXPECT_EQ(frame->rungFrame, nullptr);
     EXPECT_EQ(programLines(false)[0], "LDN%I0.0");
-    EXPECT_EQ(controllerLines(), programLines(false));
+    EXPECT_EQ(controllerProgram(), programLines(false));
 }

@@ -6,8 +6,11 @@
 // The fixture first: it brings the program model in before any Qt header.
 #include "workbench/shell/tests/PackageFixture.h"
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,6 +70,40 @@ protected:
         EXPECT_EQ(session->connect(), 0);
         ASSERT_EQ(session->connectedIndex, 0) << ::testing::PrintToString(askedIds());
         boxes.clear();
+    }
+    // Lets the windows' timers run until done() or the time is up.
+    static bool waitFor(const std::function<bool()>& done, int ms = 6000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            ui::test::processEvents();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+    // The controller's program, read back over the road line by line with the blanks taken
+    // out; the link and the PLC object's target are left as they were.
+    std::vector<std::string> controllerProgram()
+    {
+        vqPlc& plc = session->plc();
+        const bool wasOpen = plc.IsOpenCommunication();
+        if (!wasOpen) {
+            EXPECT_TRUE(plc.OpenCommunication());
+        }
+        const bool wasPlc = plc.IsPlcApp();
+        plc.SetPlcApp();
+        unsigned n = 0;
+        EXPECT_TRUE(plc.NumberOfLine(n));
+        std::vector<std::string> out;
+        for (unsigned i = 0; i < n; ++i) {
+            char text[256] = "";
+            EXPECT_TRUE(plc.ReadLine(text, i, sizeof text)) << i;
+            out.push_back(unspaced(text));
+        }
+        if (!wasPlc) plc.SetLocalApp();
+        if (!wasOpen) plc.CloseCommunication();
+        return out;
     }
     // The message ids of every box asked so far, in order.
     std::vector<long> askedIds() const

@@ -83,21 +83,6 @@ protected:
         if (!wasOpen) plc.CloseCommunication();
         return state.IsRun() != 0;
     }
-    unsigned controllerLines()
-    {
-        vqPlc& plc = session->plc();
-        const bool wasOpen = plc.IsOpenCommunication();
-        if (!wasOpen) {
-            EXPECT_TRUE(plc.OpenCommunication());
-        }
-        const bool wasPlc = plc.IsPlcApp();
-        plc.SetPlcApp();
-        unsigned n = 0;
-        EXPECT_TRUE(plc.NumberOfLine(n));
-        if (!wasPlc) plc.SetLocalApp();
-        if (!wasOpen) plc.CloseCommunication();
-        return n;
-    }
 
     // Connects a built application to the empty controller: the download without a comparison.
     void connectFirstTime()
@@ -354,7 +339,7 @@ TEST_F(SessionOnline, ControllerChangesPassTheAccessLevelGate)
         ASSERT_TRUE(frame->runCommand(command));
         EXPECT_EQ(askedIds(), std::vector<long>{5210});
         EXPECT_FALSE(controllerRuns());
-        EXPECT_EQ(controllerLines(), kProgram.size());
+        EXPECT_EQ(controllerProgram().size(), kProgram.size());
     }
 }
 
@@ -369,7 +354,7 @@ TEST_F(SessionOnline, EepromToPlcAsksBeforeItOverwritesTheControllersApplication
     boxes.queueAnswer(IDOK);  // overwrite
     boxes.queueAnswer(IDNO);  // no protection
     ASSERT_TRUE(frame->runCommand(ID_PC_TO_PLC));
-    ASSERT_EQ(controllerLines(), 3u);
+    ASSERT_EQ(controllerProgram().size(), 3u);
     sim_->setRunning(true);
 
     boxes.clear();
@@ -377,14 +362,14 @@ TEST_F(SessionOnline, EepromToPlcAsksBeforeItOverwritesTheControllersApplication
     boxes.queueAnswer(IDCANCEL);  // but do not overwrite
     ASSERT_TRUE(frame->runCommand(ID_EEPROM_TO_PLC));
     EXPECT_EQ(askedIds(), (std::vector<long>{3251, 3260}));
-    EXPECT_EQ(controllerLines(), 3u);
+    EXPECT_EQ(controllerProgram().size(), 3u);
     EXPECT_FALSE(session->plc().IsOpenCommunication());
 
     boxes.clear();
     boxes.queueAnswer(IDOK);
     ASSERT_TRUE(frame->runCommand(ID_EEPROM_TO_PLC));
     EXPECT_EQ(askedIds(), std::vector<long>{3260});
-    EXPECT_EQ(controllerLines(), kProgram.size());
+    EXPECT_EQ(controllerProgram().size(), kProgram.size());
     EXPECT_EQ(pane(0), text(7019));
 }
 
