@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdlib>
 #include <mutex>
+#include <string>
 
+#include "tests/support/DaemonRunner.h"
+#include "tests/support/PtyPair.h"
 #include "tests/support/SimPeer.h"
 
 namespace bench {
@@ -51,6 +55,21 @@ private:
     std::size_t chars_ = 0;
     std::size_t pendingPoll_ = 0;
 };
+
+// Starts the daemon on the pty's slave side as a master at 115200 baud, and points this
+// process's clients at its device folder; false with why when it does not start.
+inline bool startLineDaemon(mztest::DaemonRunner& daemon, const mztest::PtyPair& pty, std::string* why)
+{
+    daemon.setString("PortDevice", pty.slavePath());
+    daemon.setDword("LinkType", 0);
+    daemon.setDword("AutoSpeed", 0);
+    daemon.setDword("Speed", 115200);
+    daemon.setDword("MaxTimeout", 1000);
+    if (!daemon.start(why)) return false;
+    const std::string dev = daemon.devicePath();
+    ::setenv("DFRRLK_DIR", dev.substr(0, dev.rfind('/')).c_str(), 1);
+    return true;
+}
 
 // Milliseconds that chars take on a line at baud, 11 bits a character.
 inline double lineMs(std::size_t chars, double baud) { return double(chars) * 11.0 / baud * 1000.0; }

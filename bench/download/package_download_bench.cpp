@@ -63,15 +63,8 @@ int main(int argc, char** argv)
     PtyPeerRunner runner(pty, line);
 
     DaemonRunner daemon;
-    daemon.setString("PortDevice", pty.slavePath());
-    daemon.setDword("LinkType", 0);
-    daemon.setDword("AutoSpeed", 0);
-    daemon.setDword("Speed", 115200);
-    daemon.setDword("MaxTimeout", 1000);
     std::string why;
-    if (!daemon.start(&why)) return fail(why);
-    const std::string dev = daemon.devicePath();
-    ::setenv("DFRRLK_DIR", dev.substr(0, dev.rfind('/')).c_str(), 1);
+    if (!bench::startLineDaemon(daemon, pty, &why)) return fail(why);
     runner.start();
 
     bench::PackageBench package("bench_package_download");
