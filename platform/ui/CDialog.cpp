@@ -261,10 +261,12 @@ bool CDialog::build(CWnd* parent)
     for (auto& c : children_)
         if (auto* s = dynamic_cast<CStatic*>(c.get())) s->linkMnemonic();
     auto* keys = new MnemonicKeys(dialog_);
-    for (QWidget* w : dialog_->findChildren<QWidget*>()) w->installEventFilter(keys);
     auto* offered = new PreTranslateKeys(this, dialog_);
     dialog_->installEventFilter(offered);
-    for (QWidget* w : dialog_->findChildren<QWidget*>()) w->installEventFilter(offered);
+    for (QWidget* w : dialog_->findChildren<QWidget*>()) {
+        w->installEventFilter(keys);
+        w->installEventFilter(offered);
+    }
     int cx = tmpl_->cx ? tmpl_->cx : maxX + 7;
     int cy = tmpl_->cy ? tmpl_->cy : maxY + 7;
     CRect size = MapDialogRect(CRect(0, 0, cx, cy));

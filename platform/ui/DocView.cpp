@@ -579,6 +579,9 @@ std::vector<QMdiSubWindow*> arrangedChildren(QMdiArea* area, int& iconRow)
     return out;
 }
 
+// How many steps a stagger takes down a height before it starts again: a third of it.
+int staggerSteps(int height, int step) { return std::max(0, height / (3 * step)); }
+
 }  // namespace
 
 int CMDIFrameWnd::staggerStep() const
@@ -594,7 +597,7 @@ void CMDIFrameWnd::MDICascade()
     std::vector<QMdiSubWindow*> front = arrangedChildren(area_, iconRow);
     const int height = area_->viewport()->height() - iconRow;
     const int step = staggerStep();
-    const int stagger = std::max(0, height / (3 * step));
+    const int stagger = staggerSteps(height, step);
     // From the back: each window one step further, the active one last and on top.
     int k = 0;
     for (auto i = front.crbegin(); i != front.crend(); ++i, ++k) {
@@ -635,7 +638,7 @@ void CMDIFrameWnd::placeNewChild(CMDIChildWnd* child)
     if (!area_ || !sub) return;
     const QSize room = area_->viewport()->size();
     const int step = staggerStep();
-    const int stagger = std::max(0, room.height() / (3 * step));
+    const int stagger = staggerSteps(room.height(), step);
     // The stagger starts again at the top left once every child has gone.
     if (children().size() <= 1) created_ = 0;
     const int offset = step * (created_++ % (stagger + 1));

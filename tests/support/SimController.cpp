@@ -625,6 +625,13 @@ void SimController::setForcingTable(uint8_t module, const std::array<uint8_t, 16
     std::lock_guard<std::mutex> g(m_);
     forcing_.at(module) = table;
 }
+void SimController::setTwelveChannels()
+{
+    std::array<uint8_t, 16> table{};
+    table[4] = 12;    // channels
+    table[5] = 0x10;  // four inputs
+    setForcingTable(0, table);
+}
 std::vector<std::array<uint8_t, 3>> SimController::forcingWrites(uint8_t module) const
 {
     std::lock_guard<std::mutex> g(m_);

@@ -99,6 +99,8 @@ public:
     void setBit(uint8_t type, uint16_t number, bool value);
     std::array<uint8_t, 16> forcingTable(uint8_t module) const;
     void setForcingTable(uint8_t module, const std::array<uint8_t, 16>& table);
+    // Module 0 with twelve forcible channels: inputs 0 to 3, outputs 0 to 7, none forced.
+    void setTwelveChannels();
     // The items of every forcing write, three bytes each, in order.
     std::vector<std::array<uint8_t, 3>> forcingWrites(uint8_t module) const;
     void setGrafcetBits(const std::array<uint8_t, 16>& bits);

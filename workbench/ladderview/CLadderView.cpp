@@ -255,6 +255,16 @@ BOOL CInPlaceEditDlg::OnInitDialog()
     return FALSE;
 }
 
+void CInPlaceEditDlg::placeOver(const CRect& cell)
+{
+    CDC dc;
+    CFont* old = font ? dc.SelectObject(font) : nullptr;
+    TEXTMETRIC tm;
+    dc.GetTextMetrics(&tm);
+    if (old) dc.SelectObject(old);
+    rect = CRect(cell.left, cell.top, cell.right, std::min(cell.bottom, cell.top + 8 + int(tm.tmHeight)));
+}
+
 void CInPlaceEditDlg::OnOK()
 {
     text = GetDlgItemText(IDC_INPLACE_EDIT);
@@ -657,21 +667,13 @@ void CLadder_View::editCell(int slot, int column, int row)
     }
     if (!element) return;
     CInPlaceEditDlg dlg(this);
-    CRect r(cell.rect[0], cell.rect[1], cell.rect[2], cell.rect[3]);
-    CPoint tl(r.left, r.top), br(r.right, r.bottom);
+    CPoint tl(cell.rect[0], cell.rect[1]), br(cell.rect[2], cell.rect[3]);
     ClientToScreen(&tl);
     ClientToScreen(&br);
-    // One text line at the top of the cell, as in the rung editor: a field as high as the cell
-    // would stand over the wire and the next row.
-    CDC dc;
-    CFont* old = dc.SelectObject(&painter_.font);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    dlg.rect = CRect(tl.x, tl.y, br.x, std::min(br.y, tl.y + 8 + int(tm.tmHeight)));
+    dlg.font = &painter_.font;
+    dlg.placeOver(CRect(tl.x, tl.y, br.x, br.y));
     dlg.mode = code == 16 || code == 40 || code == 41 ? 0 : code == 10 || code == 17 ? 2 : 1;
     dlg.text = std::string(cell.label);
-    dlg.font = &painter_.font;
     if (dlg.DoModal() != IDOK) return;
     element->quitEditObj(vqString(dlg.text.c_str()));
     Invalidate(FALSE);

@@ -73,6 +73,9 @@ public:
     explicit CInPlaceEditDlg(CWnd* parent = nullptr);
     BOOL OnInitDialog() override;
     void OnOK() override;
+    // The field over a cell (screen coordinates): one text line of its font at the cell's top,
+    // so that it never stands over the wire or the next row. Set the font first.
+    void placeOver(const CRect& cell);
 
     CRect rect;    // screen coordinates
     int mode = 0;  // 0 operand, 1 operand started with "%", 2 expression

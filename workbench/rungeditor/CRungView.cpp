@@ -465,18 +465,13 @@ void CRung_View::editCell(int column, int row)
     CPoint topLeft(r.left, r.top), bottomRight(r.right, r.bottom);
     ClientToScreen(&topLeft);
     ClientToScreen(&bottomRight);
-    CDC dc;
-    CFont* old = dc.SelectObject(&painter_.font);
-    TEXTMETRIC tm;
-    dc.GetTextMetrics(&tm);
-    dc.SelectObject(old);
-    dlg.rect = CRect(topLeft.x, topLeft.y, bottomRight.x, topLeft.y + 8 + tm.tmHeight);
+    dlg.font = &painter_.font;
+    dlg.placeOver(CRect(topLeft.x, topLeft.y, bottomRight.x, bottomRight.y));
     dlg.text = label;
     // Expressions first: their edit takes the whole expression whatever the symbol setting.
     if (code == 10 || code == 17) dlg.mode = 2;
     else if (ed.info->word[kDisplaySymbols] != 0 || code == 16 || code == 40 || code == 41) dlg.mode = 0;
     else dlg.mode = 1;
-    dlg.font = &painter_.font;
     if (dlg.DoModal() != IDOK) return;
     ed.modified = true;
     if (vqBaseLadder* object = ed.grid->cell(column, row)->editObject) {

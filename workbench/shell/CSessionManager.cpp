@@ -475,17 +475,15 @@ void CSessionManager::setPane(int pane, const char* text)
 
 // The message is painted at once: what follows it may keep the program from painting for a
 // while (a connection, a transfer, a silent controller).
-void CSessionManager::showMessage(long number)
+void CSessionManager::showNow(const char* text)
 {
-    setPane(0, messageText(number));
+    setPane(0, text);
     if (statusBar) statusBar->UpdateWindow();
 }
 
-void CSessionManager::showStatus(const vqStatus& status)
-{
-    setPane(0, status.error(0));
-    if (statusBar) statusBar->UpdateWindow();
-}
+void CSessionManager::showMessage(long number) { showNow(messageText(number)); }
+
+void CSessionManager::showStatus(const vqStatus& status) { showNow(status.error(0)); }
 
 void CSessionManager::clearMessage() { setPane(0, ""); }
 

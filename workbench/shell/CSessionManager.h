@@ -137,6 +137,8 @@ public:
 private:
     friend class CPasswordDlg;
     void setPane(int pane, const char* text);
+    // Pane 0's text, painted at once.
+    void showNow(const char* text);
     void dropCrossReferences();
     vqStatus readApplicationPassword(char* buffer);
     void notifyEditors(unsigned code, long extra);

@@ -46,14 +46,6 @@ struct EditorWindows : ::testing::Test, PackageUnderTest {
     }
     void TearDown() override { stop(); }
 
-    // The bar of a child frame that carries the command's button.
-    static CToolBar* barWith(CWnd* child, UINT id)
-    {
-        for (QWidget* w : child->widget()->findChildren<QWidget*>())
-            if (auto* bar = dynamic_cast<CToolBar*>(CWnd::FromWidget(w)); bar && bar->CommandToIndex(id) >= 0)
-                return bar;
-        return nullptr;
-    }
     bool isChild(CWnd* w) const
     {
         for (CMDIChildWnd* c : frame->children())
@@ -62,26 +54,12 @@ struct EditorWindows : ::testing::Test, PackageUnderTest {
     }
     QRect clientArea() const { return frame->mdiArea()->viewport()->rect(); }
     // Opens the Fenêtre menu from the menu bar with the mouse.
-    QMenu* windowMenu()
-    {
-        QMenuBar* bar = frame->mainWindow()->menuBar();
-        for (QAction* a : bar->actions()) {
-            if (a->text() != QString::fromUtf8("Fe&nêtre")) continue;
-            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
-            ui::test::processEvents();
-            return a->menu() && a->menu()->isVisible() ? a->menu() : nullptr;
-        }
-        return nullptr;
-    }
+    QMenu* windowMenu() { return ui::test::openMenu(frame->mainWindow()->menuBar(), QString::fromUtf8("Fe&nêtre")); }
     static bool choose(QMenu* menu, const QString& text)
     {
-        for (QAction* a : menu->actions()) {
-            if (a->text() != text) continue;
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-            ui::test::processEvents();
-            return true;
-        }
-        return false;
+        QAction* item = ui::test::menuItem(menu, text);
+        if (item) ui::test::clickMenuItem(menu, item);
+        return item != nullptr;
     }
     void picture(const char* name) const
     {
@@ -107,7 +85,7 @@ TEST_F(EditorWindows, EachEditorClosesFromItsCaptionOrItsKeysAfterItsDialogsWere
         d.edit(IDC_DATA_NAME)->userType("%MW1");
         EXPECT_TRUE(ui::test::clickButton(d.button(IDOK)));
     });
-    ASSERT_TRUE(ui::test::clickBarButton(barWith(data, ID_DATA_INSERT), ID_DATA_INSERT));
+    ASSERT_TRUE(ui::test::clickBarButton(ui::test::barWith(data, ID_DATA_INSERT), ID_DATA_INSERT));
     ASSERT_EQ(dialogs.runs().size(), 1u);
     EXPECT_EQ(dialogs.runs()[0].result, IDOK);
     auto* page = dynamic_cast<CData_View*>(data->GetActiveView());
@@ -126,7 +104,7 @@ TEST_F(EditorWindows, EachEditorClosesFromItsCaptionOrItsKeysAfterItsDialogsWere
     CMDIChildWnd* symbols = frame->symbolFrame;
     ASSERT_NE(symbols, nullptr);
     dialogs.queue([](CDialog& d) { EXPECT_TRUE(ui::test::clickButton(d.button(IDCANCEL))); });
-    ASSERT_TRUE(ui::test::clickBarButton(barWith(symbols, xref::ID_SYMBOL_INSERT), xref::ID_SYMBOL_INSERT));
+    ASSERT_TRUE(ui::test::clickBarButton(ui::test::barWith(symbols, xref::ID_SYMBOL_INSERT), xref::ID_SYMBOL_INSERT));
     ASSERT_EQ(dialogs.runs().size(), 2u);
     EXPECT_EQ(dialogs.runs()[1].result, IDCANCEL);
     EXPECT_TRUE(dialogs.runs()[1].endedByDriver);
@@ -226,8 +204,8 @@ TEST_F(EditorWindows, OneClickOnTheBarOfAWindowBehindRunsItsCommandThere)
     auto disabled = [](CToolBar* bar, UINT id) {
         return (bar->GetButtonStyle(bar->CommandToIndex(id)) & TBBS_DISABLED) != 0;
     };
-    CToolBar* dataBar = barWith(data, ID_DATA_INSERT);
-    CToolBar* symbolBar = barWith(symbols, xref::ID_SYMBOL_INSERT);
+    CToolBar* dataBar = ui::test::barWith(data, ID_DATA_INSERT);
+    CToolBar* symbolBar = ui::test::barWith(symbols, xref::ID_SYMBOL_INSERT);
     ASSERT_NE(dataBar, nullptr);
     ASSERT_NE(symbolBar, nullptr);
     // The bars follow their commands while the program is idle.
@@ -281,7 +259,7 @@ TEST_F(EditorWindows, TileAndCascadeFromTheWindowMenuKeepEveryWindowInsideTheMai
         if (i > 0) {
             EXPECT_GT(s->y(), ui::test::subWindowOf(children[i - 1])->y()) << i;
         }
-        if (CToolBar* bar = barWith(children[i], ID_HELP_INDEX)) {
+        if (CToolBar* bar = ui::test::barWith(children[i], ID_HELP_INDEX)) {
             CRect last;
             bar->GetItemRect(bar->GetCount() - 1, &last);
             EXPECT_GE(children[i]->mainWindow()->width(), last.right) << i;

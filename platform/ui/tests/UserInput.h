@@ -1,10 +1,13 @@
 // What a hand on the mouse does to the layer's windows, through Qt's own input events on the
-// real widgets: a click on a dialog's button, on a toolbar button, on a box of a child window's
-// caption.
+// real widgets: a click on a dialog's button, on a toolbar button, on a menu's title and item,
+// on a box of a child window's caption.
 #pragma once
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTest>
@@ -33,6 +36,43 @@ inline bool clickBarButton(CToolBar* bar, UINT id)
     QTest::mouseClick(bar->widget(), Qt::LeftButton, Qt::NoModifier,
                       QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
     return true;
+}
+
+// The bar among the window's children that carries the command's button, or null.
+inline CToolBar* barWith(CWnd* window, UINT id)
+{
+    for (QWidget* c : window->widget()->findChildren<QWidget*>())
+        if (auto* bar = dynamic_cast<CToolBar*>(CWnd::FromWidget(c)); bar && bar->CommandToIndex(id) >= 0) return bar;
+    return nullptr;
+}
+
+// A click on a title of the menu bar: its menu when that opened, else null.
+inline QMenu* openMenu(QMenuBar* bar, const QString& title)
+{
+    for (QAction* a : bar->actions()) {
+        if (a->text() != title) continue;
+        QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+        processEvents();
+        return a->menu() && a->menu()->isVisible() ? a->menu() : nullptr;
+    }
+    return nullptr;
+}
+
+// The item of the menu with that text, or null.
+inline QAction* menuItem(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// A click on an item of an open menu, the pointer brought over it first as a hand does.
+inline void clickMenuItem(QMenu* menu, QAction* item)
+{
+    const QPoint at = menu->actionGeometry(item).center();
+    QTest::mouseMove(menu, at);
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+    processEvents();
 }
 
 // The subwindow that holds a child frame's window, or null.

@@ -5,7 +5,6 @@
 // Ctrl+C.
 //
 //   sim_controller_pty [--registry]
-#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -51,11 +50,8 @@ int main(int argc, char** argv)
     SimLinkMaster master({1, 2, 3});
     SimController plc;
     plc.setIdentification({0x00, 11, 0x10, 6, 'S', 'I', 'M', 'P', 'L', 'C', 0, 0, 0x01, 0x02, 17});
-    // Twelve channels on module 0 (inputs 0 to 3, outputs 0 to 7), so that they can be forced.
-    std::array<uint8_t, 16> forcing{};
-    forcing[4] = 12;
-    forcing[5] = 0x10;
-    plc.setForcingTable(0, forcing);
+    // So that its inputs and outputs can be forced.
+    plc.setTwelveChannels();
     plc.attach(master);
     PtyPair pty;
     PtyPeerRunner runner(pty, master);

@@ -80,6 +80,19 @@ struct PrintJobTest : ::testing::Test, PackageUnderTest {
         printer().PrinterOrFile(1);
         printer().FileName(path.c_str());
     }
+    // The cover page of the profile, printed alone into a file without a left margin.
+    void printCover(const fs::path& profile, std::string& printed)
+    {
+        vqPrintManager pm;
+        const fs::path out = folder / "cover.txt";
+        pm.PrinterOrFile(1);
+        pm.FileName(out.c_str());
+        pm.LeftAdjust(0);
+        ASSERT_EQ(pm.open(), 1);
+        printing::printCoverPage(pm, profile.string());
+        pm.close();
+        printed = readFile(out);
+    }
     // The configuration printed alone into a file of plain pages (no margins, no titles).
     std::string configPrinted(const ConfigPrintFlags& flags, vqStatus* result = nullptr)
     {
@@ -576,15 +589,9 @@ TEST_F(PrintJobTest, ACoverValueLongerThanItsColumnIsCutAtItsBorder)
     const std::string longLine = std::string(31, 'x') + vqCodePage::fromUtf8("泵站");
     std::ofstream(profile, std::ios::binary)
         << "[Cover]\r\n@Title=T\r\n@Date=2024-03-05 and more\r\n@CoverComments=" << longLine << "\r\n";
-    vqPrintManager pm;
-    const fs::path out = folder / "cover.txt";
-    pm.PrinterOrFile(1);
-    pm.FileName(out.c_str());
-    pm.LeftAdjust(0);
-    ASSERT_EQ(pm.open(), 1);
-    printing::printCoverPage(pm, profile.string());
-    pm.close();
-    const std::vector<std::string> lines = linesOf(readFile(out));
+    std::string printed;
+    ASSERT_NO_FATAL_FAILURE(printCover(profile, printed));
+    const std::vector<std::string> lines = linesOf(printed);
     const std::string row = "|2024-03-05|" + std::string(16, ' ') + "|" + std::string(8, ' ') + "|" +
                             std::string(31, 'x') + vqCodePage::fromUtf8("泵") + "|";
     EXPECT_TRUE(std::find(lines.begin(), lines.end(), row) != lines.end())
@@ -597,18 +604,12 @@ TEST_F(PrintJobTest, ACoverTextWrittenByHandIsPrintedLineByLine)
     const fs::path profile = folder / "hand.prt";
     std::ofstream(profile, std::ios::binary)
         << "[Cover]\r\n@Title=T\r\n@Author=\r\nLi Wei\r\nR. Ferrand\r\n@Version=2\r\n";
-    vqPrintManager pm;
-    const fs::path out = folder / "cover.txt";
-    pm.PrinterOrFile(1);
-    pm.FileName(out.c_str());
-    pm.LeftAdjust(0);
-    ASSERT_EQ(pm.open(), 1);
-    printing::printCoverPage(pm, profile.string());
-    pm.close();
-    const std::vector<std::string> lines = linesOf(readFile(out));
+    std::string printed;
+    ASSERT_NO_FATAL_FAILURE(printCover(profile, printed));
+    const std::vector<std::string> lines = linesOf(printed);
     auto has = [&lines](const std::string& l) { return std::find(lines.begin(), lines.end(), l) != lines.end(); };
-    EXPECT_TRUE(has("|          |Li Wei          |2       |                                 |")) << readFile(out);
-    EXPECT_TRUE(has("|          |R. Ferrand      |        |                                 |")) << readFile(out);
+    EXPECT_TRUE(has("|          |Li Wei          |2       |                                 |")) << printed;
+    EXPECT_TRUE(has("|          |R. Ferrand      |        |                                 |")) << printed;
 }
 
 TEST_F(PrintJobTest, TheCoverAndCommentsTheProfileDialogsWroteArePrinted)

@@ -64,11 +64,8 @@ protected:
     }
     void prepareController(SimController& sim) override
     {
-        // Twelve channels on module 0: inputs 0 to 3, outputs 0 to 7, so outputs can be forced.
-        std::array<uint8_t, 16> table{};
-        table[4] = 12;
-        table[5] = 0x10;
-        sim.setForcingTable(0, table);
+        // So that outputs can be forced.
+        sim.setTwelveChannels();
     }
     void SetUp() override
     {
@@ -100,30 +97,19 @@ protected:
     // A menu command chosen with the mouse: the menu bar's title, then each item down the path.
     bool choose(const std::vector<QString>& path)
     {
-        QMenuBar* bar = frame->mainWindow()->menuBar();
-        QMenu* menu = nullptr;
-        for (QAction* a : bar->actions())
-            if (a->text() == path[0]) {
-                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
-                ui::test::processEvents();
-                menu = a->menu();
-            }
+        QMenu* menu = ui::test::openMenu(frame->mainWindow()->menuBar(), path[0]);
         for (size_t k = 1; k < path.size(); ++k) {
             if (!menu || !menu->isVisible()) {
                 ADD_FAILURE() << path[k - 1].toStdString() << " did not open";
                 return false;
             }
-            QAction* item = nullptr;
-            for (QAction* a : menu->actions())
-                if (a->text() == path[k]) item = a;
+            QAction* item = ui::test::menuItem(menu, path[k]);
             if (!item || !item->isEnabled()) {
                 ADD_FAILURE() << path[k].toStdString() << (item ? " is disabled" : " is not there");
                 return false;
             }
-            // The pointer goes over the item first, as a hand does; a submenu opens after its delay.
-            QTest::mouseMove(menu, menu->actionGeometry(item).center());
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-            ui::test::processEvents();
+            ui::test::clickMenuItem(menu, item);
+            // A submenu opens after its delay.
             menu = item->menu();
             if (menu) waitFor([menu] { return menu->isVisible(); }, 1000);
         }
@@ -131,14 +117,7 @@ protected:
         return true;
     }
     // The main window's bar holding the command's button.
-    CToolBar* mainBar(UINT id) const { return barWith(frame, id); }
-    static CToolBar* barWith(CWnd* w, UINT id)
-    {
-        for (QWidget* c : w->widget()->findChildren<QWidget*>())
-            if (auto* bar = dynamic_cast<CToolBar*>(CWnd::FromWidget(c)); bar && bar->CommandToIndex(id) >= 0)
-                return bar;
-        return nullptr;
-    }
+    CToolBar* mainBar(UINT id) const { return ui::test::barWith(frame, id); }
     // A field of a dialog emptied and typed into with the keys.
     static void retype(CDialog& d, int id, const char* text)
     {
@@ -364,12 +343,12 @@ TEST_F(MainJobWalk, FromANewApplicationToAForcedOutputOnTheRunningController)
         retype(d, IDC_DATA_NAME, "%Q0.1");
         EXPECT_TRUE(ui::test::clickButton(d.button(IDOK)));
     });
-    ASSERT_TRUE(ui::test::clickBarButton(barWith(frame->dataFrame, ID_DATA_INSERT), ID_DATA_INSERT));
+    ASSERT_TRUE(ui::test::clickBarButton(ui::test::barWith(frame->dataFrame, ID_DATA_INSERT), ID_DATA_INSERT));
     ASSERT_EQ(data->page().find("%Q0.1"), 0);
-    ASSERT_TRUE(ui::test::clickBarButton(barWith(frame->dataFrame, ID_DATA_ANIMATION), ID_DATA_ANIMATION));
+    ASSERT_TRUE(ui::test::clickBarButton(ui::test::barWith(frame->dataFrame, ID_DATA_ANIMATION), ID_DATA_ANIMATION));
     EXPECT_TRUE(data->animating());
     QTest::mouseClick(data->widget(), Qt::LeftButton, Qt::NoModifier, QPoint(20, data->lineHeight() / 2));
-    ASSERT_TRUE(ui::test::clickBarButton(barWith(frame->dataFrame, ID_DATA_FORCE_1), ID_DATA_FORCE_1));
+    ASSERT_TRUE(ui::test::clickBarButton(ui::test::barWith(frame->dataFrame, ID_DATA_FORCE_1), ID_DATA_FORCE_1));
     EXPECT_EQ(sim_->forcingTable(0)[8] & 0x20, 0x20) << "the controller holds the force";
     CDataRow& q = data->page().row(0);
     EXPECT_TRUE(waitFor([&] { return q.forced && q.hasCurrent && q.current == 1; }));

@@ -43,14 +43,7 @@ protected:
         dataeditor::registerModule();
         PackageOnlineSuite::SetUpTestSuite();
     }
-    void prepareController(SimController& sim) override
-    {
-        // Twelve channels on module 0: inputs 0 to 3, outputs 0 to 7.
-        std::array<uint8_t, 16> table{};
-        table[4] = 12;
-        table[5] = 0x10;
-        sim.setForcingTable(0, table);
-    }
+    void prepareController(SimController& sim) override { sim.setTwelveChannels(); }
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(PackageOnlineSuite::SetUp());
